@@ -1,0 +1,36 @@
+#pragma once
+#include <exception>
+#include <memory>
+#include <string>
+
+class QQmlApplicationEngine;
+
+namespace Velmora::App {
+
+// The application object: sets up reporting, the log and the theme when constructed, and
+// holds the process-wide handlers for unhandled exceptions, suspension and failed pages.
+class App {
+public:
+    App();
+    ~App();
+
+    // Opens the window.
+    void OnLaunched();
+
+    // Marks the failure handled: logs its message at error level, reports it, and the
+    // application keeps running.
+    static void App_UnhandledException(std::exception_ptr error);
+    // Nothing is saved at suspension: every change is stored when it is made.
+    static void OnSuspending();
+    // Logs the failed page and raises, so the failure reaches the unhandled-exception handler.
+    [[noreturn]] static void OnNavigationFailed(const std::string& pageTypeName);
+
+    QQmlApplicationEngine* Engine() const { return engine_.get(); }
+
+private:
+    void ApplyAppTheme();
+    bool _contentLoaded = false;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+};
+
+} // namespace Velmora::App

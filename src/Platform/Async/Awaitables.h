@@ -1,0 +1,75 @@
+#pragma once
+#include "Platform/Async/Dispatcher.h"
+#include "Platform/Async/WorkerPool.h"
+
+#include <chrono>
+#include <coroutine>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace Velmora::Platform {
+
+// co_await Delay(ms): resumes on the dispatcher once the time has passed.
+struct DelayAwaiter {
+    std::chrono::milliseconds delay;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const {
+        Dispatcher::Current().PostDelayed(delay, [h] { h.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+inline DelayAwaiter Delay(int milliseconds) { return {std::chrono::milliseconds(milliseconds)}; }
+
+// co_await Yield(): lets everything already queued on the dispatcher run first.
+struct YieldAwaiter {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const { Dispatcher::Current().Post([h] { h.resume(); }); }
+    void await_resume() const noexcept {}
+};
+inline YieldAwaiter Yield() { return {}; }
+
+// co_await RunOnWorker(fn): runs blocking work on a worker thread, then resumes on the
+// dispatcher with its result (or its exception).
+template <typename F>
+class RunOnWorkerAwaiter {
+public:
+    using R = std::invoke_result_t<F&>;
+    explicit RunOnWorkerAwaiter(F fn) : fn_(std::move(fn)) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) {
+        auto& dispatcher = Dispatcher::Current();
+        dispatcher.BeginBackgroundWork();
+        WorkerPool::Submit([this, h, &dispatcher] {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    fn_();
+                } else {
+                    result_.emplace(fn_());
+                }
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+            dispatcher.Post([h] { h.resume(); });
+            dispatcher.EndBackgroundWork();
+        });
+    }
+    R await_resume() {
+        if (error_) std::rethrow_exception(error_);
+        if constexpr (!std::is_void_v<R>) return std::move(*result_);
+    }
+
+private:
+    F fn_;
+    std::conditional_t<std::is_void_v<R>, char, std::optional<R>> result_;
+    std::exception_ptr error_;
+};
+
+template <typename F>
+RunOnWorkerAwaiter<std::decay_t<F>> RunOnWorker(F&& fn) {
+    return RunOnWorkerAwaiter<std::decay_t<F>>(std::forward<F>(fn));
+}
+
+} // namespace Velmora::Platform

@@ -1,0 +1,30 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace Velmora::Platform {
+
+// The UI thread's work queue. Every continuation of the program's own code runs through it.
+class IDispatcher {
+public:
+    virtual ~IDispatcher() = default;
+    // Queues work to run on the UI thread after everything already queued. Thread-safe.
+    virtual void Post(std::function<void()> work) = 0;
+    // Queues work to run once the delay has passed. Thread-safe.
+    virtual void PostDelayed(std::chrono::milliseconds delay, std::function<void()> work) = 0;
+    // Called around work that runs off the UI thread and will post back when done, so a
+    // test dispatcher knows that more work is still to come.
+    virtual void BeginBackgroundWork() {}
+    virtual void EndBackgroundWork() {}
+};
+
+// The process-wide dispatcher: the Qt event loop in the program, a manual one in tests.
+class Dispatcher {
+public:
+    static IDispatcher& Current();
+    static void SetCurrent(std::shared_ptr<IDispatcher> dispatcher);
+    static bool HasCurrent();
+};
+
+} // namespace Velmora::Platform

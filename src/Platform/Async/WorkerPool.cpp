@@ -1,0 +1,65 @@
+#include "Platform/Async/WorkerPool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Velmora::Platform {
+
+namespace {
+class Pool {
+public:
+    explicit Pool(unsigned n) {
+        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Loop(); });
+    }
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    void Submit(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        ready_.notify_one();
+    }
+    unsigned Size() const { return static_cast<unsigned>(threads_.size()); }
+
+private:
+    void Loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
+
+Pool& Instance() {
+    static Pool pool(std::max(2u, std::thread::hardware_concurrency()));
+    return pool;
+}
+} // namespace
+
+void WorkerPool::Submit(std::function<void()> job) { Instance().Submit(std::move(job)); }
+unsigned WorkerPool::ThreadCount() { return Instance().Size(); }
+
+} // namespace Velmora::Platform

@@ -1,0 +1,10 @@
+#include "Platform/Mvvm/Messenger.h"
+
+namespace Velmora::Platform {
+
+WeakReferenceMessenger& WeakReferenceMessenger::Default() {
+    static WeakReferenceMessenger instance;
+    return instance;
+}
+
+} // namespace Velmora::Platform

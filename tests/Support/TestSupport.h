@@ -1,0 +1,48 @@
+#pragma once
+#include "Platform/Async/ManualDispatcher.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora::Tests {
+
+// Every test program runs with VELMORA_DATA_DIR and XDG_DATA_HOME pointing into a fresh
+// temporary folder and a ManualDispatcher as the process dispatcher.
+std::shared_ptr<Platform::ManualDispatcher> TestDispatcher();
+
+// A temporary folder removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::string Str() const { return path_.string(); }
+    // Writes a file (creating parent folders) and returns its full path.
+    std::filesystem::path Write(const std::string& relative, const std::string& content) const;
+    std::filesystem::path MakeDir(const std::string& relative) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+std::vector<std::string> ReadLines(const std::filesystem::path& path);
+
+// Points the local data folder at a fresh temporary folder for the current scope.
+class ScopedDataDir {
+public:
+    ScopedDataDir();
+    ~ScopedDataDir();
+    const TempDir& Dir() const { return dir_; }
+    std::string Str() const { return dir_.Str(); }
+
+private:
+    TempDir dir_;
+    std::string previous_;
+};
+
+} // namespace Velmora::Tests
