@@ -1,0 +1,21 @@
+#pragma once
+#include "DataModel/Model/FileContentModel.h"
+
+#include <string>
+#include <vector>
+
+namespace Velmora::Interfaces {
+
+// The duplicate candidates of the current scan.
+class IFileStorageContextService {
+public:
+    virtual ~IFileStorageContextService() = default;
+    // Inserts every record in the given order, all or none; the records get their keys.
+    virtual bool AddFiles(std::vector<DataModel::Model::FileContentModel>& fileContentModels) = 0;
+    virtual std::vector<DataModel::Model::FileContentModel> GetFileContentModels() = 0;
+    virtual void MigrateDB() = 0;
+    virtual bool CleanFileContents() = 0;
+    virtual bool RemoveFileContents(const std::string& filePath) = 0;
+};
+
+} // namespace Velmora::Interfaces
