@@ -31,7 +31,6 @@ int Culture::Compare(const std::string& a, const std::string& b) {
     auto locale = CurrentLocale();
     if (collatorLocale != locale.name()) {
         collator = QCollator(locale);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
         collatorLocale = locale.name();
     }
     return collator.compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
