@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Starts the real program twice offscreen, stops it with SIGTERM, and checks the log.
+set -u
+bin="$1"
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+run_once() {
+  VELMORA_DATA_DIR="$data" QT_QPA_PLATFORM=offscreen "$bin" >/dev/null 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 50); do
+    grep -q 'App started' "$data/JQLog.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 0.5
+  kill -TERM "$pid"
+  wait "$pid"
+  local rc=$?
+  if [ "$rc" -ne 0 ]; then echo "exit status $rc after SIGTERM"; exit 1; fi
+}
+run_once
+run_once
+mapfile -t lines < <(sed -e 's/\r$//' "$data/JQLog.txt")
+stamp='^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} '
+expect=("\[Information\] \*\*\*Logging Started\*\*\*$" "\[Information\] Requested theme: 0$" "\[Information\] App started$")
+for run in 0 1; do
+  for i in 0 1 2; do
+    line="${lines[$((run * 3 + i))]:-}"
+    if ! [[ "$line" =~ $stamp${expect[$i]} ]]; then
+      echo "unexpected log line $((run * 3 + i + 1)): '$line'"
+      cat "$data/JQLog.txt"
+      exit 1
+    fi
+  done
+done
+echo "program smoke test passed"
