@@ -37,15 +37,15 @@ void CheckDepth(std::string_view text, int maxDepth) {
 }
 } // namespace
 
-std::optional<nlohmann::ordered_json> JsonDocument::Parse(std::string_view text, int maxDepth) {
+std::optional<nlohmann::json> JsonDocument::Parse(std::string_view text, int maxDepth) {
     std::size_t first = 0;
     while (first < text.size() && IsJsonWhiteSpace(text[first])) ++first;
     if (first == text.size()) return std::nullopt;
 
     CheckDepth(text, maxDepth);
-    nlohmann::ordered_json value;
+    nlohmann::json value;
     try {
-        value = nlohmann::ordered_json::parse(text.begin(), text.end());
+        value = nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("The file does not hold valid JSON text: ") + e.what());
     }

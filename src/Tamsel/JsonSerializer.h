@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    using Json = nlohmann::ordered_json;
+    using Json = nlohmann::json;
 
     template <typename V>
     static void Write(JsonTextWriter& w, const V& v) {
@@ -140,6 +140,24 @@ private:
         return static_cast<E>(ReadInteger<U>(j));
     }
 
+    // The text's property of that name, or else the first one whose name differs only in
+    // letter case; left at its value when there is none.
+    template <typename V, typename P>
+    static void ReadProperty(const Json& object, V& out, const P& property) {
+        auto it = object.find(std::string(property.Name));
+        if (it == object.end()) {
+            for (it = object.begin(); it != object.end(); ++it)
+                if (EqualsIgnoringCase(it.key(), property.Name)) break;
+            if (it == object.end()) return;
+        }
+        try {
+            Read(*it, out.*(property.Field));
+        } catch (JsonConversionError& e) {
+            e.PrependProperty(property.Name);
+            throw;
+        }
+    }
+
     template <typename V>
     static void Read(const Json& j, V& out) {
         if constexpr (std::is_same_v<V, bool>) {
@@ -174,25 +192,7 @@ private:
         } else {
             static_assert(JsonRecord<V>, "no stored text form for this type");
             if (!j.is_object()) throw JsonConversionError({}, "is not an object");
-            for (const auto& property : j.items()) {
-                const std::string& key = property.key();
-                const Json& value = property.value();
-                bool matched = false;
-                auto readInto = [&](const auto& p) {
-                    try {
-                        Read(value, out.*(p.Field));
-                    } catch (JsonConversionError& e) {
-                        e.PrependProperty(p.Name);
-                        throw;
-                    }
-                    matched = true;
-                };
-                std::apply([&](const auto&... p) { ((!matched && p.Name == key ? readInto(p) : void()), ...); },
-                           V::JsonProperties());
-                std::apply([&](const auto&... p) {
-                    ((!matched && EqualsIgnoringCase(p.Name, key) ? readInto(p) : void()), ...);
-                }, V::JsonProperties());
-            }
+            std::apply([&](const auto&... p) { (ReadProperty(j, out, p), ...); }, V::JsonProperties());
         }
     }
 };

@@ -82,6 +82,8 @@ TEST_F(PersistentStorageTest, ReadingRules) {
              "excludefilesizefilter": 4, "DeletionPromptMode": 1})",
          make(S::DeletionMode::Permanent, S::DuplicatesAutoSelection::Disable, S::ScanAlgorithm::SameNameSize,
               S::ExcludeFileSize::Large, S::DeletionPrompt::Disable)},
+        {"the exact name wins over other letter case", R"({"deletion": 1, "Deletion": 0, "DELETIONPROMPTMODE": 1})",
+         make(S::DeletionMode::RecycleBin, {}, {}, {}, S::DeletionPrompt::Disable)},
         {"missing properties keep their defaults", R"({"ScanAlgorithmType": 4})",
          make(S::DeletionMode::RecycleBin, S::DuplicatesAutoSelection::Enable, S::ScanAlgorithm::SameAppearance,
               S::ExcludeFileSize::None, S::DeletionPrompt::Enable)},
