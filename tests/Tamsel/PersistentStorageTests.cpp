@@ -113,7 +113,7 @@ TEST_F(PersistentStorageTest, EmptyBackupGivesDefaultsAndWritesSettingsJson) {
     const auto settingsJson = std::filesystem::path(Platform::LocalFolder::Path()) / "Settings.json";
     const std::string zeros = "{\r\n  \"Deletion\": 0,\r\n  \"DuplicatesSelection\": 0,\r\n  \"ScanAlgorithmType\": 0,\r\n"
                               "  \"ExcludeFileSizeFilter\": 0,\r\n  \"DeletionPromptMode\": 0\r\n}";
-    for (const std::string empty : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    for (const std::string& empty : {std::string(), std::string("\xEF\xBB\xBF")}) {
         std::filesystem::remove(settingsJson);
         auto file = dir.Write("empty.JQP", empty);
 
