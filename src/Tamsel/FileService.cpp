@@ -3,31 +3,47 @@
 #include "Platform/Culture.h"
 #include "Platform/Launcher.h"
 #include "Platform/Pickers.h"
+#include "Platform/Storage/StorageFolder.h"
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 namespace Velmora::Tamsel {
 
 using Platform::Task;
 
-Task<std::optional<std::string>> FileService::GetSingleFileAsync(std::string filetype) {
+using Platform::Storage::StorageFile;
+using Platform::Storage::StorageFolder;
+
+Task<FileService::StorageFilePtr> FileService::GetSingleFileAsync(std::string filetype) {
     Platform::FileOpenPickerOptions options;
     options.FileTypeFilter.push_back(filetype);
-    co_return co_await Platform::Pickers::Current().PickSingleFileAsync(options);
+    const auto picked = co_await Platform::Pickers::Current().PickSingleFileAsync(options);
+    if (!picked) co_return nullptr;
+    co_return co_await StorageFile::GetFileFromPathAsync(*picked);
 }
 
-Task<std::optional<std::string>> FileService::SelectFileToSave(std::string ftype, std::string fname,
+Task<FileService::StorageFilePtr> FileService::SelectFileToSave(std::string ftype, std::string fname,
                                                                std::string fsignature) {
     Platform::FileSavePickerOptions options;
     options.DefaultFileExtension = ftype;
     options.SuggestedFileName = fname;
-    options.FileTypeChoices.push_back({fsignature, {ftype}});
-    co_return co_await Platform::Pickers::Current().PickSaveFileAsync(options);
+    std::vector<std::string> extensions;
+    extensions.push_back(ftype);
+    options.FileTypeChoices.emplace_back(fsignature, std::move(extensions));
+    const auto picked = co_await Platform::Pickers::Current().PickSaveFileAsync(options);
+    if (!picked) co_return nullptr;
+    // Like the platform's save picker: the chosen file exists once picked, so callers can
+    // open it for writing; OpenIfExists never truncates a file the user chose to replace.
+    const std::filesystem::path path(*picked);
+    auto folder = co_await StorageFolder::GetFolderFromPathAsync(path.parent_path().string());
+    co_return co_await folder->CreateFileAsync(path.filename().string(),
+                                               Platform::Storage::CreationCollisionOption::OpenIfExists);
 }
 
-Platform::FireAndForget FileService::LaunchFile(std::string tfile) {
-    co_await Platform::Launcher::LaunchFileAsync(std::move(tfile));
+Platform::FireAndForget FileService::LaunchFile(StorageFilePtr tfile) {
+    co_await Platform::Launcher::LaunchFileAsync(tfile->Path());
 }
 
 namespace {

@@ -9,21 +9,23 @@ namespace Velmora::Tamsel {
 
 using Platform::Task;
 
-Task<std::optional<std::string>> FolderService::GetSingleFolderAsync() {
+Task<FolderService::StorageFolderPtr> FolderService::GetSingleFolderAsync() {
     Platform::FolderPickerOptions options;
     options.SuggestedStartLocation = Platform::PickerLocation::DocumentsLibrary;
     options.FileTypeFilter.push_back("*");
-    co_return co_await Platform::Pickers::Current().PickSingleFolderAsync(options);
+    const auto picked = co_await Platform::Pickers::Current().PickSingleFolderAsync(options);
+    if (!picked) co_return nullptr;
+    co_return co_await Platform::Storage::StorageFolder::GetFolderFromPathAsync(*picked);
 }
 
-Task<void> FolderService::LaunchFolderInExplorer(std::string folder) {
-    co_await Platform::Launcher::LaunchFolderAsync(std::move(folder));
+Task<void> FolderService::LaunchFolderInExplorer(StorageFolderPtr folder) {
+    co_await Platform::Launcher::LaunchFolderAsync(folder->Path());
 }
 
-Task<void> FolderService::LaunchFolderAndSelectFileAsync(std::string folder, std::string fileToSelect) {
+Task<void> FolderService::LaunchFolderAndSelectFileAsync(StorageFolderPtr folder, StorageFilePtr fileToSelect) {
     std::vector<std::string> itemsToSelect;
-    itemsToSelect.push_back(std::move(fileToSelect));
-    co_await Platform::Launcher::LaunchFolderAsync(std::move(folder), std::move(itemsToSelect));
+    itemsToSelect.push_back(fileToSelect->Path());
+    co_await Platform::Launcher::LaunchFolderAsync(folder->Path(), std::move(itemsToSelect));
 }
 
 } // namespace Velmora::Tamsel

@@ -1,19 +1,23 @@
 #pragma once
 #include "Platform/Async/Task.h"
 
-#include <optional>
-#include <string>
+#include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFolder.h"
+
+#include <memory>
 
 namespace Velmora::Tamsel {
 
 // The folder picker and opening folders in the file manager.
 class FolderService {
 public:
-    // The picked folder's path, or none when the user cancels.
-    static Platform::Task<std::optional<std::string>> GetSingleFolderAsync();
-    static Platform::Task<void> LaunchFolderInExplorer(std::string folder);
+    using StorageFolderPtr = std::shared_ptr<Platform::Storage::StorageFolder>;
+    using StorageFilePtr = std::shared_ptr<Platform::Storage::StorageFile>;
+    // The picked folder, or null when the user cancels.
+    static Platform::Task<StorageFolderPtr> GetSingleFolderAsync();
+    static Platform::Task<void> LaunchFolderInExplorer(StorageFolderPtr folder);
     // Opens the folder with the file selected.
-    static Platform::Task<void> LaunchFolderAndSelectFileAsync(std::string folder, std::string fileToSelect);
+    static Platform::Task<void> LaunchFolderAndSelectFileAsync(StorageFolderPtr folder, StorageFilePtr fileToSelect);
 };
 
 } // namespace Velmora::Tamsel
