@@ -1,6 +1,9 @@
 #pragma once
+#include "DataModel/Model/SettingsModel.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Velmora::Shared {
 
@@ -43,6 +46,17 @@ public:
 
     // The text of a resource key, looked up anew at every call.
     static std::string GetResourceString(const std::string& key);
+
+    // --- Search filters of file queries (UtilitySearchFilter.cpp) ---
+    // The size filter for the given setting; reads the settings row for its criterion.
+    static std::string GetApplicationSearchFilterParam(DataModel::Model::SettingsModel::ExcludeFileSize excludeFileSize);
+    // Appends each path followed by "/*" (files anywhere below it), after the given paths.
+    static void AddNestedFolderPaths(std::vector<std::string>& folderPaths);
+    // searchFilter narrowed by the excluded folders of the store (read through the service
+    // locator); searchFilter unchanged when there is none.
+    static std::string AppendExcludedFolderFilter(const std::string& searchFilter);
+    // The same for a given list of excluded folder paths.
+    static std::string AppendExcludedFolderFilter(const std::string& searchFilter, std::vector<std::string> excludedFolderPaths);
 };
 
 } // namespace Velmora::Shared
