@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -22,8 +23,9 @@ QGuiApplication& Application() {
     static int argc = 1;
     static char name[] = "velmora_tests_Views";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt Quick's theme must outlive the static destructors at exit.
+    static auto* app = new QGuiApplication(argc, argv);
+    return *app;
 }
 
 class ContentDialogHostTest : public ::testing::Test {
@@ -54,6 +56,8 @@ protected:
         return dialog_->findChild<QQuickItem*>(QString::fromLatin1(objectName));
     }
     void Click(QQuickItem* item) const {
+        // The footer's layout places the buttons at the next polish.
+        EXPECT_TRUE(QQuickTest::qWaitForPolish(window_));
         const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre);
     }
