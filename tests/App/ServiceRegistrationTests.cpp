@@ -1,6 +1,11 @@
 #include "App/ServiceRegistration.h"
 #include "Interfaces/IChangesLogReader.h"
 #include "Interfaces/IContentDialogService.h"
+#include "Interfaces/ICustomExtensionContextService.h"
+#include "Interfaces/IExcludeFolderContextService.h"
+#include "Interfaces/IFileStorageContextService.h"
+#include "Interfaces/IFolderStorageContextService.h"
+#include "Interfaces/IJQSettingsContextService.h"
 #include "Interfaces/IMessageDialogService.h"
 #include "Interfaces/IScanComponentService.h"
 #include "Platform/LocalFolder.h"
@@ -30,6 +35,11 @@ TEST_F(ServiceRegistrationTest, RegistrationsFollowTheTableOrder) {
     Platform::ServiceCollection services;
     ServiceRegistration::AddServices(services);
     const std::vector<std::type_index> expected = {typeid(Services::IContentDialogService),
+                                                   typeid(Interfaces::IFileStorageContextService),
+                                                   typeid(Interfaces::IFolderStorageContextService),
+                                                   typeid(Interfaces::IExcludeFolderContextService),
+                                                   typeid(Interfaces::ICustomExtensionContextService),
+                                                   typeid(Interfaces::IJQSettingsContextService),
                                                    typeid(Interfaces::IMessageDialogService),
                                                    typeid(Interfaces::IChangesLogReader)};
     EXPECT_EQ(services.Order(), expected);
@@ -43,6 +53,14 @@ TEST_F(ServiceRegistrationTest, ResolvesSingletonsAndNullForUnregisteredInterfac
     EXPECT_EQ(first, ioc.GetService<Interfaces::IMessageDialogService>());
     EXPECT_EQ(ioc.GetService<Services::IContentDialogService>(), ioc.GetService<Services::IContentDialogService>());
     EXPECT_EQ(ioc.GetService<Interfaces::IScanComponentService>(), nullptr);
+
+    // One DBContextService per interface, each reused.
+    auto files = ioc.GetService<Interfaces::IFileStorageContextService>();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files, ioc.GetService<Interfaces::IFileStorageContextService>());
+    auto settings = ioc.GetService<Interfaces::IJQSettingsContextService>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_NE(dynamic_cast<void*>(files.get()), dynamic_cast<void*>(settings.get()));
 }
 
 // Counts its constructions, to see when the container builds a service.
