@@ -31,6 +31,7 @@ Item {
 
     FileDialog {
         id: fileDialog
+        objectName: "fileDialog"
         nameFilters: root.bridge.nameFilters
         defaultSuffix: root.bridge.defaultSuffix
         onAccepted: root.bridge.picked(selectedFile)
@@ -39,6 +40,7 @@ Item {
 
     FolderDialog {
         id: folderDialog
+        objectName: "folderDialog"
         onAccepted: root.bridge.picked(selectedFolder)
         onRejected: root.bridge.picked("")
     }
