@@ -9,6 +9,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-dialogs
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qt-labs-qmlmodels qml6-module-qttest
+  qml6-module-qt-labs-folderlistmodel
   qml6-module-qtqml qml6-module-qtquick-shapes
   qt6-image-formats-plugins
   libsqlitecpp-dev libsqlite3-dev sqlite3

@@ -1,5 +1,6 @@
 #include "App/App.h"
 
+#include "App/ServiceRegistration.h"
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/CrashReporting.h"
 #include "Platform/Log.h"
@@ -40,9 +41,12 @@ void App::ApplyAppTheme() {
 
 void App::OnLaunched() {
     if (engine_) return;
+    RegisterServices();
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->load(QUrl(QStringLiteral("qrc:/Velmora/Views/Main.qml")));
 }
+
+void App::RegisterServices() { ServiceRegistration::RegisterServices(); }
 
 void App::App_UnhandledException(std::exception_ptr error) {
     std::string message;

@@ -14,7 +14,8 @@ public:
     App();
     ~App();
 
-    // Opens the window.
+    // Registers the services, then opens the window. A repeated activation keeps the
+    // running window and its services.
     void OnLaunched();
 
     // Marks the failure handled: logs its message at error level, reports it, and the
@@ -29,6 +30,7 @@ public:
 
 private:
     void ApplyAppTheme();
+    static void RegisterServices();
     bool _contentLoaded = false;
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };

@@ -8,4 +8,7 @@ ApplicationWindow {
     height: 720
     visible: true
     title: "Velmora"
+
+    ContentDialogHost {}
+    PickerHost {}
 }

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Views
+
+// The window's content dialog: modal, one at a time, shown when the program asks through
+// its bridge; the button taken (or a dismissal) answers the waiting code.
+Dialog {
+    id: root
+    objectName: "contentDialogHost"
+
+    readonly property ContentDialogBridge bridge: ContentDialogBridge {}
+
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(520, (Overlay.overlay ? Overlay.overlay.width : 560) - 40)
+    title: bridge.title
+
+    function take(result) {
+        root.bridge.answer(result)
+        root.close()
+    }
+
+    Connections {
+        target: root.bridge
+        function onShowRequested() {
+            root.open()
+            primaryButton.forceActiveFocus()
+        }
+    }
+
+    // Escape or any other dismissal without a button answers None.
+    onClosed: root.bridge.answer(0)
+
+    contentItem: Label {
+        objectName: "contentText"
+        text: root.bridge.content
+        wrapMode: Text.Wrap
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        Button {
+            id: primaryButton
+            objectName: "primaryButton"
+            text: root.bridge.primaryButtonText
+            highlighted: root.bridge.defaultButton === 1
+            Keys.onReturnPressed: root.take(1)
+            Keys.onEnterPressed: root.take(1)
+            onClicked: root.take(1)
+        }
+        Button {
+            objectName: "secondaryButton"
+            visible: root.bridge.hasSecondaryButton
+            text: root.bridge.secondaryButtonText
+            onClicked: root.take(2)
+        }
+        Button {
+            objectName: "closeButton"
+            visible: root.bridge.hasCloseButton
+            text: root.bridge.closeButtonText
+            onClicked: root.take(0)
+        }
+        Item { implicitWidth: 4 }
+    }
+}

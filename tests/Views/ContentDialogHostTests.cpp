@@ -1,0 +1,131 @@
+#include "Platform/Dialogs/ContentDialog.h"
+#include "Platform/Dialogs/IDialogHost.h"
+#include "Support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Velmora_ViewsPlugin)
+
+namespace Velmora::Tests {
+namespace {
+
+using Platform::ContentDialogResult;
+
+QGuiApplication& Application() {
+    static int argc = 1;
+    static char name[] = "velmora_tests_Views";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt Quick's theme must outlive the static destructors at exit.
+    static auto* app = new QGuiApplication(argc, argv);
+    return *app;
+}
+
+class ContentDialogHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application();
+        dispatcher_ = TestDispatcher();
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/"));
+        engine_->loadData(R"(
+            import QtQuick
+            import Velmora.Views
+            Window { width: 800; height: 600; visible: true; ContentDialogHost {} }
+        )");
+        ASSERT_EQ(engine_->rootObjects().size(), 1);
+        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+        dialog_ = window_->findChild<QObject*>(QStringLiteral("contentDialogHost"));
+        ASSERT_NE(dialog_, nullptr);
+    }
+    void TearDown() override {
+        engine_.reset();
+        dispatcher_->RunUntilIdle();
+    }
+
+    QQuickItem* Item(const char* objectName) const {
+        return dialog_->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+    }
+    void Click(QQuickItem* item) const {
+        // The footer's layout places the buttons at the next polish.
+        EXPECT_TRUE(QQuickTest::qWaitForPolish(window_));
+        const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+    QObject* dialog_ = nullptr;
+};
+
+TEST_F(ContentDialogHostTest, ClickingAButtonCompletesTheTaskWithItsResult) {
+    ASSERT_TRUE(Platform::DialogHost::HasCurrent());
+    struct Case {
+        const char* button;
+        ContentDialogResult result;
+    };
+    for (const auto& c : {Case{"primaryButton", ContentDialogResult::Primary},
+                          Case{"secondaryButton", ContentDialogResult::Secondary},
+                          Case{"closeButton", ContentDialogResult::None}}) {
+        SCOPED_TRACE(c.button);
+        Platform::ContentDialog dialog;
+        dialog.Title = "Warning";
+        dialog.PrimaryButtonText = "OK";
+        dialog.SecondaryButtonText = "Cancel";
+        dialog.CloseButtonText = "Don't remind me";
+        dialog.DefaultButton = Platform::ContentDialogButton::Primary;
+        dialog.Content = "Review every set before you delete anything.";
+        auto task = dialog.ShowAsync();
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->property("opened").toBool(); }));
+        EXPECT_EQ(dialog_->property("title").toString(), QStringLiteral("Warning"));
+        EXPECT_EQ(Item("contentText")->property("text").toString(),
+                  QStringLiteral("Review every set before you delete anything."));
+        EXPECT_TRUE(Item("primaryButton")->property("highlighted").toBool());
+        EXPECT_EQ(Item("closeButton")->property("text").toString(), QStringLiteral("Don't remind me"));
+        EXPECT_FALSE(task.IsCompleted());
+
+        Click(Item(c.button));
+        dispatcher_->RunUntilIdle();
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_EQ(task.Result(), c.result);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->property("visible").toBool(); }));
+    }
+}
+
+TEST_F(ContentDialogHostTest, APrimaryOnlyDialogHidesTheOtherButtons) {
+    Platform::ContentDialog dialog;
+    dialog.Title = "";
+    dialog.PrimaryButtonText = "OK";
+    dialog.DefaultButton = Platform::ContentDialogButton::Primary;
+    dialog.Content = "Check at least one file first.";
+    auto task = dialog.ShowAsync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->property("opened").toBool(); }));
+    EXPECT_FALSE(Item("secondaryButton")->isVisible());
+    EXPECT_FALSE(Item("closeButton")->isVisible());
+
+    // A second dialog while this one is open fails at once.
+    Platform::ContentDialog second;
+    auto refused = second.ShowAsync();
+    ASSERT_TRUE(refused.IsCompleted());
+    EXPECT_THROW(refused.Result(), std::logic_error);
+
+    // Escape dismisses without a button: None.
+    QTest::keyClick(window_, Qt::Key_Escape);
+    dispatcher_->RunUntilIdle();
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_EQ(task.Result(), ContentDialogResult::None);
+}
+
+} // namespace
+} // namespace Velmora::Tests
