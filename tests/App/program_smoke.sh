@@ -21,12 +21,14 @@ run_once
 run_once
 mapfile -t lines < <(sed -e 's/\r$//' "$data/JQLog.txt")
 stamp='^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} '
-expect=("\[Information\] \*\*\*Logging Started\*\*\*$" "\[Information\] Requested theme: 0$" "\[Information\] App started$")
+expect=("\[Information\] \*\*\*Logging Started\*\*\*$" "\[Information\] Requested theme: 0$" "\[Information\] App started$"
+        "\[Information\] Services registration complete\.\.\.$")
+n=${#expect[@]}
 for run in 0 1; do
-  for i in 0 1 2; do
-    line="${lines[$((run * 3 + i))]:-}"
+  for i in $(seq 0 $((n - 1))); do
+    line="${lines[$((run * n + i))]:-}"
     if ! [[ "$line" =~ $stamp${expect[$i]} ]]; then
-      echo "unexpected log line $((run * 3 + i + 1)): '$line'"
+      echo "unexpected log line $((run * n + i + 1)): '$line'"
       cat "$data/JQLog.txt"
       exit 1
     fi
