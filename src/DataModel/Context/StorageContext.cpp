@@ -1,0 +1,166 @@
+#include "DataModel/Context/StorageContext.h"
+
+#include "DataModel/Migrations/Migration.h"
+#include "Platform/LocalFolder.h"
+
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+namespace Velmora::DataModel::Context {
+
+namespace {
+
+// What makes a reused connection still right for the file at its path: the same file
+// (device and inode; an open connection keeps its inode from being reused) with the same
+// permissions and immutable flag, so a file replaced or made read-only gets a new connection.
+struct FileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::uint32_t Mode = 0;
+    bool Immutable = false;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> Identify(const std::string& path) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_MODE, &st) != 0) return std::nullopt;
+    FileIdentity id;
+    id.Device = (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    id.Inode = st.stx_ino;
+    id.Mode = st.stx_mode;
+    id.Immutable = (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (st.stx_attributes & STATX_ATTR_IMMUTABLE);
+    return id;
+}
+
+struct CachedConnection {
+    std::string Path;
+    FileIdentity Identity;
+    std::unique_ptr<SQLite::Database> Db;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> Statements;
+
+    void Close() {
+        Statements.clear(); // statements go before their connection
+        Db.reset();
+    }
+};
+
+thread_local CachedConnection t_connection;
+
+SQLite::Database& Acquire(const std::string& path) {
+    auto& c = t_connection;
+    auto identity = Identify(path);
+    if (c.Db && c.Path == path && identity && *identity == c.Identity) return *c.Db;
+    c.Close();
+    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
+    c.Path = path;
+    c.Identity = Identify(path).value_or(FileIdentity {});
+    c.Db = std::move(db);
+    return *c.Db;
+}
+
+} // namespace
+
+StorageContext::StorageContext() : path_(Platform::LocalFolder::Combine(DatabaseFileName)) {}
+
+StorageContext::StorageContext(std::string databasePath) : path_(std::move(databasePath)) {}
+
+StorageContext::~StorageContext() {
+    // Statements of a connection that was replaced meanwhile went with it.
+    if (!db_ || t_connection.Db.get() != db_) return;
+    for (auto* s : handedOut_) s->tryReset();
+    if (!::sqlite3_get_autocommit(db_->getHandle())) {
+        ::sqlite3_exec(db_->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+bool StorageContext::DatabaseExists() const { return Identify(path_).has_value(); }
+
+SQLite::Database& StorageContext::Database() {
+    auto& db = Acquire(path_);
+    if (db_ && db_ != &db) handedOut_.clear(); // the old connection took its statements along
+    db_ = &db;
+    return db;
+}
+
+SQLite::Statement& StorageContext::Statement(const std::string& sql) {
+    auto& db = Database();
+    auto& slot = t_connection.Statements[sql];
+    if (!slot) {
+        try {
+            slot = std::make_unique<SQLite::Statement>(db, sql);
+        } catch (...) {
+            t_connection.Statements.erase(sql);
+            throw;
+        }
+    } else {
+        slot->tryReset();
+        slot->clearBindings();
+    }
+    if (std::find(handedOut_.begin(), handedOut_.end(), slot.get()) == handedOut_.end())
+        handedOut_.push_back(slot.get());
+    return *slot;
+}
+
+bool StorageContext::HistoryTableExists() {
+    auto& q = Statement("SELECT COUNT(*) FROM \"sqlite_master\" WHERE \"type\" = 'table' AND \"name\" = ?");
+    q.bind(1, HistoryTableName);
+    q.executeStep();
+    bool exists = q.getColumn(0).getInt64() > 0;
+    q.tryReset();
+    return exists;
+}
+
+std::vector<std::string> StorageContext::AppliedMigrations() {
+    std::vector<std::string> applied;
+    if (!DatabaseExists() || !HistoryTableExists()) return applied;
+    auto& q = Statement("SELECT \"MigrationId\" FROM \"__EFMigrationsHistory\" ORDER BY \"MigrationId\"");
+    while (q.executeStep()) applied.push_back(q.getColumn(0).getString());
+    return applied;
+}
+
+std::vector<std::string> StorageContext::GetPendingMigrations() {
+    std::set<std::string> applied;
+    for (auto& id : AppliedMigrations()) applied.insert(id);
+    std::vector<std::string> pending;
+    for (const auto* m : Migrations::Migration::All()) {
+        if (!applied.contains(m->Id())) pending.push_back(m->Id());
+    }
+    return pending;
+}
+
+void StorageContext::Migrate() {
+    bool isNewFile = !DatabaseExists();
+    if (isNewFile || !HistoryTableExists()) {
+        auto& db = Database();
+        // Only a file made here switches to write-ahead logging; an existing one keeps its mode.
+        if (isNewFile) db.exec("PRAGMA journal_mode = 'wal';");
+        db.exec("CREATE TABLE IF NOT EXISTS \"__EFMigrationsHistory\" (\n"
+                "    \"MigrationId\" TEXT NOT NULL CONSTRAINT \"PK___EFMigrationsHistory\" PRIMARY KEY,\n"
+                "    \"ProductVersion\" TEXT NOT NULL\n"
+                ");");
+    }
+    auto pending = GetPendingMigrations();
+    auto& db = Database();
+    for (const auto* m : Migrations::Migration::All()) {
+        if (std::find(pending.begin(), pending.end(), m->Id()) == pending.end()) continue;
+        SQLite::Transaction transaction(db);
+        for (const auto& sql : m->Up()) db.exec(sql);
+        auto& insert = Statement(
+            "INSERT INTO \"__EFMigrationsHistory\" (\"MigrationId\", \"ProductVersion\") VALUES (?, ?)");
+        insert.bind(1, m->Id());
+        insert.bind(2, ProductVersion);
+        insert.exec();
+        transaction.commit();
+    }
+}
+
+} // namespace Velmora::DataModel::Context

@@ -1,0 +1,56 @@
+#pragma once
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <string>
+#include <vector>
+
+namespace Velmora::DataModel::Context {
+
+// The way into the application database "data.db" in the local folder, for one operation.
+//
+// The SQLite connection behind it is kept open per thread and reused while the file at the
+// path stays the same file with the same permissions, so a context is cheap to make. Every
+// statement runs in its own transaction unless the caller opens one, so each use sees the
+// database as it is now. Destroying the context resets the statements it handed out and
+// rolls back a transaction left open, so a failed use leaves nothing behind for the next.
+// Use one context at a time per thread. Failures are thrown as SQLite::Exception; nothing
+// is logged here.
+class StorageContext {
+public:
+    static constexpr const char* DatabaseFileName = "data.db";
+    static constexpr const char* HistoryTableName = "__EFMigrationsHistory";
+    static constexpr const char* ProductVersion = "3.1.32";
+
+    // data.db in the local folder as it is now.
+    StorageContext();
+    explicit StorageContext(std::string databasePath);
+    ~StorageContext();
+    StorageContext(const StorageContext&) = delete;
+    StorageContext& operator=(const StorageContext&) = delete;
+
+    const std::string& DatabasePath() const { return path_; }
+    bool DatabaseExists() const;
+
+    // The connection; opening it creates an empty file when none exists.
+    SQLite::Database& Database();
+    // A prepared statement of the connection for this text, reset and with no bindings.
+    SQLite::Statement& Statement(const std::string& sql);
+
+    // Identifiers of the application's migrations missing from the history table, in
+    // identifier order; all of them when there is no database or no history table.
+    std::vector<std::string> GetPendingMigrations();
+    // Applies every pending migration, each in its own transaction with its history row.
+    // A failure rolls back that migration only and is thrown.
+    void Migrate();
+
+private:
+    bool HistoryTableExists();
+    std::vector<std::string> AppliedMigrations();
+
+    std::string path_;
+    SQLite::Database* db_ = nullptr;
+    std::vector<SQLite::Statement*> handedOut_;
+};
+
+} // namespace Velmora::DataModel::Context

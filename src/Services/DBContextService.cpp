@@ -1,0 +1,347 @@
+#include "Services/DBContextService.h"
+
+#include "DataModel/Context/StorageContext.h"
+#include "Platform/DateTimeText.h"
+#include "Platform/Log.h"
+#include "Shared/Constants.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+#include <stdexcept>
+
+namespace Velmora::Services {
+
+using DataModel::Context::StorageContext;
+using namespace DataModel::Model;
+
+namespace {
+
+constexpr const char* InsertFileSql =
+    R"(INSERT INTO "FileContentModels" ("ID", "FileSize", "AccessKey", "Name", "CreatedDate", "CreatedDateStamp", )"
+    R"("Path", "Hash", "NSHash", "ModifiedDate", "ModifiedDateStamp", "SimHash") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))";
+constexpr const char* SelectFilesSql =
+    R"(SELECT "ID", "FileSize", "AccessKey", "Name", "CreatedDate", "CreatedDateStamp", "Path", "Hash", "NSHash", )"
+    R"("ModifiedDate", "ModifiedDateStamp", "SimHash" FROM "FileContentModels")";
+constexpr const char* InsertFolderSql =
+    R"(INSERT INTO "FolderContentModels" ("ID", "AccessKey", "Name", "CreatedDate", "Path", "FileCount") )"
+    R"(VALUES (?, ?, ?, ?, ?, ?))";
+constexpr const char* SelectFoldersSql =
+    R"(SELECT "ID", "AccessKey", "Name", "CreatedDate", "Path", "FileCount" FROM "FolderContentModels")";
+constexpr const char* InsertExcludedSql = R"(INSERT INTO "ExcludeFolderModels" ("ID", "ExcludeFolderPath") VALUES (?, ?))";
+constexpr const char* SelectExcludedSql = R"(SELECT "ID", "ExcludeFolderPath" FROM "ExcludeFolderModels")";
+constexpr const char* InsertExtensionSql = R"(INSERT INTO "CustomExtensionModels" ("ID", "Extension") VALUES (?, ?))";
+constexpr const char* SelectExtensionsSql = R"(SELECT "ID", "Extension" FROM "CustomExtensionModels")";
+constexpr const char* SettingsColumns =
+    R"("Deletion", "DuplicatesSelection", "FolderSelectionMode", "ScanServiceType", "ScanAlgorithmType", )"
+    R"("DeletionPromptMode", "SortMethodType", "ExcludeFileSizeFilter", "JQTheme")";
+
+// A write with result: false and one error line on any failure. The context is gone before
+// the line is written, so an open transaction has been rolled back by then.
+template <class F>
+bool Write(F&& change) {
+    try {
+        StorageContext context;
+        change(context);
+        return true;
+    } catch (const std::exception& e) {
+        Platform::Log::Error(e.what());
+        return false;
+    }
+}
+
+// A key of 0 lets the database assign the next one; another key is inserted as given.
+void BindKey(SQLite::Statement& s, int index, std::int32_t id) {
+    if (id == 0)
+        s.bind(index);
+    else
+        s.bind(index, id);
+}
+
+void BindText(SQLite::Statement& s, int index, const std::optional<std::string>& text) {
+    if (text)
+        s.bind(index, *text);
+    else
+        s.bind(index);
+}
+
+std::optional<std::string> Text(const SQLite::Statement& s, int index) {
+    auto c = s.getColumn(index);
+    if (c.isNull()) return std::nullopt;
+    return c.getString();
+}
+
+std::uint64_t Unsigned(const SQLite::Statement& s, int index) {
+    // The same 64 bits, stored as a signed INTEGER.
+    return static_cast<std::uint64_t>(s.getColumn(index).getInt64());
+}
+
+std::int64_t Signed(std::uint64_t value) { return static_cast<std::int64_t>(value); }
+
+Platform::DateTimeOffset Stamp(const SQLite::Statement& s, int index) {
+    return Platform::DateTimeText::ParseDatabaseText(s.getColumn(index).getString());
+}
+
+// Inserts every record in one transaction; the records get their keys once it commits.
+template <class T, class Bind>
+void InsertAll(StorageContext& context, const char* sql, std::vector<T>& records, Bind bind) {
+    if (records.empty()) return;
+    auto& db = context.Database();
+    SQLite::Transaction transaction(db);
+    std::vector<std::int32_t> keys;
+    keys.reserve(records.size());
+    for (const auto& record : records) {
+        auto& insert = context.Statement(sql);
+        BindKey(insert, 1, record.ID);
+        bind(insert, record);
+        insert.exec();
+        keys.push_back(static_cast<std::int32_t>(db.getLastInsertRowid()));
+    }
+    transaction.commit();
+    for (std::size_t i = 0; i < records.size(); ++i) records[i].ID = keys[i];
+}
+
+template <class T, class Read>
+std::vector<T> ReadAll(const char* sql, Read read) {
+    StorageContext context;
+    auto& query = context.Statement(sql);
+    std::vector<T> rows;
+    while (query.executeStep()) rows.push_back(read(query));
+    return rows;
+}
+
+// Deletes the row with the lowest key whose column equals the value exactly.
+void RemoveFirst(StorageContext& context, const std::string& table, const std::string& column,
+                 const std::string& value) {
+    auto& remove = context.Statement("DELETE FROM \"" + table + "\" WHERE \"ID\" = (SELECT \"ID\" FROM \"" + table +
+                                     "\" WHERE \"" + column + "\" = ? ORDER BY \"ID\" LIMIT 1)");
+    remove.bind(1, value);
+    if (remove.exec() == 0) {
+        throw std::runtime_error("The record to remove was not found: no row of " + table + " has " + column +
+                                 " '" + value + "'.");
+    }
+}
+
+void BindSettings(SQLite::Statement& s, const SettingsModel& m, int first) {
+    s.bind(first + 0, static_cast<std::int32_t>(m.Deletion));
+    s.bind(first + 1, static_cast<std::int32_t>(m.DuplicatesSelection));
+    s.bind(first + 2, static_cast<std::int32_t>(m.FolderSelectionMode));
+    s.bind(first + 3, static_cast<std::int32_t>(m.ScanServiceType));
+    s.bind(first + 4, static_cast<std::int32_t>(m.ScanAlgorithmType));
+    s.bind(first + 5, static_cast<std::int32_t>(m.DeletionPromptMode));
+    s.bind(first + 6, static_cast<std::int32_t>(m.SortMethodType));
+    s.bind(first + 7, static_cast<std::int32_t>(m.ExcludeFileSizeFilter));
+    s.bind(first + 8, static_cast<std::int32_t>(m.JQTheme));
+}
+
+void InsertSettings(StorageContext& context, const SettingsModel& m, std::int32_t id) {
+    auto& insert = context.Statement(std::string("INSERT INTO \"Settings\" (\"ID\", ") + SettingsColumns +
+                                     ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    BindKey(insert, 1, id);
+    BindSettings(insert, m, 2);
+    insert.exec();
+}
+
+} // namespace
+
+// ---- Duplicate candidates -------------------------------------------------------------
+
+bool DBContextService::AddFiles(std::vector<FileContentModel>& fileContentModels) {
+    return Write([&](StorageContext& context) {
+        InsertAll(context, InsertFileSql, fileContentModels, [](SQLite::Statement& s, const FileContentModel& m) {
+            s.bind(2, Signed(m.FileSize));
+            BindText(s, 3, m.AccessKey);
+            BindText(s, 4, m.Name);
+            BindText(s, 5, m.CreatedDate);
+            s.bind(6, Platform::DateTimeText::ToDatabaseText(m.CreatedDateStamp));
+            BindText(s, 7, m.Path);
+            s.bind(8, Signed(m.Hash));
+            BindText(s, 9, m.NSHash);
+            BindText(s, 10, m.ModifiedDate);
+            s.bind(11, Platform::DateTimeText::ToDatabaseText(m.ModifiedDateStamp));
+            s.bind(12, Signed(m.SimHash));
+        });
+    });
+}
+
+std::vector<FileContentModel> DBContextService::GetFileContentModels() {
+    return ReadAll<FileContentModel>(SelectFilesSql, [](const SQLite::Statement& s) {
+        FileContentModel m;
+        m.ID = s.getColumn(0).getInt();
+        m.FileSize = Unsigned(s, 1);
+        m.AccessKey = Text(s, 2);
+        m.Name = Text(s, 3);
+        m.CreatedDate = Text(s, 4);
+        m.CreatedDateStamp = Stamp(s, 5);
+        m.Path = Text(s, 6);
+        m.Hash = Unsigned(s, 7);
+        m.NSHash = Text(s, 8);
+        m.ModifiedDate = Text(s, 9);
+        m.ModifiedDateStamp = Stamp(s, 10);
+        m.SimHash = Unsigned(s, 11);
+        return m;
+    });
+}
+
+void DBContextService::MigrateDB() {
+    try {
+        StorageContext context;
+        if (!context.GetPendingMigrations().empty()) context.Migrate();
+    } catch (const std::exception& e) {
+        Platform::Log::Error(e.what());
+        Platform::Log::Information("Migration failed");
+    }
+}
+
+bool DBContextService::CleanFileContents() {
+    return Write([](StorageContext& context) { context.Statement(Shared::Constants::CLEAN_FILE_CONTENTS_COMMAND).exec(); });
+}
+
+bool DBContextService::RemoveFileContents(const std::string& filePath) {
+    return Write([&](StorageContext& context) { RemoveFirst(context, "FileContentModels", "Path", filePath); });
+}
+
+// ---- Empty folders --------------------------------------------------------------------
+
+bool DBContextService::AddFolders(std::vector<FolderContentModel>& folderContentModels) {
+    return Write([&](StorageContext& context) {
+        InsertAll(context, InsertFolderSql, folderContentModels, [](SQLite::Statement& s, const FolderContentModel& m) {
+            BindText(s, 2, m.AccessKey);
+            BindText(s, 3, m.Name);
+            BindText(s, 4, m.CreatedDate);
+            BindText(s, 5, m.Path);
+            s.bind(6, m.FileCount);
+        });
+    });
+}
+
+std::vector<FolderContentModel> DBContextService::GetFolderContentModels() {
+    return ReadAll<FolderContentModel>(SelectFoldersSql, [](const SQLite::Statement& s) {
+        FolderContentModel m;
+        m.ID = s.getColumn(0).getInt();
+        m.AccessKey = Text(s, 1);
+        m.Name = Text(s, 2);
+        m.CreatedDate = Text(s, 3);
+        m.Path = Text(s, 4);
+        m.FileCount = s.getColumn(5).getInt();
+        return m;
+    });
+}
+
+bool DBContextService::CleanFolderContents() {
+    return Write([](StorageContext& context) {
+        SQLite::Transaction transaction(context.Database());
+        context.Statement(R"(DELETE FROM "FolderContentModels")").exec();
+        transaction.commit();
+    });
+}
+
+bool DBContextService::RemoveFolderContents(const std::string& filePath) {
+    return Write([&](StorageContext& context) { RemoveFirst(context, "FolderContentModels", "Path", filePath); });
+}
+
+// ---- Excluded folders -----------------------------------------------------------------
+
+namespace {
+void BindExcluded(SQLite::Statement& s, const ExcludeFolderModel& m) { BindText(s, 2, m.ExcludeFolderPath); }
+} // namespace
+
+bool DBContextService::AddExcludedFolder(ExcludeFolderModel& model) {
+    return Write([&](StorageContext& context) {
+        std::vector<ExcludeFolderModel> one {model};
+        InsertAll(context, InsertExcludedSql, one, BindExcluded);
+        model.ID = one.front().ID;
+    });
+}
+
+bool DBContextService::AddExcludedFolders(std::vector<ExcludeFolderModel>& models) {
+    return Write([&](StorageContext& context) { InsertAll(context, InsertExcludedSql, models, BindExcluded); });
+}
+
+std::vector<ExcludeFolderModel> DBContextService::GetExcludedFolders() {
+    return ReadAll<ExcludeFolderModel>(SelectExcludedSql, [](const SQLite::Statement& s) {
+        ExcludeFolderModel m;
+        m.ID = s.getColumn(0).getInt();
+        m.ExcludeFolderPath = Text(s, 1);
+        return m;
+    });
+}
+
+bool DBContextService::RemoveExcludedFolder(const std::string& folderPath) {
+    return Write(
+        [&](StorageContext& context) { RemoveFirst(context, "ExcludeFolderModels", "ExcludeFolderPath", folderPath); });
+}
+
+// ---- Custom extensions ----------------------------------------------------------------
+
+bool DBContextService::AddCustomExtensions(std::vector<CustomExtensionModel>& models) {
+    return Write([&](StorageContext& context) {
+        InsertAll(context, InsertExtensionSql, models,
+                  [](SQLite::Statement& s, const CustomExtensionModel& m) { BindText(s, 2, m.Extension); });
+    });
+}
+
+std::vector<CustomExtensionModel> DBContextService::GetCustomExtensions() {
+    return ReadAll<CustomExtensionModel>(SelectExtensionsSql, [](const SQLite::Statement& s) {
+        CustomExtensionModel m;
+        m.ID = s.getColumn(0).getInt();
+        m.Extension = Text(s, 1);
+        return m;
+    });
+}
+
+bool DBContextService::RemoveCustomExtension(const std::string& extension) {
+    return Write([&](StorageContext& context) { RemoveFirst(context, "CustomExtensionModels", "Extension", extension); });
+}
+
+// ---- Settings -------------------------------------------------------------------------
+
+SettingsModel DBContextService::GetSettings() {
+    StorageContext context;
+    auto& query = context.Statement(std::string("SELECT \"ID\", ") + SettingsColumns +
+                                    " FROM \"Settings\" WHERE \"ID\" = 1");
+    SettingsModel m;
+    if (query.executeStep()) {
+        m.ID = query.getColumn(0).getInt();
+        m.Deletion = static_cast<SettingsModel::DeletionMode>(query.getColumn(1).getInt());
+        m.DuplicatesSelection = static_cast<SettingsModel::DuplicatesAutoSelection>(query.getColumn(2).getInt());
+        m.FolderSelectionMode = static_cast<SettingsModel::FolderSelection>(query.getColumn(3).getInt());
+        m.ScanServiceType = static_cast<SettingsModel::ScanType>(query.getColumn(4).getInt());
+        m.ScanAlgorithmType = static_cast<SettingsModel::ScanAlgorithm>(query.getColumn(5).getInt());
+        m.DeletionPromptMode = static_cast<SettingsModel::DeletionPrompt>(query.getColumn(6).getInt());
+        m.SortMethodType = static_cast<SettingsModel::SortMethod>(query.getColumn(7).getInt());
+        m.ExcludeFileSizeFilter = static_cast<SettingsModel::ExcludeFileSize>(query.getColumn(8).getInt());
+        m.JQTheme = static_cast<SettingsModel::ThemeSelected>(query.getColumn(9).getInt());
+        return m;
+    }
+    query.tryReset();
+    // The settings row always has key 1, also on a table whose earlier rows are gone.
+    InsertSettings(context, m, 1);
+    m.ID = 1;
+    return m;
+}
+
+void DBContextService::UpdateSettings(const SettingsModel& settings) {
+    try {
+        StorageContext context;
+        if (settings.ID == 0) {
+            // A record that was never stored is added as a further row.
+            InsertSettings(context, settings, 0);
+            return;
+        }
+        auto& update = context.Statement(
+            R"(UPDATE "Settings" SET "Deletion" = ?, "DuplicatesSelection" = ?, "FolderSelectionMode" = ?, )"
+            R"("ScanServiceType" = ?, "ScanAlgorithmType" = ?, "DeletionPromptMode" = ?, "SortMethodType" = ?, )"
+            R"("ExcludeFileSizeFilter" = ?, "JQTheme" = ? WHERE "ID" = ?)");
+        BindSettings(update, settings, 1);
+        update.bind(10, settings.ID);
+        int changed = update.exec();
+        if (changed != 1) {
+            throw std::runtime_error("Database operation expected to affect 1 row(s) but actually affected " +
+                                     std::to_string(changed) + " row(s).");
+        }
+    } catch (const std::exception& e) {
+        Platform::Log::Error(e.what());
+    }
+}
+
+} // namespace Velmora::Services

@@ -1,0 +1,56 @@
+#pragma once
+#include "Interfaces/ICustomExtensionContextService.h"
+#include "Interfaces/IExcludeFolderContextService.h"
+#include "Interfaces/IFileStorageContextService.h"
+#include "Interfaces/IFolderStorageContextService.h"
+#include "Interfaces/IJQSettingsContextService.h"
+
+namespace Velmora::Services {
+
+// The application's only way into its database. Holds no state: every operation makes its
+// own StorageContext, does one thing and saves. Writes return false and log the failure's
+// message as one error line; reads let failures go to the caller.
+class DBContextService : public Interfaces::IFileStorageContextService,
+                         public Interfaces::IFolderStorageContextService,
+                         public Interfaces::IExcludeFolderContextService,
+                         public Interfaces::ICustomExtensionContextService,
+                         public Interfaces::IJQSettingsContextService {
+public:
+    DBContextService() = default;
+
+    // Duplicate candidates.
+    bool AddFiles(std::vector<DataModel::Model::FileContentModel>& fileContentModels) override;
+    std::vector<DataModel::Model::FileContentModel> GetFileContentModels() override;
+    // Brings the database to the current schema; a failure is logged, never thrown.
+    void MigrateDB() override;
+    bool CleanFileContents() override;
+    // Deletes the row of this path with the lowest key; false when there is none.
+    bool RemoveFileContents(const std::string& filePath) override;
+
+    // Empty folders.
+    bool AddFolders(std::vector<DataModel::Model::FolderContentModel>& folderContentModels) override;
+    std::vector<DataModel::Model::FolderContentModel> GetFolderContentModels() override;
+    bool CleanFolderContents() override;
+    bool RemoveFolderContents(const std::string& filePath) override;
+
+    // Excluded folders.
+    bool AddExcludedFolder(DataModel::Model::ExcludeFolderModel& model) override;
+    bool AddExcludedFolders(std::vector<DataModel::Model::ExcludeFolderModel>& models) override;
+    std::vector<DataModel::Model::ExcludeFolderModel> GetExcludedFolders() override;
+    bool RemoveExcludedFolder(const std::string& folderPath) override;
+
+    // Custom extensions.
+    bool AddCustomExtensions(std::vector<DataModel::Model::CustomExtensionModel>& models) override;
+    std::vector<DataModel::Model::CustomExtensionModel> GetCustomExtensions() override;
+    bool RemoveCustomExtension(const std::string& extension) override;
+
+    // The settings row (key 1), created with every field 0 on first read.
+    DataModel::Model::SettingsModel JQSettings() override { return GetSettings(); }
+    // Stores every field of the record in the row of its key; a failure is logged.
+    void UpdateSettings(const DataModel::Model::SettingsModel& settings) override;
+
+private:
+    DataModel::Model::SettingsModel GetSettings();
+};
+
+} // namespace Velmora::Services

@@ -1,0 +1,503 @@
+#include "DataModel/Migrations/Migration.h"
+#include "Platform/DateTimeText.h"
+#include "Platform/Log.h"
+#include "Services/DBContextService.h"
+#include "Support/TestSupport.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace Velmora::DataModel::Model;
+using Velmora::Platform::DateTimeOffset;
+using Velmora::Services::DBContextService;
+using Velmora::Tests::ScopedDataDir;
+using Velmora::Tests::TempDir;
+
+namespace {
+
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() : file_(dir_.Path() / "log.txt") { Velmora::Platform::Log::Configure(file_.string(), 1 << 20); }
+    ~LogCapture() { Velmora::Platform::Log::Shutdown(); }
+    std::vector<std::string> Lines() const { return Velmora::Tests::ReadLines(file_); }
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> errors;
+        for (const auto& line : Lines())
+            if (line.find(" [Error] ") != std::string::npos) errors.push_back(line.substr(line.find(" [Error] ") + 9));
+        return errors;
+    }
+
+private:
+    TempDir dir_;
+    std::filesystem::path file_;
+};
+
+std::string DbPath(const ScopedDataDir& dir) { return (dir.Dir().Path() / "data.db").string(); }
+
+FileContentModel File(const std::string& path, std::uint64_t size = 1) {
+    FileContentModel m;
+    m.FileSize = size;
+    m.Path = path;
+    m.Name = path.substr(path.find_last_of('/') + 1);
+    return m;
+}
+
+FolderContentModel Folder(const std::string& path) {
+    FolderContentModel m;
+    m.Path = path;
+    return m;
+}
+
+std::vector<std::int32_t> Keys(const auto& records) {
+    std::vector<std::int32_t> keys;
+    for (const auto& r : records) keys.push_back(r.ID);
+    return keys;
+}
+
+TEST(DBContextServiceTests, FileRecordsRoundTripInStoredForm) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+
+    FileContentModel full;
+    full.FileSize = std::numeric_limits<std::uint64_t>::max();
+    full.AccessKey = "token-1";
+    full.Name = "a.txt";
+    full.CreatedDate = "March 05, 2024 - 02:07 PM";
+    full.CreatedDateStamp = DateTimeOffset::FromParts(2024, 3, 5, 14, 7, 9, 5'000'000, 60);
+    full.Path = "/home/u/a.txt";
+    full.Hash = 0x8000000000000000ull;
+    full.NSHash = "18446744073709551615a.txt";
+    full.SimHash = 42;
+    FileContentModel sparse; // every text absent, every number 0
+    std::vector<FileContentModel> batch {full, sparse};
+    ASSERT_TRUE(service.AddFiles(batch));
+    EXPECT_EQ(Keys(batch), (std::vector<std::int32_t> {1, 2}));
+
+    SQLite::Database db(DbPath(dir));
+    SQLite::Statement raw(db, "SELECT FileSize, Hash, CreatedDateStamp, ModifiedDateStamp, ModifiedDate IS NULL, "
+                              "AccessKey IS NULL FROM FileContentModels ORDER BY ID");
+    ASSERT_TRUE(raw.executeStep());
+    EXPECT_EQ(raw.getColumn(0).getInt64(), -1);
+    EXPECT_EQ(raw.getColumn(1).getInt64(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(raw.getColumn(2).getString(), "2024-03-05 14:07:09.5+01:00");
+    EXPECT_EQ(raw.getColumn(3).getString(), "0001-01-01 00:00:00+00:00");
+    EXPECT_EQ(raw.getColumn(4).getInt(), 1);
+    ASSERT_TRUE(raw.executeStep());
+    EXPECT_EQ(raw.getColumn(5).getInt(), 1); // absent text is NULL
+
+    auto read = service.GetFileContentModels();
+    ASSERT_EQ(read.size(), 2u);
+    const auto& r = read[0];
+    EXPECT_EQ(r.ID, 1);
+    EXPECT_EQ(r.FileSize, full.FileSize);
+    EXPECT_EQ(r.AccessKey, full.AccessKey);
+    EXPECT_EQ(r.Name, full.Name);
+    EXPECT_EQ(r.CreatedDate, full.CreatedDate);
+    EXPECT_TRUE(r.CreatedDateStamp.EqualsExact(full.CreatedDateStamp));
+    EXPECT_EQ(r.Path, full.Path);
+    EXPECT_EQ(r.Hash, full.Hash);
+    EXPECT_EQ(r.NSHash, full.NSHash);
+    EXPECT_EQ(r.SimHash, 42u);
+    EXPECT_EQ(r.ModifiedDate, std::nullopt);
+    EXPECT_TRUE(r.ModifiedDateStamp.EqualsExact(DateTimeOffset::MinValue()));
+    EXPECT_EQ(read[1].ID, 2);
+    EXPECT_EQ(read[1].Path, std::nullopt);
+    EXPECT_EQ(read[1].ToString(), std::nullopt);
+}
+
+TEST(DBContextServiceTests, OtherRecordsRoundTripAndKeysAreNeverReused) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+
+    std::vector<FolderContentModel> folders {Folder("/x/empty1"), Folder("/x/empty2")};
+    folders[0].AccessKey = "tok";
+    folders[0].Name = "empty1";
+    folders[0].CreatedDate = "January 01, 2020 - 09:00 AM";
+    ASSERT_TRUE(service.AddFolders(folders));
+    auto readFolders = service.GetFolderContentModels();
+    ASSERT_EQ(readFolders.size(), 2u);
+    EXPECT_EQ(readFolders[0].AccessKey, "tok");
+    EXPECT_EQ(readFolders[0].Name, "empty1");
+    EXPECT_EQ(readFolders[0].CreatedDate, "January 01, 2020 - 09:00 AM");
+    EXPECT_EQ(readFolders[1].Path, "/x/empty2");
+    EXPECT_EQ(readFolders[1].FileCount, 0);
+
+    ExcludeFolderModel excluded;
+    excluded.ExcludeFolderPath = "/skip";
+    ASSERT_TRUE(service.AddExcludedFolder(excluded));
+    EXPECT_EQ(excluded.ID, 1);
+    std::vector<ExcludeFolderModel> moreExcluded(2);
+    moreExcluded[0].ExcludeFolderPath = "/skip2";
+    ASSERT_TRUE(service.AddExcludedFolders(moreExcluded));
+    EXPECT_EQ(Keys(moreExcluded), (std::vector<std::int32_t> {2, 3}));
+    auto readExcluded = service.GetExcludedFolders();
+    ASSERT_EQ(readExcluded.size(), 3u);
+    EXPECT_EQ(readExcluded[1].ExcludeFolderPath, "/skip2");
+    EXPECT_EQ(readExcluded[2].ExcludeFolderPath, std::nullopt);
+
+    std::vector<CustomExtensionModel> extensions(2);
+    extensions[0].Extension = ".abc";
+    extensions[1].Extension = ".xyz";
+    ASSERT_TRUE(service.AddCustomExtensions(extensions));
+    ASSERT_TRUE(service.RemoveCustomExtension(".abc"));
+    auto readExtensions = service.GetCustomExtensions();
+    ASSERT_EQ(readExtensions.size(), 1u);
+    EXPECT_EQ(readExtensions[0].ID, 2);
+    EXPECT_EQ(readExtensions[0].Extension, ".xyz");
+
+    // Emptying either way keeps the key sequences.
+    std::vector<FileContentModel> files {File("/a"), File("/b")};
+    ASSERT_TRUE(service.AddFiles(files));
+    ASSERT_TRUE(service.CleanFileContents());
+    ASSERT_TRUE(service.CleanFolderContents());
+    EXPECT_TRUE(service.GetFileContentModels().empty());
+    EXPECT_TRUE(service.GetFolderContentModels().empty());
+    std::vector<FileContentModel> moreFiles {File("/c")};
+    std::vector<FolderContentModel> moreFolders {Folder("/d")};
+    ASSERT_TRUE(service.AddFiles(moreFiles));
+    ASSERT_TRUE(service.AddFolders(moreFolders));
+    EXPECT_EQ(moreFiles[0].ID, 3);
+    EXPECT_EQ(moreFolders[0].ID, 3);
+    ASSERT_TRUE(service.RemoveExcludedFolder("/skip"));
+    std::vector<ExcludeFolderModel> again(1);
+    ASSERT_TRUE(service.AddExcludedFolders(again));
+    EXPECT_EQ(again[0].ID, 4);
+}
+
+TEST(DBContextServiceTests, RemoveTakesTheLowestKeyOfAnExactMatch) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    std::vector<FileContentModel> files {File("/p/a.txt", 1), File("/p/A.txt", 2), File("/p/a.txt", 3)};
+    std::vector<FolderContentModel> folders {Folder("/f"), Folder("/f")};
+    ASSERT_TRUE(service.AddFiles(files));
+    ASSERT_TRUE(service.AddFolders(folders));
+
+    ASSERT_TRUE(service.RemoveFileContents("/p/a.txt"));
+    ASSERT_TRUE(service.RemoveFolderContents("/f"));
+    EXPECT_EQ(Keys(service.GetFileContentModels()), (std::vector<std::int32_t> {2, 3}));
+    EXPECT_EQ(Keys(service.GetFolderContentModels()), (std::vector<std::int32_t> {2}));
+    ASSERT_TRUE(service.RemoveFileContents("/p/a.txt"));
+    EXPECT_EQ(Keys(service.GetFileContentModels()), (std::vector<std::int32_t> {2})); // "/p/A.txt" stays
+}
+
+struct WriteCase {
+    const char* name;
+    bool migrate;
+    std::function<bool(DBContextService&)> write;
+    bool expected;
+    const char* error; // the one error line expected, or nullptr for none
+};
+
+TEST(DBContextServiceTests, WriteOutcomes) {
+    const WriteCase cases[] = {
+        {"remove missing file", true, [](auto& s) { return s.RemoveFileContents("/none"); }, false,
+         "The record to remove was not found: no row of FileContentModels has Path '/none'."},
+        {"remove missing folder", true, [](auto& s) { return s.RemoveFolderContents("/none"); }, false,
+         "The record to remove was not found: no row of FolderContentModels has Path '/none'."},
+        {"remove missing excluded folder", true, [](auto& s) { return s.RemoveExcludedFolder("/none"); }, false,
+         "The record to remove was not found: no row of ExcludeFolderModels has ExcludeFolderPath '/none'."},
+        {"remove missing extension", true, [](auto& s) { return s.RemoveCustomExtension(".none"); }, false,
+         "The record to remove was not found: no row of CustomExtensionModels has Extension '.none'."},
+        {"path with quotes stays a value", true, [](auto& s) { return s.RemoveFileContents("x' OR '1'='1"); }, false,
+         "The record to remove was not found: no row of FileContentModels has Path 'x' OR '1'='1'."},
+        {"clean empty files", true, [](auto& s) { return s.CleanFileContents(); }, true, nullptr},
+        {"clean empty folders", true, [](auto& s) { return s.CleanFolderContents(); }, true, nullptr},
+        {"add no files", true, [](auto& s) { std::vector<FileContentModel> v; return s.AddFiles(v); }, true, nullptr},
+        {"add no files before migration", false,
+         [](auto& s) { std::vector<FileContentModel> v; return s.AddFiles(v); }, true, nullptr},
+        {"add files before migration", false,
+         [](auto& s) { std::vector<FileContentModel> v {File("/a")}; return s.AddFiles(v); }, false,
+         "no such table: FileContentModels"},
+        {"add folders before migration", false,
+         [](auto& s) { std::vector<FolderContentModel> v {Folder("/a")}; return s.AddFolders(v); }, false,
+         "no such table: FolderContentModels"},
+        {"add excluded folder before migration", false,
+         [](auto& s) { ExcludeFolderModel m; return s.AddExcludedFolder(m); }, false,
+         "no such table: ExcludeFolderModels"},
+        {"add extensions before migration", false,
+         [](auto& s) { std::vector<CustomExtensionModel> v(1); return s.AddCustomExtensions(v); }, false,
+         "no such table: CustomExtensionModels"},
+        {"remove before migration", false, [](auto& s) { return s.RemoveFileContents("/a"); }, false,
+         "no such table: FileContentModels"},
+        {"clean files before migration", false, [](auto& s) { return s.CleanFileContents(); }, false,
+         "no such table: FileContentModels"},
+        {"clean folders before migration", false, [](auto& s) { return s.CleanFolderContents(); }, false,
+         "no such table: FolderContentModels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedDataDir dir;
+        DBContextService service;
+        if (c.migrate) service.MigrateDB();
+        LogCapture log;
+        EXPECT_EQ(c.write(service), c.expected);
+        auto errors = log.Errors();
+        if (c.error) {
+            EXPECT_EQ(errors, std::vector<std::string> {c.error});
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+        EXPECT_EQ(log.Lines().size(), errors.size());
+    }
+}
+
+TEST(DBContextServiceTests, FailedBatchStoresNothingAndDoesNotHarmTheNextCall) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    std::vector<FileContentModel> first {File("/a")};
+    ASSERT_TRUE(service.AddFiles(first));
+
+    std::vector<FileContentModel> clashing {File("/b"), File("/c")};
+    clashing[1].ID = first[0].ID; // a key already taken
+    LogCapture log;
+    EXPECT_FALSE(service.AddFiles(clashing));
+    EXPECT_EQ(log.Errors(), std::vector<std::string> {"UNIQUE constraint failed: FileContentModels.ID"});
+    EXPECT_EQ(Keys(clashing), (std::vector<std::int32_t> {0, 1}));
+    EXPECT_EQ(service.GetFileContentModels().size(), 1u);
+
+    std::vector<FileContentModel> next {File("/d")};
+    ASSERT_TRUE(service.AddFiles(next));
+    auto all = service.GetFileContentModels();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].Path, "/d");
+}
+
+TEST(DBContextServiceTests, SettingsRowIsCreatedOnceAndStoredOnlyOnUpdate) {
+    ScopedDataDir dir;
+    DBContextService service;
+    EXPECT_THROW(service.JQSettings(), SQLite::Exception); // before migration the read fails in its caller
+    service.MigrateDB();
+    LogCapture log;
+
+    auto first = service.JQSettings();
+    EXPECT_EQ(first.ID, 1);
+    EXPECT_EQ(first.Deletion, SettingsModel::DeletionMode::RecycleBin);
+    EXPECT_EQ(first.DuplicatesSelection, SettingsModel::DuplicatesAutoSelection::Enable);
+    EXPECT_EQ(first.ScanAlgorithmType, SettingsModel::ScanAlgorithm::SameContent);
+    EXPECT_EQ(first.DeletionPromptMode, SettingsModel::DeletionPrompt::Enable);
+    EXPECT_EQ(first.ExcludeFileSizeFilter, SettingsModel::ExcludeFileSize::None);
+    EXPECT_EQ(first.JQTheme, SettingsModel::ThemeSelected::Light);
+
+    SQLite::Database db(DbPath(dir), SQLite::OPEN_READWRITE);
+    auto row = [&] {
+        return db.execAndGet("SELECT ID||','||Deletion||','||DuplicatesSelection||','||FolderSelectionMode||','||"
+                             "ScanAlgorithmType||','||DeletionPromptMode||','||SortMethodType||','||"
+                             "ExcludeFileSizeFilter||','||JQTheme||','||ScanServiceType FROM Settings")
+            .getString();
+    };
+    EXPECT_EQ(row(), "1,0,0,0,0,0,0,0,0,0");
+
+    first.JQTheme = SettingsModel::ThemeSelected::Dark; // not stored without UpdateSettings
+    auto second = service.JQSettings();
+    EXPECT_EQ(second.JQTheme, SettingsModel::ThemeSelected::Light);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM Settings").getInt(), 1);
+
+    SettingsModel changed = second;
+    changed.Deletion = SettingsModel::DeletionMode::Permanent;
+    changed.DuplicatesSelection = SettingsModel::DuplicatesAutoSelection::Disable;
+    changed.FolderSelectionMode = SettingsModel::FolderSelection::MultipleFolder;
+    changed.ScanServiceType = SettingsModel::ScanType::LocalLibrary;
+    changed.ScanAlgorithmType = SettingsModel::ScanAlgorithm::SameAppearance;
+    changed.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable;
+    changed.SortMethodType = SettingsModel::SortMethod::Size;
+    changed.ExcludeFileSizeFilter = SettingsModel::ExcludeFileSize::Large;
+    changed.JQTheme = SettingsModel::ThemeSelected::Dark;
+    service.UpdateSettings(changed);
+    EXPECT_EQ(row(), "1,1,1,1,4,1,1,4,1,7");
+    auto third = service.JQSettings();
+    EXPECT_EQ(third.ScanServiceType, SettingsModel::ScanType::LocalLibrary);
+    EXPECT_EQ(third.SortMethodType, SettingsModel::SortMethod::Size);
+    EXPECT_TRUE(log.Lines().empty());
+
+    // A key without a row changes nothing and is logged.
+    SettingsModel stray = changed;
+    stray.ID = 7;
+    stray.Deletion = SettingsModel::DeletionMode::RecycleBin;
+    service.UpdateSettings(stray);
+    EXPECT_EQ(log.Errors(), std::vector<std::string> {
+                                "Database operation expected to affect 1 row(s) but actually affected 0 row(s)."});
+    EXPECT_EQ(row(), "1,1,1,1,4,1,1,4,1,7");
+}
+
+TEST(DBContextServiceTests, SettingsRowKeepsKeyOneAfterEarlierRowsWentAway) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    service.JQSettings();
+    {
+        SQLite::Database db(DbPath(dir), SQLite::OPEN_READWRITE);
+        db.exec("DELETE FROM Settings");
+    }
+    EXPECT_EQ(service.JQSettings().ID, 1);
+    EXPECT_EQ(service.JQSettings().ID, 1);
+    SQLite::Database db(DbPath(dir));
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM Settings").getInt(), 1);
+}
+
+TEST(DBContextServiceTests, OldDatabaseReadsBackThroughTheService) {
+    ScopedDataDir dir;
+    {
+        // As the first version left it: one migration, a settings row and a file row.
+        SQLite::Database db(DbPath(dir), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(R"(CREATE TABLE "__EFMigrationsHistory" (
+    "MigrationId" TEXT NOT NULL CONSTRAINT "PK___EFMigrationsHistory" PRIMARY KEY,
+    "ProductVersion" TEXT NOT NULL
+);)");
+        const auto* fresh = Velmora::DataModel::Migrations::Migration::All()[0];
+        for (const auto& sql : fresh->Up()) db.exec(sql);
+        db.exec("INSERT INTO __EFMigrationsHistory VALUES ('" + fresh->Id() + "', '3.1.32')");
+        db.exec("INSERT INTO Settings (Deletion, DuplicatesSelection, FolderSelectionMode, ScanAlgorithmType, "
+                "DeletionPromptMode, SortMethodType, ExcludeFileSizeFilter) VALUES (1, 0, 0, 2, 1, 0, 3)");
+        db.exec("INSERT INTO FileContentModels (FileSize, Name, CreatedDateStamp, Path, Hash, NSHash) "
+                "VALUES (2048, 'a.txt', '2023-05-01 10:00:00-04:00', '/a.txt', 0, '2048a.txt')");
+    }
+    DBContextService service;
+    LogCapture log;
+    service.MigrateDB();
+    EXPECT_TRUE(log.Lines().empty());
+
+    auto files = service.GetFileContentModels();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].ID, 1);
+    EXPECT_EQ(files[0].NSHash, "2048a.txt");
+    EXPECT_TRUE(files[0].CreatedDateStamp.EqualsExact(DateTimeOffset::FromParts(2023, 5, 1, 10, 0, 0, 0, -240)));
+    EXPECT_EQ(files[0].ModifiedDate, std::nullopt);
+    EXPECT_TRUE(files[0].ModifiedDateStamp.EqualsExact(DateTimeOffset::MinValue()));
+    EXPECT_EQ(files[0].SimHash, 0u);
+    auto settings = service.JQSettings();
+    EXPECT_EQ(settings.Deletion, SettingsModel::DeletionMode::Permanent);
+    EXPECT_EQ(settings.ScanAlgorithmType, SettingsModel::ScanAlgorithm::SameSize);
+    EXPECT_EQ(settings.ExcludeFileSizeFilter, SettingsModel::ExcludeFileSize::Medium);
+    EXPECT_EQ(settings.JQTheme, SettingsModel::ThemeSelected::Light);
+    EXPECT_EQ(settings.ScanServiceType, SettingsModel::ScanType::Image);
+
+    service.MigrateDB(); // current now: nothing runs, nothing logged
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+// Every write of the service, for the damaged-database cases.
+std::vector<std::function<bool(DBContextService&)>> AllWrites() {
+    return {
+        [](auto& s) { std::vector<FileContentModel> v {File("/a")}; return s.AddFiles(v); },
+        [](auto& s) { std::vector<FolderContentModel> v {Folder("/a")}; return s.AddFolders(v); },
+        [](auto& s) { ExcludeFolderModel m; return s.AddExcludedFolder(m); },
+        [](auto& s) { std::vector<ExcludeFolderModel> v(1); return s.AddExcludedFolders(v); },
+        [](auto& s) { std::vector<CustomExtensionModel> v(1); return s.AddCustomExtensions(v); },
+        [](auto& s) { return s.RemoveFileContents("/old"); },
+        [](auto& s) { return s.RemoveFolderContents("/old"); },
+        [](auto& s) { return s.RemoveExcludedFolder("/old"); },
+        [](auto& s) { return s.RemoveCustomExtension(".old"); },
+        [](auto& s) { return s.CleanFileContents(); },
+        [](auto& s) { return s.CleanFolderContents(); },
+    };
+}
+
+TEST(DBContextServiceTests, TextFileInPlaceOfTheDatabaseFailsEveryCallClearly) {
+    ScopedDataDir dir;
+    const std::string text = "notes, not a database\n";
+    dir.Dir().Write("data.db", text);
+    DBContextService service;
+    LogCapture log;
+
+    service.MigrateDB();
+    auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("[Error] file is not a database"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("[Information] Migration failed"), std::string::npos) << lines[1];
+
+    auto writes = AllWrites();
+    for (auto& write : writes) EXPECT_FALSE(write(service));
+    EXPECT_EQ(log.Errors().size(), 1 + writes.size());
+    for (const auto& e : log.Errors()) EXPECT_EQ(e, "file is not a database");
+
+    EXPECT_THROW(service.GetFileContentModels(), SQLite::Exception);
+    EXPECT_THROW(service.GetFolderContentModels(), SQLite::Exception);
+    EXPECT_THROW(service.GetExcludedFolders(), SQLite::Exception);
+    EXPECT_THROW(service.GetCustomExtensions(), SQLite::Exception);
+    EXPECT_THROW(service.JQSettings(), SQLite::Exception);
+    service.UpdateSettings(SettingsModel {});
+    EXPECT_EQ(log.Errors().size(), 2 + writes.size());
+    EXPECT_EQ(Velmora::Tests::ReadFile(dir.Dir().Path() / "data.db"), text);
+}
+
+// Makes a file read-only for the test's process, also when it runs as root (immutable flag).
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
+        ::chmod(path_.c_str(), 0444);
+        if (::geteuid() == 0) SetImmutable(true);
+        int fd = ::open(path_.c_str(), O_WRONLY);
+        writable_ = fd >= 0;
+        if (fd >= 0) ::close(fd);
+    }
+    ~ReadOnlyFile() {
+        if (immutable_) SetImmutable(false);
+        ::chmod(path_.c_str(), 0644);
+    }
+    bool ReadOnly() const { return !writable_; }
+
+private:
+    void SetImmutable(bool on) {
+        int fd = ::open(path_.c_str(), O_RDONLY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) immutable_ = on;
+        }
+        ::close(fd);
+    }
+
+    std::string path_;
+    bool writable_ = true;
+    bool immutable_ = false;
+};
+
+TEST(DBContextServiceTests, ReadOnlyDatabaseRefusesWritesAndStillReads) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    std::vector<FileContentModel> files {File("/old")};
+    ASSERT_TRUE(service.AddFiles(files));
+    ExcludeFolderModel excluded;
+    excluded.ExcludeFolderPath = "/old";
+    ASSERT_TRUE(service.AddExcludedFolder(excluded));
+    ReadOnlyFile readOnly(DbPath(dir));
+    if (!readOnly.ReadOnly()) GTEST_SKIP() << "cannot make a file read-only here";
+
+    LogCapture log;
+    auto writes = AllWrites();
+    for (auto& write : writes) EXPECT_FALSE(write(service));
+    auto errors = log.Errors();
+    EXPECT_EQ(errors.size(), writes.size());
+    for (const auto& e : errors) EXPECT_EQ(e, "attempt to write a readonly database");
+
+    ASSERT_EQ(service.GetFileContentModels().size(), 1u);
+    ASSERT_EQ(service.GetExcludedFolders().size(), 1u);
+    EXPECT_TRUE(service.GetCustomExtensions().empty());
+    try {
+        service.JQSettings(); // has to create the row
+        FAIL() << "the settings read should fail";
+    } catch (const SQLite::Exception& e) {
+        EXPECT_STREQ(e.what(), "attempt to write a readonly database");
+    }
+}
+
+} // namespace
