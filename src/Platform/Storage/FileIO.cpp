@@ -101,28 +101,36 @@ std::string DecodeText(const std::vector<std::uint8_t>& bytes) {
 Task<std::string> FileIO::ReadTextAsync(std::shared_ptr<StorageFile> file) {
     if (!file) throw std::invalid_argument("No file was given to read.");
     std::string path = file->Path();
-    auto bytes = co_await RunOnWorker([path] { return ReadAll(path); });
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([path] { return ReadAll(path); });
+    auto bytes = co_await work;
     co_return DecodeText(bytes);
 }
 
 Task<void> FileIO::WriteTextAsync(std::shared_ptr<StorageFile> file, std::string text) {
     if (!file) throw std::invalid_argument("No file was given to write.");
     std::string path = file->Path();
-    co_await RunOnWorker([path, text = std::move(text)] {
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([path, text = std::move(text)] {
         ReplaceContent(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     });
+    co_await work;
 }
 
 Task<std::vector<std::uint8_t>> FileIO::ReadBufferAsync(std::shared_ptr<StorageFile> file) {
     if (!file) throw std::invalid_argument("No file was given to read.");
     std::string path = file->Path();
-    co_return co_await RunOnWorker([path] { return ReadAll(path); });
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([path] { return ReadAll(path); });
+    co_return co_await work;
 }
 
 Task<void> FileIO::WriteBytesAsync(std::shared_ptr<StorageFile> file, std::vector<std::uint8_t> bytes) {
     if (!file) throw std::invalid_argument("No file was given to write.");
     std::string path = file->Path();
-    co_await RunOnWorker([path, bytes = std::move(bytes)] { ReplaceContent(path, bytes.data(), bytes.size()); });
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([path, bytes = std::move(bytes)] { ReplaceContent(path, bytes.data(), bytes.size()); });
+    co_await work;
 }
 
 } // namespace Velmora::Platform::Storage

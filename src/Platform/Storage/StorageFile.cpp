@@ -140,23 +140,27 @@ Task<std::shared_ptr<StorageFile>> StorageFile::CopyAsync(std::shared_ptr<Storag
     Internal::RequirePlainName(desiredNewName, "The name of a copy");
     std::string source = Path();
     std::string destination = folder->Path();
-    auto copied = co_await RunOnWorker([source, destination, desiredNewName, option] {
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([source, destination, desiredNewName, option] {
         std::string target = CopyFile(source, destination, desiredNewName, option);
         return std::make_shared<StorageFile>(target, ReadItemStatus(target));
     });
+    auto copied = co_await work;
     co_return copied;
 }
 
 Task<void> StorageFile::DeleteAsync(StorageDeleteOption option) {
     auto self = shared_from_this();
     std::string path = Path();
-    co_await RunOnWorker([path, option] {
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([path, option] {
         if (option == StorageDeleteOption::Default) {
             Internal::MoveToTrash(path);
         } else if (::unlink(path.c_str()) != 0) {
             ThrowForErrno(errno, "Cannot delete", path);
         }
     });
+    co_await work;
 }
 
 } // namespace Velmora::Platform::Storage

@@ -169,7 +169,9 @@ Task<void> StorageFileQueryResult::EnsureEnumerated() {
     std::string root = folder_->Path();
     QueryOptions options = options_;
     QueryFilter filter = filter_;
-    auto result = co_await RunOnWorker([root, options, filter] { return Enumerate(root, options, filter); });
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([root, options, filter] { return Enumerate(root, options, filter); });
+    auto result = co_await work;
     for (const auto& warning : result.warnings) Log::Warning(warning);
     files_ = std::move(result.files);
 }

@@ -133,7 +133,9 @@ Task<std::shared_ptr<StorageFolder>> StorageFolder::GetFolderAsync(const std::st
 Task<std::vector<std::shared_ptr<StorageFolder>>> StorageFolder::GetFoldersAsync() {
     auto self = shared_from_this();
     std::string path = Path();
-    auto listed = co_await RunOnWorker([path] { return ListFolder(path); });
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([path] { return ListFolder(path); });
+    auto listed = co_await work;
     std::vector<std::shared_ptr<StorageFolder>> folders;
     for (auto& item : listed) {
         if (item.status.IsDirectory) folders.push_back(std::make_shared<StorageFolder>(item.path, item.status));
@@ -144,7 +146,9 @@ Task<std::vector<std::shared_ptr<StorageFolder>>> StorageFolder::GetFoldersAsync
 Task<std::vector<std::shared_ptr<StorageItem>>> StorageFolder::GetItemsAsync() {
     auto self = shared_from_this();
     std::string path = Path();
-    auto listed = co_await RunOnWorker([path] { return ListFolder(path); });
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([path] { return ListFolder(path); });
+    auto listed = co_await work;
     std::vector<std::shared_ptr<StorageItem>> items;
     for (auto& item : listed) {
         if (item.status.IsDirectory) {
@@ -195,7 +199,8 @@ std::shared_ptr<StorageFileQueryResult> StorageFolder::CreateFileQueryWithOption
 Task<void> StorageFolder::DeleteAsync(StorageDeleteOption option) {
     auto self = shared_from_this();
     std::string path = Path();
-    co_await RunOnWorker([path, option] {
+    // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
+    auto work = RunOnWorker([path, option] {
         if (option == StorageDeleteOption::Default) {
             Internal::MoveToTrash(path);
             return;
@@ -205,6 +210,7 @@ Task<void> StorageFolder::DeleteAsync(StorageDeleteOption option) {
         std::filesystem::remove_all(path, ec);
         if (ec) ThrowForErrno(ec.value(), "Cannot delete", path);
     });
+    co_await work;
 }
 
 } // namespace Velmora::Platform::Storage
