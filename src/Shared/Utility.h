@@ -1,9 +1,20 @@
 #pragma once
 #include "DataModel/Model/SettingsModel.h"
+#include "Platform/Async/Task.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Velmora::Interfaces {
+template <typename T>
+class IDuplicatesGroupingService;
+} // namespace Velmora::Interfaces
+namespace Velmora::Platform::Storage {
+class RandomAccessStream;
+class StorageFile;
+} // namespace Velmora::Platform::Storage
 
 namespace Velmora::Shared {
 
@@ -57,6 +68,42 @@ public:
     static std::string AppendExcludedFolderFilter(const std::string& searchFilter);
     // The same for a given list of excluded folder paths.
     static std::string AppendExcludedFolderFilter(const std::string& searchFilter, std::vector<std::string> excludedFolderPaths);
+
+    // --- Duplicate grouping (UtilityGrouping.cpp) ---
+    // A new grouping service for the criterion. SameAppearance gives the appearance grouping
+    // only when the stored scan type is Image; it and any unknown value otherwise give the
+    // content grouping. T is std::string for SameName and SameNameSize and std::uint64_t
+    // otherwise (the only two instantiations); asking with the other type is a logic error.
+    template <typename T>
+    static std::shared_ptr<Interfaces::IDuplicatesGroupingService<T>> GetDuplicatesGroupingService(
+        DataModel::Model::SettingsModel::ScanAlgorithm scanAlgorithm);
+
+    // --- Content hash (UtilityHash.cpp) ---
+    // The sampled fingerprint of a file: XXH32 of bytes 2048-6143 and of the last 2048 bytes,
+    // combined with file_size. A file shorter than 2048 bytes but not empty is keyed over
+    // its whole content instead. 0 when it cannot be computed (an empty file, a read
+    // failure); the failure is logged.
+    static Platform::Task<std::uint64_t> GetHash(std::shared_ptr<Platform::Storage::StorageFile> file,
+                                                 std::uint64_t file_size);
+    // The key over every byte of the file (XXH3-64 seeded with file_size, never 0); 0 when
+    // reading fails, logged like GetHash.
+    static Platform::Task<std::uint64_t> GetWholeContentHash(std::shared_ptr<Platform::Storage::StorageFile> file,
+                                                             std::uint64_t file_size);
+    // Blocking forms for worker threads: they throw on failure and log nothing.
+    static std::uint64_t ComputeSampledHash(Platform::Storage::RandomAccessStream& stream, std::uint64_t file_size);
+    static std::uint64_t ComputeWholeContentHash(Platform::Storage::RandomAccessStream& stream,
+                                                 std::uint64_t file_size);
+    // Whether ComputeSampledHash already covers every byte for a file of this size.
+    static bool SampledHashIsWholeContent(std::uint64_t file_size);
+    // The line pair of a failed content hash ("Checking Hash For File: …", then the error).
+    static void LogHashFailure(const std::string& path, std::uint64_t file_size, const std::string& message);
 };
+
+template <>
+std::shared_ptr<Interfaces::IDuplicatesGroupingService<std::uint64_t>>
+Utility::GetDuplicatesGroupingService<std::uint64_t>(DataModel::Model::SettingsModel::ScanAlgorithm scanAlgorithm);
+template <>
+std::shared_ptr<Interfaces::IDuplicatesGroupingService<std::string>>
+Utility::GetDuplicatesGroupingService<std::string>(DataModel::Model::SettingsModel::ScanAlgorithm scanAlgorithm);
 
 } // namespace Velmora::Shared

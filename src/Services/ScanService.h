@@ -1,0 +1,109 @@
+#pragma once
+#include "Interfaces/IScanService.h"
+#include "Services/ContentKeyTable.h"
+#include "Shared/FileContentModelComparer.h"
+#include "Shared/FolderContentModelComparer.h"
+#include "Shared/OrdinalIgnoreCaseComparer.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Velmora::Platform::Storage {
+class QueryOptions;
+class StorageFile;
+class StorageFileQueryResult;
+struct BasicProperties;
+} // namespace Velmora::Platform::Storage
+
+namespace Velmora::Services {
+
+// The scan engine behind both scans. All calls come on the UI thread, each awaited before
+// the next; blocking file work runs on the workers.
+class ScanService : public Interfaces::IScanService {
+public:
+    ScanService() = default;
+
+    void Initialize(std::shared_ptr<Interfaces::IFileStorageContextService> fileStorageContextService,
+                    std::shared_ptr<Interfaces::IScanComponentService> scanComponentService) override;
+    void InitializeForEmptyFolderScan(std::shared_ptr<Interfaces::IFolderStorageContextService> folderStorageContextService) override;
+    Platform::Task<void> GetQueryListFromFolders(std::vector<std::string> FolderTokens) override;
+    Platform::Task<void> GetQueryListFromFolderModels(std::vector<Models::FolderModel> folderModels) override;
+    Platform::Task<void> ProcessFiles(std::shared_ptr<Platform::IProgress<double>> progress) override;
+    Platform::Task<void> GetAllFoldersDeep(std::vector<std::shared_ptr<Platform::Storage::StorageFolder>> Folders) override;
+    Platform::Task<void> CreateQueryOptionsForUserLibrary() override;
+
+    // The file's size and modification time, retrying a disconnected medium with growing
+    // waits; nothing when they cannot be read (each failure logged).
+    Platform::Task<std::optional<Platform::Storage::BasicProperties>> GetBasicPropertiesWithRetryAsync(
+        std::shared_ptr<Platform::Storage::StorageFile> file, std::int32_t maxRetries);
+
+    // Read access for the view models and tests.
+    std::uint32_t TotalFilesCount() const { return totalFilesCount_; }
+    std::size_t QueryCount() const { return QueryList.size(); }
+    const Platform::Storage::QueryOptions* SearchQueryOptions() const { return searchQueryOptions_.get(); }
+    bool FirstSeenMapsEmpty() const { return FilesData.empty() && NSHashFilesData.empty(); }
+
+private:
+    // Records in insertion order, a path at most once (the batch is stored in that order).
+    template <typename T, typename Comparer>
+    class RecordSet {
+    public:
+        void Add(T record) {
+            if (seen_.insert(record).second) items_.push_back(std::move(record));
+        }
+        std::vector<T>& Items() { return items_; }
+        std::size_t Count() const { return items_.size(); }
+
+    private:
+        std::unordered_set<T, Comparer, Comparer> seen_;
+        std::vector<T> items_;
+    };
+    using FirstSeen = std::pair<std::string, std::string>; // (token, full path)
+    using QueryFolder = std::shared_ptr<Platform::Storage::StorageFolder>;
+    using StorageFilePtr = std::shared_ptr<Platform::Storage::StorageFile>;
+
+    // Set-up and queries (ScanService.cpp)
+    void LoadImageCoreSearchServices();
+    bool IsImageScanComponent() const;
+    Platform::Task<void> AddQueryForFolder(QueryFolder folder, bool retryWithoutIndexer);
+    Platform::Task<void> ShowTokenFailure(const std::string& token, std::exception_ptr failure);
+
+    // Walk (ScanServiceWalk.cpp)
+    Platform::Task<void> PrepareContentKeys();
+    Platform::Task<void> CheckFilesBySimilarity(StorageFilePtr current_file, std::uint64_t file_size, std::string token);
+    Platform::Task<void> ProcessGroupedSimilarImageFiles();
+
+    // Checks (ScanServiceChecks.cpp)
+    Platform::Task<void> CheckFilesBySize(StorageFilePtr current_file, std::uint64_t file_size, std::string token);
+    Platform::Task<void> CheckFilesByName(StorageFilePtr current_file, std::uint64_t file_size, std::string token);
+    Platform::Task<void> CheckFilesByNameSize(StorageFilePtr current_file, std::uint64_t file_size, std::string token);
+    Platform::Task<void> CheckFilesByContent(StorageFilePtr current_file, std::uint64_t file_size, std::string token);
+    Platform::Task<void> CheckFilesByNameKey(StorageFilePtr current_file, std::uint64_t file_size, std::string token,
+                                             std::string key, bool byNameOnly);
+    Platform::Task<StorageFilePtr> ReopenFirstFile(const FirstSeen& first);
+
+    // Empty folders (ScanServiceEmptyFolders.cpp)
+    Platform::Task<void> GetSubFoldersRecursive(QueryFolder folder, std::string accessToken);
+
+    std::shared_ptr<Interfaces::IFileStorageContextService> _fileStorageContextService;
+    std::shared_ptr<Interfaces::IFolderStorageContextService> _folderStorageContextService;
+    std::vector<std::pair<std::shared_ptr<Platform::Storage::StorageFileQueryResult>, std::uint32_t>> QueryList;
+    std::shared_ptr<Platform::Storage::QueryOptions> searchQueryOptions_;
+    std::uint32_t totalFilesCount_ = 0;
+    std::unordered_map<std::uint64_t, FirstSeen> FilesData;
+    std::unordered_map<std::string, FirstSeen, Shared::OrdinalIgnoreCaseComparer, Shared::OrdinalIgnoreCaseComparer> NSHashFilesData;
+    RecordSet<DataModel::Model::FileContentModel, Shared::FileContentModelComparer> FileSameContentModelsList;
+    RecordSet<DataModel::Model::FolderContentModel, Shared::FolderContentModelComparer> FolderContentModelsHashSet;
+    std::shared_ptr<Interfaces::IScanComponentService> scanServiceType;
+    // Content keys of the current walk, each file's computed once.
+    ContentKeyTable contentKeys_;
+};
+
+} // namespace Velmora::Services

@@ -1,0 +1,100 @@
+#include "Services/ScanService.h"
+
+#include "Platform/DateTimeText.h"
+#include "Platform/Storage/FutureAccessList.h"
+#include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFolder.h"
+
+namespace Velmora::Services {
+
+namespace {
+
+using DataModel::Model::FileContentModel;
+
+FileContentModel Record(const Platform::Storage::StorageFile& file, const std::string& token, std::uint64_t size) {
+    FileContentModel m;
+    m.Name = file.Name();
+    m.AccessKey = token;
+    m.FileSize = size;
+    m.Path = file.Path();
+    m.CreatedDateStamp = file.DateCreated();
+    m.CreatedDate = Platform::DateTimeText::ToDisplayText(m.CreatedDateStamp);
+    return m;
+}
+
+} // namespace
+
+Platform::Task<ScanService::StorageFilePtr> ScanService::ReopenFirstFile(const FirstSeen& first) {
+    auto folder = co_await Platform::Storage::FutureAccessList::GetFolderAsync(first.first);
+    co_return co_await folder->GetFileAsync(Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), first.second));
+}
+
+Platform::Task<void> ScanService::CheckFilesBySize(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
+    auto it = FilesData.find(file_size);
+    if (it == FilesData.end()) {
+        FilesData.emplace(file_size, FirstSeen{token, current_file->Path()});
+        co_return;
+    }
+    auto first = it->second;
+    auto firstFile = co_await ReopenFirstFile(first);
+    auto a = Record(*firstFile, first.first, file_size);
+    auto b = Record(*current_file, token, file_size);
+    a.Hash = file_size;
+    b.Hash = file_size;
+    FileSameContentModelsList.Add(std::move(a));
+    FileSameContentModelsList.Add(std::move(b));
+}
+
+Platform::Task<void> ScanService::CheckFilesByName(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
+    return CheckFilesByNameKey(std::move(current_file), file_size, std::move(token), std::string(), true);
+}
+
+Platform::Task<void> ScanService::CheckFilesByNameSize(StorageFilePtr current_file, std::uint64_t file_size,
+                                                       std::string token) {
+    auto key = std::to_string(file_size) + current_file->Name();
+    return CheckFilesByNameKey(std::move(current_file), file_size, std::move(token), std::move(key), false);
+}
+
+Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_file, std::uint64_t file_size, std::string token,
+                                                      std::string key, bool byNameOnly) {
+    if (byNameOnly) key = current_file->Name();
+    auto it = NSHashFilesData.find(key);
+    if (it == NSHashFilesData.end()) {
+        NSHashFilesData.emplace(key, FirstSeen{token, current_file->Path()});
+        co_return;
+    }
+    auto first = it->second;
+    auto firstFile = co_await ReopenFirstFile(first);
+    // Under the name criterion the first file's size is its own.
+    std::uint64_t firstSize = byNameOnly ? (co_await firstFile->GetBasicPropertiesAsync()).Size : file_size;
+    auto a = Record(*firstFile, first.first, firstSize);
+    auto b = Record(*current_file, token, file_size);
+    if (!byNameOnly) {
+        a.NSHash = key;
+        b.NSHash = key;
+    }
+    FileSameContentModelsList.Add(std::move(a));
+    FileSameContentModelsList.Add(std::move(b));
+}
+
+Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
+    auto it = FilesData.find(file_size);
+    if (it == FilesData.end()) {
+        FilesData.emplace(file_size, FirstSeen{token, current_file->Path()});
+        co_return;
+    }
+    auto first = it->second;
+    auto firstFile = co_await ReopenFirstFile(first);
+    auto hash1 = co_await contentKeys_.KeyOf(firstFile, file_size);
+    if (hash1 == 0) co_return;
+    auto hash2 = co_await contentKeys_.KeyOf(current_file, file_size);
+    if (hash2 == 0) co_return;
+    auto a = Record(*firstFile, first.first, file_size);
+    auto b = Record(*current_file, token, file_size);
+    a.Hash = hash1;
+    b.Hash = hash2;
+    FileSameContentModelsList.Add(std::move(a));
+    FileSameContentModelsList.Add(std::move(b));
+}
+
+} // namespace Velmora::Services

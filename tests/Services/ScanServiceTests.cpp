@@ -1,0 +1,322 @@
+#include "Interfaces/IDuplicatesGroupingService.h"
+#include "Platform/Async/Progress.h"
+#include "Platform/Log.h"
+#include "Platform/Mvvm/ServiceCollection.h"
+#include "Platform/Storage/FutureAccessList.h"
+#include "Platform/Storage/StorageErrors.h"
+#include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFolder.h"
+#include "Services/DBContextService.h"
+#include "Services/ScanService.h"
+#include "Shared/Utility.h"
+#include "Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace Velmora;
+using DataModel::Model::FileContentModel;
+using DataModel::Model::SettingsModel;
+using Platform::Storage::StorageFile;
+using Platform::Storage::StorageFolder;
+
+namespace {
+
+// The stored records pass through unchanged; only the batch calls are counted.
+class CountingFileStore : public Interfaces::IFileStorageContextService {
+public:
+    explicit CountingFileStore(std::shared_ptr<Services::DBContextService> db) : db_(std::move(db)) {}
+    bool AddFiles(std::vector<FileContentModel>& m) override {
+        ++AddFilesCalls;
+        return db_->AddFiles(m);
+    }
+    std::vector<FileContentModel> GetFileContentModels() override { return db_->GetFileContentModels(); }
+    void MigrateDB() override { db_->MigrateDB(); }
+    bool CleanFileContents() override { return db_->CleanFileContents(); }
+    bool RemoveFileContents(const std::string& p) override { return db_->RemoveFileContents(p); }
+    int AddFilesCalls = 0;
+
+private:
+    std::shared_ptr<Services::DBContextService> db_;
+};
+
+// A scan kind over a fixed extension list, as the components build it.
+class TestComponent : public Interfaces::IScanComponentService {
+public:
+    explicit TestComponent(std::vector<std::string> extensions) : extensions_(std::move(extensions)) {}
+    std::shared_ptr<Platform::Storage::QueryOptions> InitializeComponents() override {
+        auto options = std::make_shared<Platform::Storage::QueryOptions>(Platform::Storage::CommonFileQuery::DefaultQuery,
+                                                                        extensions_);
+        options->SetFolderDepth(Platform::Storage::FolderDepth::Deep);
+        options->SetIndexerOption(Platform::Storage::IndexerOption::UseIndexerWhenAvailable);
+        options->SetPropertyPrefetch(Platform::Storage::PropertyPrefetchOptions::BasicProperties, {"System.Size"});
+        Platform::Storage::FutureAccessList::Clear();
+        return options;
+    }
+
+private:
+    std::vector<std::string> extensions_;
+};
+
+class ScanServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dispatcher_ = Tests::TestDispatcher();
+        data_ = std::make_unique<Tests::ScopedDataDir>();
+        Platform::Log::Configure((logDir_.Path() / "log.txt").string(), 1 << 24);
+        db_ = std::make_shared<Services::DBContextService>();
+        db_->MigrateDB();
+        Platform::ServiceCollection services;
+        auto db = db_;
+        services.AddSingleton<Interfaces::IJQSettingsContextService>([db] { return db; });
+        services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
+        Platform::Ioc::Default().ResetForTests();
+        Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
+        store_ = std::make_shared<CountingFileStore>(db_);
+    }
+    void TearDown() override {
+        Platform::Log::Shutdown();
+        Platform::Ioc::Default().ResetForTests();
+    }
+
+    void Settings(SettingsModel::ScanAlgorithm a, SettingsModel::ExcludeFileSize e = SettingsModel::ExcludeFileSize::None) {
+        auto s = db_->JQSettings();
+        s.ScanAlgorithmType = a;
+        s.ExcludeFileSizeFilter = e;
+        db_->UpdateSettings(s);
+    }
+
+    template <typename T>
+    T Run(Platform::Task<T> task) {
+        dispatcher_->RunUntilIdle();
+        return task.Result();
+    }
+
+    Models::FolderModel Folder(const std::filesystem::path& path, bool deep = true) {
+        Models::FolderModel m;
+        m.FolderPath = path.string();
+        m.Folder = Run(StorageFolder::GetFolderFromPathAsync(path.string()));
+        m.FolderToken = Platform::Storage::FutureAccessList::Add(m.Folder);
+        m.IsDeepScanEnabled = deep;
+        return m;
+    }
+
+    // Initialize, one query per folder, the walk; returns the progress values.
+    std::vector<double> Scan(std::vector<std::filesystem::path> folders, std::vector<std::string> extensions = {".bin"}) {
+        scan_.Initialize(store_, std::make_shared<TestComponent>(extensions));
+        std::vector<Models::FolderModel> models;
+        for (auto& f : folders) models.push_back(Folder(f));
+        Run(scan_.GetQueryListFromFolderModels(models));
+        std::vector<double> values;
+        auto progress = std::make_shared<Platform::Progress<double>>([&](double v) { values.push_back(v); });
+        Run(scan_.ProcessFiles(progress));
+        dispatcher_->RunUntilIdle();
+        return values;
+    }
+
+    std::vector<std::set<std::string>> ContentSets(SettingsModel::ScanAlgorithm a = SettingsModel::ScanAlgorithm::SameContent) {
+        auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::uint64_t>(a);
+        std::vector<std::set<std::string>> sets;
+        for (auto& g : grouping->GetGroups(db_->GetFileContentModels())) {
+            sets.emplace_back();
+            for (auto& m : g.Items) sets.back().insert(std::filesystem::path(*m.Path).filename().string());
+        }
+        return sets;
+    }
+
+    std::vector<std::string> LogLines() { return Tests::ReadLines(logDir_.Path() / "log.txt"); }
+
+    std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
+    std::unique_ptr<Tests::ScopedDataDir> data_;
+    Tests::TempDir logDir_;
+    Tests::TempDir tree_;
+    std::shared_ptr<Services::DBContextService> db_;
+    std::shared_ptr<CountingFileStore> store_;
+    Services::ScanService scan_;
+};
+
+std::string Bytes(std::size_t n, char seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + static_cast<unsigned char>(seed) * 7) % 251);
+    return s;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.find(text) != std::string::npos; });
+}
+
+} // namespace
+
+TEST_F(ScanServiceTest, ContentSetsHoldOnlyByteIdenticalFiles) {
+    // Equal except at byte 100, which the sampled fingerprint never reads.
+    auto a = Bytes(10000, 'a');
+    auto b = a;
+    b[100] ^= 0x55;
+    tree_.Write("x/differ1.bin", a);
+    tree_.Write("y/differ2.bin", b);
+    tree_.Write("z/same1.bin", Bytes(20000, 'c'));
+    tree_.Write("w/same2.bin", Bytes(20000, 'c'));
+    tree_.Write("w/same3.bin", Bytes(20000, 'c'));
+    tree_.Write("v/other.bin", Bytes(20000, 'd')); // same size, other content
+    Settings(SettingsModel::ScanAlgorithm::SameContent);
+    Scan({tree_.Path()});
+    EXPECT_EQ(ContentSets(), (std::vector<std::set<std::string>>{{"same1.bin", "same2.bin", "same3.bin"}}));
+    // Both files of the differing pair are stored, each under its own key.
+    std::set<std::uint64_t> keys;
+    for (auto& m : db_->GetFileContentModels())
+        if (m.Name->starts_with("differ")) keys.insert(m.Hash);
+    EXPECT_EQ(keys.size(), 2U);
+}
+
+TEST_F(ScanServiceTest, SmallFilesAreComparedOverTheirWholeContentWhenAdmitted) {
+    tree_.Write("a/small1.bin", Bytes(1000, 's'));
+    tree_.Write("b/small2.bin", Bytes(1000, 's'));
+    auto other = Bytes(1000, 's');
+    other[999] ^= 1;
+    tree_.Write("c/small3.bin", other);
+    tree_.Write("d/empty1.bin", "");
+    tree_.Write("e/empty2.bin", "");
+    // The default floor (8192 bytes) leaves them out.
+    Settings(SettingsModel::ScanAlgorithm::SameContent);
+    Scan({tree_.Path()});
+    EXPECT_TRUE(ContentSets().empty());
+    // A filter that admits small files finds the pair; empty files stay unmatched.
+    db_->CleanFileContents();
+    Settings(SettingsModel::ScanAlgorithm::SameContent, SettingsModel::ExcludeFileSize::Small);
+    Scan({tree_.Path()});
+    EXPECT_EQ(ContentSets(), (std::vector<std::set<std::string>>{{"small1.bin", "small2.bin"}}));
+}
+
+TEST_F(ScanServiceTest, BatchesOfAHundredAndProgressSeries) {
+    struct Case {
+        int files;
+        int addFilesCalls;
+        std::vector<double> progress;
+    };
+    const std::vector<Case> cases{
+        {3, 1, {33, 66, 100}},
+        {7, 1, {14, 28, 42, 57, 71, 85, 100}},
+        {250, 3, {}},
+    };
+    for (const auto& c : cases) {
+        Tests::TempDir tree;
+        for (int i = 0; i < c.files; ++i) tree.Write("f" + std::to_string(1000 + i) + ".bin", Bytes(10, 'x'));
+        store_->AddFilesCalls = 0;
+        Settings(SettingsModel::ScanAlgorithm::SameSize);
+        auto values = Scan({tree.Path()});
+        EXPECT_EQ(store_->AddFilesCalls, c.addFilesCalls) << c.files;
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(c.files));
+        if (!c.progress.empty()) EXPECT_EQ(values, c.progress);
+        EXPECT_EQ(values.back(), 100.0);
+        EXPECT_TRUE(scan_.FirstSeenMapsEmpty());
+        db_->CleanFileContents();
+    }
+}
+
+TEST_F(ScanServiceTest, NoFilesGivesOneWarningAndFullProgress) {
+    Settings(SettingsModel::ScanAlgorithm::SameContent);
+    auto values = Scan({tree_.MakeDir("empty")});
+    EXPECT_EQ(values, std::vector<double>{100.0});
+    EXPECT_EQ(store_->AddFilesCalls, 0);
+    EXPECT_TRUE(Contains(LogLines(), "No files found to process. Scan completed."));
+}
+
+TEST_F(ScanServiceTest, NameSizeAndNameSizeChecks) {
+    tree_.Write("a/Photo.JPG", Bytes(100, 'p'));
+    tree_.Write("b/photo.jpg", Bytes(150, 'q'));
+    tree_.Write("c/one.bin", Bytes(300, '1'));
+    tree_.Write("c/two.bin", Bytes(300, '2'));
+    tree_.Write("c/three.bin", Bytes(300, '3'));
+
+    Settings(SettingsModel::ScanAlgorithm::SameName);
+    Scan({tree_.Path()}, {".jpg", ".bin"});
+    auto records = db_->GetFileContentModels();
+    ASSERT_EQ(records.size(), 2U);
+    std::set<std::pair<std::string, std::uint64_t>> named;
+    for (auto& m : records) named.emplace(*m.Name, m.FileSize);
+    EXPECT_EQ(named, (std::set<std::pair<std::string, std::uint64_t>>{{"Photo.JPG", 100}, {"photo.jpg", 150}}));
+
+    db_->CleanFileContents();
+    Settings(SettingsModel::ScanAlgorithm::SameSize);
+    Scan({tree_.Path() / "c"});
+    records = db_->GetFileContentModels();
+    EXPECT_EQ(records.size(), 3U); // (first, second) and (first, third) in one batch
+    EXPECT_EQ(ContentSets(SettingsModel::ScanAlgorithm::SameSize).size(), 1U);
+
+    db_->CleanFileContents();
+    tree_.Write("d/two.bin", Bytes(300, '9'));
+    Settings(SettingsModel::ScanAlgorithm::SameNameSize);
+    Scan({tree_.Path() / "c", tree_.Path() / "d"});
+    records = db_->GetFileContentModels();
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[0].NSHash, "300two.bin");
+    EXPECT_EQ(records[1].NSHash, "300two.bin");
+    EXPECT_EQ(records[0].CreatedDate->find(" - "), records[0].CreatedDate->size() - 11);
+}
+
+TEST_F(ScanServiceTest, TokenThatNoLongerResolvesIsLoggedAndOtherFoldersAreQueried) {
+    tree_.Write("a/1.bin", "x");
+    tree_.Write("b/2.bin", "y");
+    Settings(SettingsModel::ScanAlgorithm::SameSize);
+    scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
+    auto a = Folder(tree_.Path() / "a");
+    auto b = Folder(tree_.Path() / "b", false);
+    Models::FolderModel gone;
+    gone.FolderToken = "no-such-token";
+    Run(scan_.GetQueryListFromFolderModels({a, gone, b}));
+    EXPECT_EQ(scan_.QueryCount(), 2U);
+    EXPECT_EQ(scan_.TotalFilesCount(), 2U);
+    auto lines = LogLines();
+    EXPECT_TRUE(Contains(lines, "[Information] Folder token: no-such-token"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.find("[Error]") != std::string::npos; }), 2);
+    EXPECT_TRUE(Contains(lines, "Shallow scan for folder: " + (tree_.Path() / "b").string()));
+}
+
+TEST_F(ScanServiceTest, EmptyFolderWalkRecordsOnlyInnermostEmptyFolders) {
+    tree_.MakeDir("one/A/B/C");
+    tree_.MakeDir("one/D");
+    tree_.Write("one/E/file.txt", "x");
+    tree_.MakeDir("two/F/G");
+    tree_.MakeDir("three");
+    scan_.InitializeForEmptyFolderScan(db_);
+    std::vector<std::shared_ptr<StorageFolder>> folders;
+    for (auto n : {"one", "two", "three"}) folders.push_back(Run(StorageFolder::GetFolderFromPathAsync((tree_.Path() / n).string())));
+    Run(scan_.GetAllFoldersDeep(folders));
+    std::vector<std::string> names;
+    std::set<std::string> tokens;
+    for (auto& f : db_->GetFolderContentModels()) {
+        names.push_back(*f.Name);
+        tokens.insert(*f.AccessKey);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"C", "D", "G"}));
+    EXPECT_EQ(tokens.size(), 2U); // each record carries its own chosen folder's token
+}
+
+namespace {
+// A medium that reports itself disconnected at every status read.
+class DisconnectedFile : public StorageFile {
+public:
+    using StorageFile::StorageFile;
+    Platform::Task<Platform::Storage::BasicProperties> GetBasicPropertiesAsync() override {
+        throw Platform::Storage::DisconnectedException("Stale file handle");
+        co_return Platform::Storage::BasicProperties{};
+    }
+};
+} // namespace
+
+TEST_F(ScanServiceTest, DisconnectedFileIsRetriedThreeTimesWithGrowingWaits) {
+    auto path = tree_.Write("gone.bin", "x");
+    auto file = std::make_shared<DisconnectedFile>(path.string(), Platform::Storage::ReadItemStatus(path.string()));
+    auto start = dispatcher_->ElapsedMilliseconds();
+    auto result = Run(scan_.GetBasicPropertiesWithRetryAsync(file, 3));
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(dispatcher_->ElapsedMilliseconds() - start, 300); // 100 ms, then 200 ms
+    auto lines = LogLines();
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        EXPECT_TRUE(Contains(lines, "[Warning] COM disconnection for file " + path.string() + ", attempt " +
+                                        std::to_string(attempt) + "/3"));
+    EXPECT_TRUE(Contains(lines, "[Error] Failed to get properties for " + path.string() + " after 3 attempts: Stale file handle"));
+    EXPECT_FALSE(Run(scan_.GetBasicPropertiesWithRetryAsync(file, 0)).has_value());
+}
