@@ -25,11 +25,13 @@ Platform::Task<Outcome> Compute(std::shared_ptr<Platform::Storage::StorageFile> 
     Outcome outcome;
     try {
         auto stream = co_await file->OpenReadAsync();
-        outcome.Value = co_await Platform::RunOnWorker([stream, size, whole] {
+        // Named before the co_await: GCC 12 destroys a capturing lambda written inside it twice.
+        auto work = [stream, size, whole] {
             auto value = whole ? Utility::ComputeWholeContentHash(*stream, size) : Utility::ComputeSampledHash(*stream, size);
             stream->Close();
             return value;
-        });
+        };
+        outcome.Value = co_await Platform::RunOnWorker(std::move(work));
     } catch (const std::exception& e) {
         outcome.Error = e.what();
     } catch (...) {

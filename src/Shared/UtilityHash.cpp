@@ -93,11 +93,13 @@ Platform::Task<std::uint64_t> HashOnWorker(std::shared_ptr<Platform::Storage::St
     std::string error;
     try {
         auto stream = co_await file->OpenReadAsync();
-        auto result = co_await Platform::RunOnWorker([stream, file_size, compute] {
+        // Named before the co_await: GCC 12 destroys a capturing lambda written inside it twice.
+        auto work = [stream, file_size, compute] {
             auto value = compute(*stream, file_size);
             stream->Close();
             return value;
-        });
+        };
+        auto result = co_await Platform::RunOnWorker(std::move(work));
         co_return result;
     } catch (const std::exception& e) {
         error = e.what();

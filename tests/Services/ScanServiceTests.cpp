@@ -208,7 +208,9 @@ TEST_F(ScanServiceTest, BatchesOfAHundredAndProgressSeries) {
         auto values = Scan({tree.Path()});
         EXPECT_EQ(store_->AddFilesCalls, c.addFilesCalls) << c.files;
         ASSERT_EQ(values.size(), static_cast<std::size_t>(c.files));
-        if (!c.progress.empty()) EXPECT_EQ(values, c.progress);
+        if (!c.progress.empty()) {
+            EXPECT_EQ(values, c.progress);
+        }
         EXPECT_EQ(values.back(), 100.0);
         EXPECT_TRUE(scan_.FirstSeenMapsEmpty());
         db_->CleanFileContents();
