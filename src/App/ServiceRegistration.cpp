@@ -8,17 +8,20 @@
 #include "Interfaces/IFolderStorageContextService.h"
 #include "Interfaces/IJQSettingsContextService.h"
 #include "Interfaces/IMessageDialogService.h"
+#include "Interfaces/IScanService.h"
 #include "Platform/Log.h"
 #include "Services/ChangesLogReaderXMLService.h"
 #include "Services/ContentDialogService.h"
 #include "Services/DBContextService.h"
 #include "Services/MessageDialogService.h"
+#include "Services/ScanService.h"
 
 namespace Velmora::App {
 
 void ServiceRegistration::AddServices(Platform::ServiceCollection& services) {
     using Services::DBContextService;
     services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
+    services.AddSingleton<Interfaces::IScanService, Services::ScanService>();
     // The five storage interfaces each get their own DBContextService (it keeps no state).
     services.AddSingleton<Interfaces::IFileStorageContextService, DBContextService>();
     services.AddSingleton<Interfaces::IFolderStorageContextService, DBContextService>();

@@ -45,10 +45,11 @@ TEST(AppStartTest, AFailedPageIsLoggedTwiceReportedOnceAndTheAppKeepsRunning) {
     auto dispatcher = Tests::TestDispatcher();
     {
         App::App app;
-        [&]() -> Platform::FireAndForget {
+        auto handler = []() -> Platform::FireAndForget {
             App::App::OnNavigationFailed("Velmora::Views::DuplicateScanPage");
             co_return;
-        }();
+        };
+        handler();
         dispatcher->RunUntilIdle();
         Platform::Log::Shutdown();
     }

@@ -8,6 +8,7 @@
 #include "Interfaces/IJQSettingsContextService.h"
 #include "Interfaces/IMessageDialogService.h"
 #include "Interfaces/IScanComponentService.h"
+#include "Interfaces/IScanService.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/Log.h"
 #include "Shared/Constants.h"
@@ -35,6 +36,7 @@ TEST_F(ServiceRegistrationTest, RegistrationsFollowTheTableOrder) {
     Platform::ServiceCollection services;
     ServiceRegistration::AddServices(services);
     const std::vector<std::type_index> expected = {typeid(Services::IContentDialogService),
+                                                   typeid(Interfaces::IScanService),
                                                    typeid(Interfaces::IFileStorageContextService),
                                                    typeid(Interfaces::IFolderStorageContextService),
                                                    typeid(Interfaces::IExcludeFolderContextService),

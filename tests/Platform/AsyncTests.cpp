@@ -64,13 +64,14 @@ TEST(AsyncTest, PostedWorkRunsBeforeAContinuationQueuedAfterIt) {
 TEST(AsyncTest, ExceptionsReachTheAwaiter) {
     auto d = TestDispatcher();
     std::string caught;
-    auto outer = [&]() -> Task<void> {
+    auto outerBody = [&]() -> Task<void> {
         try {
             co_await Throws();
         } catch (const std::exception& e) {
             caught = e.what();
         }
-    }();
+    };
+    auto outer = outerBody();
     d->RunUntilIdle();
     EXPECT_EQ(caught, "boom");
 }
@@ -85,7 +86,8 @@ TEST(AsyncTest, FireAndForgetFailureGoesToTheUnhandledHandler) {
             seen = ex.what();
         }
     });
-    [&]() -> FireAndForget { co_await Throws(); }();
+    auto handler = [&]() -> FireAndForget { co_await Throws(); };
+    handler();
     d->RunUntilIdle();
     UnhandledExceptions::SetHandler(nullptr);
     EXPECT_EQ(seen, "boom");
@@ -95,14 +97,15 @@ TEST(AsyncTest, RunOnWorkerRunsOffTheCallingThreadAndResumesOnTheDispatcher) {
     auto d = TestDispatcher();
     const auto ui = std::this_thread::get_id();
     std::thread::id worker, resumed;
-    auto t = [&]() -> Task<int> {
+    auto tBody = [&]() -> Task<int> {
         int v = co_await RunOnWorker([&] {
             worker = std::this_thread::get_id();
             return 42;
         });
         resumed = std::this_thread::get_id();
         co_return v;
-    }();
+    };
+    auto t = tBody();
     d->RunUntilIdle();
     EXPECT_EQ(t.Result(), 42);
     EXPECT_NE(worker, ui);
@@ -117,14 +120,16 @@ TEST(AsyncTest, DelayAdvancesVirtualTimeAndKeepsOrder) {
     auto d = TestDispatcher();
     std::vector<int> order;
     auto start = d->ElapsedMilliseconds();
-    auto a = [&]() -> Task<void> {
+    auto aBody = [&]() -> Task<void> {
         co_await Delay(2000);
         order.push_back(2);
-    }();
-    auto b = [&]() -> Task<void> {
+    };
+    auto a = aBody();
+    auto bBody = [&]() -> Task<void> {
         co_await Delay(1000);
         order.push_back(1);
-    }();
+    };
+    auto b = bBody();
     d->RunUntilIdle();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(d->ElapsedMilliseconds() - start, 2000);

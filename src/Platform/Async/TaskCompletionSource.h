@@ -60,7 +60,11 @@ private:
         }
     };
 
-    static Task<T> Await(std::shared_ptr<State> state) { co_return co_await Awaiter{state}; }
+    static Task<T> Await(std::shared_ptr<State> state) {
+        // Named, not a braced temporary: GCC 12 destroys such a temporary inside co_await twice.
+        Awaiter awaiter{std::move(state)};
+        co_return co_await awaiter;
+    }
 
     template <typename F>
     bool Finish(F&& set) {
