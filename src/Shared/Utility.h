@@ -1,5 +1,14 @@
 #pragma once
+#include "DataModel/Model/SettingsModel.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
+
+namespace Velmora::Interfaces {
+template <typename T>
+class IDuplicatesGroupingService;
+} // namespace Velmora::Interfaces
 
 namespace Velmora::Shared {
 
@@ -10,6 +19,54 @@ public:
     // first line.
     static void ConfigureLogger();
     static std::string AppLocalFolderPath();
+
+    // --- Dialog texts, package version and resource lookups ---
+    // The common dialog texts, each looked up once per process on first read (thread-safe);
+    // every later read returns the same text object.
+    static const std::string& warningText();
+    static const std::string& okText();
+    static const std::string& cancelText();
+    static const std::string& yesText();
+    static const std::string& noticeText();
+    static const std::string& successText();
+    static const std::string& heyThereText();
+    static const std::string& sureText();
+
+    // The four numbers of the package version.
+    struct PackageVersionValue {
+        std::uint16_t Major = 0;
+        std::uint16_t Minor = 0;
+        std::uint16_t Build = 0;
+        std::uint16_t Revision = 0;
+    };
+    static const PackageVersionValue& PackageVersion();
+    static std::uint16_t MajorVersion();
+    static std::uint16_t MinorVersion();
+    static std::uint16_t BuildVersion();
+    static std::uint16_t RevisionVersion();
+    // "Major.Minor.Build.Revision"
+    static const std::string& VersionString();
+    // The four numbers without separators.
+    static const std::string& VersionStringAsWhole();
+
+    // The text of a resource key, looked up anew at every call.
+    static std::string GetResourceString(const std::string& key);
+
+    // --- Duplicate grouping (UtilityGrouping.cpp) ---
+    // A new grouping service for the criterion. SameAppearance gives the appearance grouping
+    // only when the stored scan type is Image; it and any unknown value otherwise give the
+    // content grouping. T is std::string for SameName and SameNameSize and std::uint64_t
+    // otherwise (the only two instantiations); asking with the other type is a logic error.
+    template <typename T>
+    static std::shared_ptr<Interfaces::IDuplicatesGroupingService<T>> GetDuplicatesGroupingService(
+        DataModel::Model::SettingsModel::ScanAlgorithm scanAlgorithm);
 };
+
+template <>
+std::shared_ptr<Interfaces::IDuplicatesGroupingService<std::uint64_t>>
+Utility::GetDuplicatesGroupingService<std::uint64_t>(DataModel::Model::SettingsModel::ScanAlgorithm scanAlgorithm);
+template <>
+std::shared_ptr<Interfaces::IDuplicatesGroupingService<std::string>>
+Utility::GetDuplicatesGroupingService<std::string>(DataModel::Model::SettingsModel::ScanAlgorithm scanAlgorithm);
 
 } // namespace Velmora::Shared

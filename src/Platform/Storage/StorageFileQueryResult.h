@@ -1,0 +1,42 @@
+#pragma once
+#include "Platform/Async/Task.h"
+#include "Platform/Storage/QueryFilter.h"
+#include "Platform/Storage/QueryOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Velmora::Platform::Storage {
+
+class StorageFile;
+class StorageFolder;
+
+// The files of one folder that match a query. The tree is walked once, on a worker, at
+// the first count or fetch; later calls use that result. Order: in each folder its files
+// by name, then its subfolders by name, depth first (byte order of the names). Symbolic
+// links are not followed; folders that cannot be read are skipped with one Warning line.
+class StorageFileQueryResult : public std::enable_shared_from_this<StorageFileQueryResult> {
+public:
+    StorageFileQueryResult(std::shared_ptr<StorageFolder> folder, QueryOptions options);
+
+    std::shared_ptr<StorageFolder> Folder() const { return folder_; }
+    const QueryOptions& Options() const { return options_; }
+
+    Task<std::uint32_t> GetItemCountAsync();
+    // At most maxNumberOfItems files from position startIndex (none past the end).
+    Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync(std::uint32_t startIndex,
+                                                                  std::uint32_t maxNumberOfItems);
+    Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync();
+
+private:
+    Task<void> EnsureEnumerated();
+
+    std::shared_ptr<StorageFolder> folder_;
+    QueryOptions options_;
+    QueryFilter filter_;
+    std::optional<std::vector<std::shared_ptr<StorageFile>>> files_;
+};
+
+} // namespace Velmora::Platform::Storage

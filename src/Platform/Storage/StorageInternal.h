@@ -1,0 +1,27 @@
+#pragma once
+// Helpers shared by the storage sources; not part of the public interface.
+#include "Platform/Storage/StorageItem.h"
+
+#include <string>
+
+namespace Velmora::Platform::Storage::Internal {
+
+// Throws std::invalid_argument unless name is one path component ("a.txt", not "", ".",
+// "..", or anything with a '/' or a NUL).
+void RequirePlainName(const std::string& name, const char* what);
+
+// Lexically normal absolute form of path (no trailing '/', except for "/").
+std::string NormalAbsolute(const std::string& path);
+
+// "<dir>/<name>" without doubling the separator.
+std::string Join(const std::string& dir, const std::string& name);
+
+// Status of name relative to the open folder dirFd (AT_FDCWD for a full path), never
+// following a final symbolic link when noFollow is set. Returns the errno value, 0 on
+// success; isSymlink tells whether the item itself is a link.
+int ReadItemStatusAt(int dirFd, const char* name, bool noFollow, ItemStatus& status, bool& isSymlink, bool& isRegular);
+
+// Moves the item to the freedesktop.org Trash; throws when that is not possible.
+void MoveToTrash(const std::string& path);
+
+} // namespace Velmora::Platform::Storage::Internal

@@ -1,0 +1,56 @@
+#pragma once
+#include "Platform/Async/Task.h"
+#include "Platform/DateTimeOffset.h"
+#include "Platform/Storage/BasicProperties.h"
+#include "Platform/Storage/FileAttributes.h"
+#include "Platform/Storage/StorageOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Velmora::Platform::Storage {
+
+// What one status call tells about an item; kept by the item as it was when it was opened.
+struct ItemStatus {
+    std::uint64_t Size = 0;
+    DateTimeOffset DateCreated;
+    DateTimeOffset DateModified;
+    FileAttributes Attributes = FileAttributes::Normal;
+    bool IsDirectory = false;
+};
+
+// A file or folder at a full path. Name, Path, DateCreated and Attributes are the values
+// read when the object was made; they do not fail later.
+class StorageItem : public std::enable_shared_from_this<StorageItem> {
+public:
+    virtual ~StorageItem() = default;
+    StorageItem(const StorageItem&) = delete;
+    StorageItem& operator=(const StorageItem&) = delete;
+
+    const std::string& Name() const { return name_; }
+    const std::string& Path() const { return path_; }
+    // Birth time where the file system records it, else the status-change time; local offset.
+    DateTimeOffset DateCreated() const { return status_.DateCreated; }
+    FileAttributes Attributes() const { return status_.Attributes; }
+    virtual bool IsFolder() const = 0;
+
+    // Reads size and modification time now.
+    virtual Task<BasicProperties> GetBasicPropertiesAsync();
+    virtual Task<void> DeleteAsync(StorageDeleteOption option = StorageDeleteOption::Default) = 0;
+
+protected:
+    StorageItem(std::string path, const ItemStatus& status);
+    const ItemStatus& Status() const { return status_; }
+
+private:
+    std::string path_;
+    std::string name_;
+    ItemStatus status_;
+};
+
+// Reads the status of the item at path without following a final symbolic link when
+// noFollow is set; throws the mapped StorageException when that fails.
+ItemStatus ReadItemStatus(const std::string& path, bool noFollow = false);
+
+} // namespace Velmora::Platform::Storage
