@@ -2,6 +2,7 @@
 
 #include "Interfaces/Core/ImageDecodeException.h"
 #include "Platform/Async/Awaitables.h"
+#include "Platform/Storage/StorageErrors.h"
 #include "Services/Operations/VipsImaging.h"
 
 #include <vips/vips8>
@@ -51,11 +52,11 @@ bool IsAllowed(const char* loader, const std::array<std::string_view, 6>& allowe
 class FileDescriptor {
 public:
     explicit FileDescriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0) throw std::filesystem::filesystem_error("Cannot open file", path, std::error_code(errno, std::generic_category()));
+        if (fd_ < 0) Platform::Storage::ThrowForErrno(errno, "Cannot open file", path);
         struct stat st {};
         if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
             ::close(fd_);
-            throw std::filesystem::filesystem_error("Cannot open file", path, std::make_error_code(std::errc::is_a_directory));
+            Platform::Storage::ThrowForErrno(EISDIR, "Cannot open file", path);
         }
     }
     ~FileDescriptor() { ::close(fd_); }
@@ -70,7 +71,7 @@ private:
 std::uint64_t FileSize(const FileDescriptor& file, const std::string& path) {
     struct stat st {};
     if (::fstat(file.Get(), &st) != 0)
-        throw std::filesystem::filesystem_error("Cannot read file", path, std::error_code(errno, std::generic_category()));
+        Platform::Storage::ThrowForErrno(errno, "Cannot read file", path);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -83,7 +84,7 @@ std::vector<std::uint8_t> ReadAll(const FileDescriptor& file, const std::string&
         const ssize_t n = ::pread(file.Get(), data.data() + done, data.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw std::filesystem::filesystem_error("Cannot read file", path, std::error_code(errno, std::generic_category()));
+            Platform::Storage::ThrowForErrno(errno, "Cannot read file", path);
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
@@ -181,7 +182,7 @@ auto Guarded(const std::string& path, F&& work) {
         vips_error_clear();
         throw ImageDecodeException(path);
     } catch (const std::runtime_error& e) {
-        if (dynamic_cast<const std::filesystem::filesystem_error*>(&e) != nullptr) throw;
+        if (dynamic_cast<const Platform::Storage::StorageException*>(&e) != nullptr) throw;
         if (dynamic_cast<const ImageDecodeException*>(&e) != nullptr) throw;
         throw ImageDecodeException(path);
     }
@@ -195,7 +196,7 @@ std::shared_ptr<Bitmap> SkiaImageIOService::LoadBitmap(const std::string& path) 
         // Peek at the first bytes: BMP goes through its own header check and ImageMagick.
         std::uint8_t head[26] = {};
         const ssize_t n = ::pread(file.Get(), head, sizeof head, 0);
-        if (n < 0) throw std::filesystem::filesystem_error("Cannot read file", path, std::error_code(errno, std::generic_category()));
+        if (n < 0) Platform::Storage::ThrowForErrno(errno, "Cannot read file", path);
         if (BmpPixels(head, static_cast<std::size_t>(n))) {
             const auto data = ReadAll(file, path, MaxBmpFileBytes);
             VImage image = HeaderFromBuffer(data, path);
@@ -236,15 +237,27 @@ std::shared_ptr<Bitmap> SkiaImageIOService::LoadBitmapFromBuffer(const std::stri
     });
 }
 
-Platform::Task<std::shared_ptr<Bitmap>> SkiaImageIOService::LoadBitmapAsync(std::string path) {
+namespace {
+std::string PathOf(const std::shared_ptr<Platform::Storage::StorageFile>& file) {
+    if (!file) throw std::invalid_argument("Value cannot be null. (Parameter 'file')");
+    return file->Path();
+}
+} // namespace
+
+Platform::Task<std::shared_ptr<Bitmap>> SkiaImageIOService::LoadBitmapAsync(
+    std::shared_ptr<Platform::Storage::StorageFile> file) {
+    const std::string path = PathOf(file);
     co_return co_await Platform::RunOnWorker([this, path] { return LoadBitmap(path); });
 }
 
-Platform::Task<EncodedImage> SkiaImageIOService::LoadImageAsync(std::string path) {
+Platform::Task<EncodedImage> SkiaImageIOService::LoadImageAsync(std::shared_ptr<Platform::Storage::StorageFile> file) {
+    const std::string path = PathOf(file);
     co_return co_await Platform::RunOnWorker([path] { return LoadImage(path); });
 }
 
-Platform::Task<std::shared_ptr<Bitmap>> SkiaImageIOService::LoadBitmapFromBufferAsync(std::string path) {
+Platform::Task<std::shared_ptr<Bitmap>> SkiaImageIOService::LoadBitmapFromBufferAsync(
+    std::shared_ptr<Platform::Storage::StorageFile> file) {
+    const std::string path = PathOf(file);
     co_return co_await Platform::RunOnWorker([path] { return LoadBitmapFromBuffer(path); });
 }
 

@@ -15,9 +15,9 @@ public:
 
     SkiaImageIOService() = default;
 
-    Platform::Task<std::shared_ptr<Interfaces::Core::Bitmap>> LoadBitmapAsync(std::string path) override;
-    Platform::Task<Interfaces::Core::EncodedImage> LoadImageAsync(std::string path) override;
-    Platform::Task<std::shared_ptr<Interfaces::Core::Bitmap>> LoadBitmapFromBufferAsync(std::string path) override;
+    Platform::Task<std::shared_ptr<Interfaces::Core::Bitmap>> LoadBitmapAsync(std::shared_ptr<Platform::Storage::StorageFile> file) override;
+    Platform::Task<Interfaces::Core::EncodedImage> LoadImageAsync(std::shared_ptr<Platform::Storage::StorageFile> file) override;
+    Platform::Task<std::shared_ptr<Interfaces::Core::Bitmap>> LoadBitmapFromBufferAsync(std::shared_ptr<Platform::Storage::StorageFile> file) override;
     std::shared_ptr<Interfaces::Core::Bitmap> LoadBitmap(const std::string& path) override;
 
     static Interfaces::Core::EncodedImage LoadImage(const std::string& path);
