@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora::Interfaces {
 template <typename T>
@@ -60,6 +61,17 @@ public:
     template <typename T>
     static std::shared_ptr<Interfaces::IDuplicatesGroupingService<T>> GetDuplicatesGroupingService(
         DataModel::Model::SettingsModel::ScanAlgorithm scanAlgorithm);
+
+    // --- Search filters of file queries (UtilitySearchFilter.cpp) ---
+    // The size filter for the given setting; reads the settings row for its criterion.
+    static std::string GetApplicationSearchFilterParam(DataModel::Model::SettingsModel::ExcludeFileSize excludeFileSize);
+    // Appends each path followed by "/*" (files anywhere below it), after the given paths.
+    static void AddNestedFolderPaths(std::vector<std::string>& folderPaths);
+    // searchFilter narrowed by the excluded folders of the store (read through the service
+    // locator); searchFilter unchanged when there is none.
+    static std::string AppendExcludedFolderFilter(const std::string& searchFilter);
+    // The same for a given list of excluded folder paths.
+    static std::string AppendExcludedFolderFilter(const std::string& searchFilter, std::vector<std::string> excludedFolderPaths);
 };
 
 template <>

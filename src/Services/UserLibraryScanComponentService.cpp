@@ -1,0 +1,25 @@
+#include "Services/UserLibraryScanComponentService.h"
+
+#include "Services/ArchiveScanComponentService.h"
+#include "Services/AudioScanComponentService.h"
+#include "Services/DocScanComponentService.h"
+#include "Services/ImageScanComponentService.h"
+#include "Services/VideoScanComponentService.h"
+
+#include <algorithm>
+
+namespace Velmora::Services {
+
+std::shared_ptr<Platform::Storage::QueryOptions> UserLibraryScanComponentService::InitializeComponents() {
+    // Images without ".heic", then documents, audio, archives and videos.
+    std::vector<std::string> extensions;
+    const auto& images = ImageScanComponentService::Extensions();
+    std::copy_if(images.begin(), images.end(), std::back_inserter(extensions), [](const std::string& e) { return e != ".heic"; });
+    for (const auto* list : {&DocScanComponentService::Extensions(), &AudioScanComponentService::Extensions(),
+                             &ArchiveScanComponentService::Extensions(), &VideoScanComponentService::Extensions()}) {
+        extensions.insert(extensions.end(), list->begin(), list->end());
+    }
+    return CreateQueryOptions(std::move(extensions));
+}
+
+} // namespace Velmora::Services
