@@ -252,14 +252,20 @@ Platform::Task<void> AppearanceScan::CheckFilesBySimilarity(std::shared_ptr<Stor
         });
         dispatcher.EndBackgroundWork();
     });
-    co_await State::PendingAtMost{state, MaxPendingMeasures() - 1};
+    // Awaiters are named: GCC 12 may destroy an awaited temporary twice.
+    State::PendingAtMost room{state, MaxPendingMeasures() - 1};
+    co_await room;
 }
 
-Platform::Task<void> AppearanceScan::CompletePendingMeasures() { co_await State::PendingAtMost{state_, 0}; }
+Platform::Task<void> AppearanceScan::CompletePendingMeasures() {
+    State::PendingAtMost allDone{state_, 0};
+    co_await allDone;
+}
 
 Platform::Task<void> AppearanceScan::ProcessGroupedSimilarImageFiles() {
     auto state = state_;
-    co_await State::PendingAtMost{state, 0};
+    State::PendingAtMost allDone{state, 0};
+    co_await allDone;
     struct ClearList {
         State& s;
         ~ClearList() { s.imagesDataList.clear(); }

@@ -244,21 +244,22 @@ std::string PathOf(const std::shared_ptr<Platform::Storage::StorageFile>& file) 
 }
 } // namespace
 
+// The awaiters are named: GCC 12 may destroy an awaited temporary twice.
 Platform::Task<std::shared_ptr<Bitmap>> SkiaImageIOService::LoadBitmapAsync(
     std::shared_ptr<Platform::Storage::StorageFile> file) {
-    const std::string path = PathOf(file);
-    co_return co_await Platform::RunOnWorker([this, path] { return LoadBitmap(path); });
+    auto work = Platform::RunOnWorker([this, path = PathOf(file)] { return LoadBitmap(path); });
+    co_return co_await work;
 }
 
 Platform::Task<EncodedImage> SkiaImageIOService::LoadImageAsync(std::shared_ptr<Platform::Storage::StorageFile> file) {
-    const std::string path = PathOf(file);
-    co_return co_await Platform::RunOnWorker([path] { return LoadImage(path); });
+    auto work = Platform::RunOnWorker([path = PathOf(file)] { return LoadImage(path); });
+    co_return co_await work;
 }
 
 Platform::Task<std::shared_ptr<Bitmap>> SkiaImageIOService::LoadBitmapFromBufferAsync(
     std::shared_ptr<Platform::Storage::StorageFile> file) {
-    const std::string path = PathOf(file);
-    co_return co_await Platform::RunOnWorker([path] { return LoadBitmapFromBuffer(path); });
+    auto work = Platform::RunOnWorker([path = PathOf(file)] { return LoadBitmapFromBuffer(path); });
+    co_return co_await work;
 }
 
 } // namespace Velmora::Services::IO
