@@ -41,18 +41,6 @@ struct PendingMeasure {
     bool Done = false;
 };
 
-// "MMMM dd, yyyy - hh:mm tt" of the clock time, invariant culture.
-std::string CreationDateText(const Platform::DateTimeOffset& stamp) {
-    static constexpr std::array<const char*, 12> Months{"January", "February", "March",     "April",   "May",      "June",
-                                                        "July",    "August",   "September", "October", "November", "December"};
-    const auto parts = stamp.ClockParts();
-    const int hour12 = parts.Hour % 12 == 0 ? 12 : parts.Hour % 12;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %02d, %04d - %02d:%02d %s", Months[static_cast<std::size_t>(parts.Month - 1)],
-                  parts.Day, parts.Year, hour12, parts.Minute, parts.Hour < 12 ? "AM" : "PM");
-    return text;
-}
-
 // Connected components of the link graph, by breadth-first search from every unvisited
 // index upwards; each component lists its indices in ascending order.
 std::vector<std::vector<std::size_t>> ConnectedComponents(const std::vector<std::vector<std::size_t>>& links) {
@@ -282,7 +270,7 @@ Platform::Task<void> AppearanceScan::ProcessGroupedSimilarImageFiles() {
             record.AccessKey = member.Token;
             record.FileSize = member.Size;
             record.Path = member.Path;
-            record.CreatedDate = CreationDateText(member.CreatedStampDate);
+            record.CreatedDate = CreatedDateText(member.CreatedStampDate);
             record.CreatedDateStamp = member.CreatedStampDate;
             record.SimHash = member.SimHash;
             records.push_back(std::move(record));
@@ -377,6 +365,17 @@ std::vector<AppearanceScan::Group> AppearanceScan::GroupFinal(const std::vector<
         AppendComponents(bucket, links, result);
     }
     return result;
+}
+
+std::string AppearanceScan::CreatedDateText(const Platform::DateTimeOffset& stamp) {
+    static constexpr std::array<const char*, 12> Months{"January", "February", "March",     "April",   "May",      "June",
+                                                        "July",    "August",   "September", "October", "November", "December"};
+    const auto parts = stamp.ClockParts();
+    const int hour12 = parts.Hour % 12 == 0 ? 12 : parts.Hour % 12;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %02d, %04d - %02d:%02d %s", Months[static_cast<std::size_t>(parts.Month - 1)],
+                  parts.Day, parts.Year, hour12, parts.Minute, parts.Hour < 12 ? "AM" : "PM");
+    return text;
 }
 
 std::uint64_t AppearanceScan::NewGroupIdentifier() {

@@ -69,6 +69,9 @@ public:
                              const Platform::DateTimeOffset& created, std::uint64_t fileSize,
                              const std::string& token);
 
+    // "MMMM dd, yyyy - hh:mm tt" of the stamp's own clock time, invariant culture.
+    static std::string CreatedDateText(const Platform::DateTimeOffset& stamp);
+
     // A new group identifier: a random version-4 GUID hashed to 32 bits.
     static std::uint64_t NewGroupIdentifier();
 
