@@ -154,7 +154,7 @@ AppearanceScan::~AppearanceScan() = default;
 std::size_t AppearanceScan::MaxPendingMeasures() {
     // Each measure holds one full-size decoded image while it runs; this bounds the memory
     // as well as the share of the worker threads taken.
-    return std::clamp<std::size_t>(Platform::WorkerPool::ThreadCount(), 2, 8);
+    return std::clamp<std::size_t>(Platform::WorkerPool::ThreadCount(), 2, 16);
 }
 
 void AppearanceScan::LoadImageCoreSearchServices() {

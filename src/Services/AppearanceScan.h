@@ -54,7 +54,8 @@ public:
     Platform::Task<void> ProcessGroupedSimilarImageFiles();
 
     // Two-phase grouping: phase one's groups of two or more, then phase two's components
-    // of phase one's singletons. Members carry their group's identifier in SimHash.
+    // of phase one's singletons. Members carry their group's identifier in SimHash. The
+    // comparisons use the resolved IImageMath (a SkiaImageMathOperations before any is).
     std::vector<Group> GroupFinal(const std::vector<ImageData>& samples, std::int32_t tol, std::int32_t rmsTol);
     // Links images of equal Height whose measures all agree, or whose hashes are very close.
     std::vector<Group> GroupByPhaseOne(const std::vector<ImageData>& samples, std::int32_t tol,

@@ -1,8 +1,10 @@
 #include "ImageTestBitmaps.h"
+#include "Services/Operations/MediumQualityResampler.h"
 #include "Services/Operations/SkiaImageOperations.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -136,4 +138,25 @@ TEST(ImageOperations, DominantColours) {
     colours = ops.GetDomColors(bitmap.get(), 5, 40, 4, 128);
     ASSERT_EQ(colours.size(), 2u);
     EXPECT_NEAR(colours[0].second, 20.0f / 30.0f, 1e-6);
+}
+
+// The resampling keeps a ramp a ramp at the right place, reducing by large and fractional
+// factors and enlarging alike.
+TEST(ImageOperations, ResamplingFollowsARamp) {
+    struct Case {
+        int width, height, targetWidth;
+    };
+    for (const Case c : {Case{1600, 1200, 100}, Case{300, 200, 100}, Case{64, 64, 100}, Case{150, 40, 100}}) {
+        auto ramp = Tests::GrayBitmap(c.width, c.height,
+                                      [&](int x, int) { return static_cast<std::uint8_t>(x * 255 / (c.width - 1)); });
+        auto gray = Services::Operations::MediumQualityResampler::GrayCopy(*ramp, c.targetWidth, 10);
+        const double scale = static_cast<double>(c.width) / c.targetWidth;
+        for (int x = 0; x < c.targetWidth; ++x) {
+            const double centre = std::clamp((x + 0.5) * scale - 0.5, 0.0, c.width - 1.0);
+            EXPECT_NEAR(gray->Row(5)[x], centre * 255 / (c.width - 1), 2.0) << c.width << " at " << x;
+            if (x > 0) {
+                EXPECT_GE(gray->Row(5)[x], gray->Row(5)[x - 1]) << c.width << " at " << x;
+            }
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Velmora::Interfaces::Core {
@@ -18,6 +19,24 @@ enum class AlphaType {
     Unpremul,
 };
 
+// Leaves new bytes uninitialised, so a bitmap about to be filled is not cleared first.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Pixels in memory, rows RowBytes apart. Instances are handed out as shared pointers; the
 // caller that receives one owns it.
 struct Bitmap {
@@ -26,7 +45,7 @@ struct Bitmap {
     std::int32_t RowBytes = 0;
     Interfaces::Core::ColorType ColorType = ColorType::Rgba8888;
     Interfaces::Core::AlphaType AlphaType = AlphaType::Opaque;
-    std::vector<std::uint8_t> Pixels;
+    std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> Pixels;
 
     static constexpr int BytesPerPixel(Interfaces::Core::ColorType type) {
         return type == ColorType::Gray8 ? 1 : 4;

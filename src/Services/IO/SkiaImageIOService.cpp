@@ -131,22 +131,34 @@ std::shared_ptr<Bitmap> Decode(VImage image) {
         image = image.colourspace(VIPS_INTERPRETATION_sRGB);
     if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
     if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
-    if (image.bands() == 3) image = image.bandjoin_const({255});
-    if (image.bands() != 4) throw std::runtime_error("unexpected band count");
+    const int bands = image.bands();
+    if (bands != 3 && bands != 4) throw std::runtime_error("unexpected band count");
 
+    std::size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    std::unique_ptr<void, decltype(&g_free)> owned(memory, &g_free);
     auto bitmap = std::make_shared<Bitmap>();
     bitmap->Width = image.width();
     bitmap->Height = image.height();
     bitmap->RowBytes = bitmap->Width * 4;
     bitmap->ColorType = ColorType::Rgba8888;
     bitmap->AlphaType = alpha;
-    std::size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    std::unique_ptr<void, decltype(&g_free)> owned(memory, &g_free);
-    if (size != static_cast<std::size_t>(bitmap->RowBytes) * bitmap->Height)
-        throw std::runtime_error("unexpected pixel layout");
+    const std::size_t pixels = static_cast<std::size_t>(bitmap->Width) * bitmap->Height;
+    if (size != pixels * bands) throw std::runtime_error("unexpected pixel layout");
     const auto* bytes = static_cast<const std::uint8_t*>(memory);
-    bitmap->Pixels.assign(bytes, bytes + size);
+    if (bands == 4) {
+        bitmap->Pixels.assign(bytes, bytes + size);
+    } else {
+        // Opaque images get their alpha byte here, in the one copy into the bitmap.
+        bitmap->Pixels.resize(pixels * 4);
+        std::uint8_t* out = bitmap->Pixels.data();
+        for (std::size_t i = 0; i < pixels; ++i, bytes += 3, out += 4) {
+            out[0] = bytes[0];
+            out[1] = bytes[1];
+            out[2] = bytes[2];
+            out[3] = 255;
+        }
+    }
     return bitmap;
 }
 

@@ -1,6 +1,6 @@
 #include "Services/Operations/SkiaImageMathOperations.h"
 
-#include "Services/Operations/VipsImaging.h"
+#include "Services/Operations/MediumQualityResampler.h"
 
 #include <algorithm>
 #include <bit>
@@ -153,13 +153,8 @@ std::uint64_t SkiaImageMathOperations::GetPHash(const Bitmap* gray, std::int32_t
     std::shared_ptr<Bitmap> resized;
     const Bitmap* source = gray;
     if (gray->Width != N || gray->Height != N) {
-        try {
-            VipsImaging::EnsureStarted();
-            vips::VImage image = VipsImaging::FromBitmap(*gray);
-            resized = VipsImaging::ToGrayBitmap(VipsImaging::ResizeExact(image, N, N).cast(VIPS_FORMAT_UCHAR));
-        } catch (const vips::VError&) {
-            throw std::logic_error("Resize failed.");
-        }
+        resized = MediumQualityResampler::GrayCopy(*gray, N, N);
+        if (!resized) throw std::logic_error("Resize failed.");
         source = resized.get();
     }
 

@@ -1,5 +1,6 @@
 #include "Services/Operations/SkiaImageOperations.h"
 
+#include "Services/Operations/MediumQualityResampler.h"
 #include "Services/Operations/VipsImaging.h"
 
 #include <algorithm>
@@ -20,18 +21,6 @@ namespace {
 
 void RequireBitmap(const Bitmap* bitmap) {
     if (bitmap == nullptr) throw std::invalid_argument("Value cannot be null. (Parameter 'bitmap')");
-}
-
-// The colour channels of a bitmap as an sRGB image of three bands, transparent parts
-// flattened onto black.
-VImage ColourSource(const Bitmap& bitmap) {
-    VImage source = VipsImaging::FromBitmap(bitmap);
-    if (bitmap.ColorType == ColorType::Gray8) return source;
-    if (bitmap.AlphaType == AlphaType::Unpremul)
-        return source.flatten(VImage::option()->set("background", std::vector<double>{0, 0, 0}))
-            .cast(VIPS_FORMAT_UCHAR)
-            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    return source.extract_band(0, VImage::option()->set("n", 3));
 }
 
 int HexDigit(char c) {
@@ -56,11 +45,7 @@ std::shared_ptr<Bitmap> SkiaImageOperations::ConvertToGrayScale(const Bitmap* bi
         throw std::invalid_argument("Bitmap has invalid dimensions. (Parameter 'bitmap')");
     const std::int32_t w = targetWidth <= 0 ? 100 : targetWidth;
     const std::int32_t h = ScaledHeight(bitmap->Width, bitmap->Height, w);
-    // Resampling in colour and then converting to grey matches drawing a colour bitmap onto
-    // a grey canvas, and converts only the small result.
-    VImage resized = VipsImaging::ResizeExact(ColourSource(*bitmap), w, h);
-    VImage grey = bitmap->ColorType == ColorType::Gray8 ? resized.cast(VIPS_FORMAT_UCHAR) : VipsImaging::ToGrey(resized);
-    return VipsImaging::ToGrayBitmap(grey);
+    return MediumQualityResampler::GrayCopy(*bitmap, w, h);
 }
 
 bool SkiaImageOperations::TryParseHexColor(const std::string& hex, std::uint8_t& r, std::uint8_t& g,

@@ -1,5 +1,6 @@
 #include "Services/Operations/VipsImaging.h"
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -14,6 +15,9 @@ void VipsImaging::EnsureStarted() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (VIPS_INIT("velmora") != 0) throw std::runtime_error("libvips could not be started.");
+        // Images are decoded several at a time on the worker threads; a thread pool of
+        // libvips's own per image would only contend with them.
+        vips_concurrency_set(1);
     });
 }
 
@@ -50,31 +54,6 @@ VImage VipsImaging::ResizeExact(const VImage& image, int width, int height) {
     if (out.width() < width || out.height() < height)
         out = out.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
     return out;
-}
-
-VImage VipsImaging::ToGrey(const VImage& rgbOrRgba) {
-    VImage rgb = rgbOrRgba.bands() == 4
-                     ? rgbOrRgba.flatten(VImage::option()->set("background", std::vector<double>{0, 0, 0}))
-                     : rgbOrRgba;
-    if (rgb.format() != VIPS_FORMAT_UCHAR) rgb = rgb.cast(VIPS_FORMAT_UCHAR);
-    rgb = rgb.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    VImage grey = rgb.colourspace(VIPS_INTERPRETATION_B_W);
-    if (grey.bands() > 1) grey = grey.extract_band(0);
-    if (grey.format() != VIPS_FORMAT_UCHAR) grey = grey.cast(VIPS_FORMAT_UCHAR);
-    return grey;
-}
-
-std::shared_ptr<Bitmap> VipsImaging::ToGrayBitmap(const VImage& image) {
-    std::size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    std::unique_ptr<void, decltype(&g_free)> owned(memory, &g_free);
-    const int width = image.width();
-    const int height = image.height();
-    if (size != static_cast<std::size_t>(width) * height) throw std::runtime_error("Unexpected grey image layout.");
-    auto bitmap = Bitmap::Allocate(width, height, ColorType::Gray8, Interfaces::Core::AlphaType::Opaque);
-    const auto* bytes = static_cast<const std::uint8_t*>(memory);
-    for (int y = 0; y < height; ++y) std::memcpy(bitmap->Row(y), bytes + static_cast<std::size_t>(y) * width, width);
-    return bitmap;
 }
 
 } // namespace Velmora::Services::Operations
