@@ -1,0 +1,277 @@
+#include "Services/IO/SkiaImageIOService.h"
+
+#include "Interfaces/Core/ImageDecodeException.h"
+#include "Platform/Async/Awaitables.h"
+#include "Platform/Storage/StorageErrors.h"
+#include "Services/Operations/VipsImaging.h"
+
+#include <vips/vips8>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Velmora::Services::IO {
+
+using Interfaces::Core::AlphaType;
+using Interfaces::Core::Bitmap;
+using Interfaces::Core::ColorType;
+using Interfaces::Core::EncodedImage;
+using Interfaces::Core::ImageDecodeException;
+using Operations::VipsImaging;
+using vips::VImage;
+
+namespace {
+
+// The libvips decoders of the scanned formats. BMP has no decoder of its own in libvips
+// and goes through ImageMagick, which is used for nothing else.
+constexpr std::array<std::string_view, 6> SourceLoaders{
+    "VipsForeignLoadJpegSource", "VipsForeignLoadPngSource",  "VipsForeignLoadNsgifSource",
+    "VipsForeignLoadTiffSource", "VipsForeignLoadHeifSource", "VipsForeignLoadWebpSource"};
+constexpr std::array<std::string_view, 6> BufferLoaders{
+    "VipsForeignLoadJpegBuffer", "VipsForeignLoadPngBuffer",  "VipsForeignLoadNsgifBuffer",
+    "VipsForeignLoadTiffBuffer", "VipsForeignLoadHeifBuffer", "VipsForeignLoadWebpBuffer"};
+
+// A 32-bit BMP of the largest size allowed, with room for its headers and palette.
+constexpr std::uint64_t MaxBmpFileBytes = SkiaImageIOService::MaxPixels * 4 + (1 << 20);
+
+bool IsAllowed(const char* loader, const std::array<std::string_view, 6>& allowed) {
+    if (loader == nullptr) return false;
+    for (auto name : allowed)
+        if (name == loader) return true;
+    return false;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) Platform::Storage::ThrowForErrno(errno, "Cannot open file", path);
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd_);
+            Platform::Storage::ThrowForErrno(EISDIR, "Cannot open file", path);
+        }
+    }
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::uint64_t FileSize(const FileDescriptor& file, const std::string& path) {
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0)
+        Platform::Storage::ThrowForErrno(errno, "Cannot read file", path);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::vector<std::uint8_t> ReadAll(const FileDescriptor& file, const std::string& path, std::uint64_t limit) {
+    const std::uint64_t size = FileSize(file, path);
+    if (size > limit) throw ImageDecodeException(path);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pread(file.Get(), data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Platform::Storage::ThrowForErrno(errno, "Cannot read file", path);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    data.resize(done);
+    return data;
+}
+
+std::uint32_t ReadLe(const std::uint8_t* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+// The pixel count a BMP header announces, or nothing when the bytes are not a BMP header.
+std::optional<std::uint64_t> BmpPixels(const std::uint8_t* p, std::size_t size) {
+    if (size < 26 || p[0] != 'B' || p[1] != 'M') return std::nullopt;
+    const std::uint32_t headerSize = ReadLe(p + 14, 4);
+    std::int64_t width, height;
+    if (headerSize == 12) {
+        width = static_cast<std::int16_t>(ReadLe(p + 18, 2));
+        height = static_cast<std::int16_t>(ReadLe(p + 20, 2));
+    } else {
+        width = static_cast<std::int32_t>(ReadLe(p + 18, 4));
+        height = static_cast<std::int32_t>(ReadLe(p + 22, 4));
+    }
+    return static_cast<std::uint64_t>(std::llabs(width)) * static_cast<std::uint64_t>(std::llabs(height));
+}
+
+void CheckHeader(const VImage& image, const std::string& path) {
+    const auto pixels = static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+    if (image.width() <= 0 || image.height() <= 0 || pixels > SkiaImageIOService::MaxPixels)
+        throw ImageDecodeException(path);
+}
+
+AlphaType AlphaOf(const VImage& image) {
+    return image.bands() == 2 || image.bands() >= 4 ? AlphaType::Unpremul : AlphaType::Opaque;
+}
+
+// Decodes a loaded header into an sRGB bitmap of four bytes per pixel, alpha kept.
+std::shared_ptr<Bitmap> Decode(VImage image) {
+    const AlphaType alpha = AlphaOf(image);
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR)
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
+    if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
+    const int bands = image.bands();
+    if (bands != 3 && bands != 4) throw std::runtime_error("unexpected band count");
+
+    std::size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    std::unique_ptr<void, decltype(&g_free)> owned(memory, &g_free);
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->Width = image.width();
+    bitmap->Height = image.height();
+    bitmap->RowBytes = bitmap->Width * 4;
+    bitmap->ColorType = ColorType::Rgba8888;
+    bitmap->AlphaType = alpha;
+    const std::size_t pixels = static_cast<std::size_t>(bitmap->Width) * bitmap->Height;
+    if (size != pixels * bands) throw std::runtime_error("unexpected pixel layout");
+    const auto* bytes = static_cast<const std::uint8_t*>(memory);
+    if (bands == 4) {
+        bitmap->Pixels.assign(bytes, bytes + size);
+    } else {
+        // Opaque images get their alpha byte here, in the one copy into the bitmap.
+        bitmap->Pixels.resize(pixels * 4);
+        std::uint8_t* out = bitmap->Pixels.data();
+        for (std::size_t i = 0; i < pixels; ++i, bytes += 3, out += 4) {
+            out[0] = bytes[0];
+            out[1] = bytes[1];
+            out[2] = bytes[2];
+            out[3] = 255;
+        }
+    }
+    return bitmap;
+}
+
+// Loads the header of an in-memory file with one of the allowed decoders; the buffer must
+// outlive the image.
+VImage HeaderFromBuffer(const std::vector<std::uint8_t>& data, const std::string& path) {
+    if (data.empty()) throw ImageDecodeException(path);
+    if (auto pixels = BmpPixels(data.data(), data.size())) {
+        if (*pixels == 0 || *pixels > SkiaImageIOService::MaxPixels) throw ImageDecodeException(path);
+        VipsBlob* blob = vips_blob_new(nullptr, data.data(), data.size());
+        VImage image;
+        try {
+            image = VImage::magickload_buffer(blob, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        } catch (...) {
+            vips_area_unref(VIPS_AREA(blob));
+            throw;
+        }
+        vips_area_unref(VIPS_AREA(blob));
+        return image;
+    }
+    if (!IsAllowed(vips_foreign_find_load_buffer(data.data(), data.size()), BufferLoaders))
+        throw ImageDecodeException(path);
+    return VImage::new_from_buffer(data.data(), data.size(), "",
+                                   VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+}
+
+template <typename F>
+auto Guarded(const std::string& path, F&& work) {
+    VipsImaging::EnsureStarted();
+    try {
+        return work();
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        throw ImageDecodeException(path);
+    } catch (const std::runtime_error& e) {
+        if (dynamic_cast<const Platform::Storage::StorageException*>(&e) != nullptr) throw;
+        if (dynamic_cast<const ImageDecodeException*>(&e) != nullptr) throw;
+        throw ImageDecodeException(path);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Bitmap> SkiaImageIOService::LoadBitmap(const std::string& path) {
+    return Guarded(path, [&] {
+        FileDescriptor file(path);
+        // Peek at the first bytes: BMP goes through its own header check and ImageMagick.
+        std::uint8_t head[26] = {};
+        const ssize_t n = ::pread(file.Get(), head, sizeof head, 0);
+        if (n < 0) Platform::Storage::ThrowForErrno(errno, "Cannot read file", path);
+        if (BmpPixels(head, static_cast<std::size_t>(n))) {
+            const auto data = ReadAll(file, path, MaxBmpFileBytes);
+            VImage image = HeaderFromBuffer(data, path);
+            CheckHeader(image, path);
+            return Decode(image);
+        }
+        vips::VSource source = vips::VSource::new_from_descriptor(file.Get());
+        if (!IsAllowed(vips_foreign_find_load_source(source.get_source()), SourceLoaders))
+            throw ImageDecodeException(path);
+        VImage image = VImage::new_from_source(source, "", VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        CheckHeader(image, path);
+        return Decode(image);
+    });
+}
+
+EncodedImage SkiaImageIOService::LoadImage(const std::string& path) {
+    return Guarded(path, [&] {
+        FileDescriptor file(path);
+        auto data = std::make_shared<std::vector<std::uint8_t>>(ReadAll(file, path, MaxBmpFileBytes));
+        VImage image = HeaderFromBuffer(*data, path);
+        CheckHeader(image, path);
+        EncodedImage result;
+        result.Width = image.width();
+        result.Height = image.height();
+        result.AlphaType = AlphaOf(image);
+        result.Data = std::move(data);
+        return result;
+    });
+}
+
+std::shared_ptr<Bitmap> SkiaImageIOService::LoadBitmapFromBuffer(const std::string& path) {
+    return Guarded(path, [&] {
+        FileDescriptor file(path);
+        const auto data = ReadAll(file, path, MaxBmpFileBytes);
+        VImage image = HeaderFromBuffer(data, path);
+        CheckHeader(image, path);
+        return Decode(image);
+    });
+}
+
+namespace {
+std::string PathOf(const std::shared_ptr<Platform::Storage::StorageFile>& file) {
+    if (!file) throw std::invalid_argument("Value cannot be null. (Parameter 'file')");
+    return file->Path();
+}
+} // namespace
+
+// The awaiters are named: GCC 12 may destroy an awaited temporary twice.
+Platform::Task<std::shared_ptr<Bitmap>> SkiaImageIOService::LoadBitmapAsync(
+    std::shared_ptr<Platform::Storage::StorageFile> file) {
+    auto work = Platform::RunOnWorker([this, path = PathOf(file)] { return LoadBitmap(path); });
+    co_return co_await work;
+}
+
+Platform::Task<EncodedImage> SkiaImageIOService::LoadImageAsync(std::shared_ptr<Platform::Storage::StorageFile> file) {
+    auto work = Platform::RunOnWorker([path = PathOf(file)] { return LoadImage(path); });
+    co_return co_await work;
+}
+
+Platform::Task<std::shared_ptr<Bitmap>> SkiaImageIOService::LoadBitmapFromBufferAsync(
+    std::shared_ptr<Platform::Storage::StorageFile> file) {
+    auto work = Platform::RunOnWorker([path = PathOf(file)] { return LoadBitmapFromBuffer(path); });
+    co_return co_await work;
+}
+
+} // namespace Velmora::Services::IO

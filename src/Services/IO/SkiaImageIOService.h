@@ -1,0 +1,27 @@
+#pragma once
+#include "Interfaces/Core/IImageIOService.h"
+
+#include <cstdint>
+
+namespace Velmora::Services::IO {
+
+// Decodes image files with libvips into full-size sRGB bitmaps of 8 bits per channel.
+// Only the decoders of the image formats the program scans are used (JPEG, PNG, GIF, TIFF,
+// HEIF/HEIC, WebP, BMP); anything else fails like an undecodable file. So does an image
+// whose header announces more than MaxPixels pixels, before any pixel is decoded.
+class SkiaImageIOService : public Interfaces::Core::IImageIOService {
+public:
+    static constexpr std::uint64_t MaxPixels = 100'000'000;
+
+    SkiaImageIOService() = default;
+
+    Platform::Task<std::shared_ptr<Interfaces::Core::Bitmap>> LoadBitmapAsync(std::shared_ptr<Platform::Storage::StorageFile> file) override;
+    Platform::Task<Interfaces::Core::EncodedImage> LoadImageAsync(std::shared_ptr<Platform::Storage::StorageFile> file) override;
+    Platform::Task<std::shared_ptr<Interfaces::Core::Bitmap>> LoadBitmapFromBufferAsync(std::shared_ptr<Platform::Storage::StorageFile> file) override;
+    std::shared_ptr<Interfaces::Core::Bitmap> LoadBitmap(const std::string& path) override;
+
+    static Interfaces::Core::EncodedImage LoadImage(const std::string& path);
+    static std::shared_ptr<Interfaces::Core::Bitmap> LoadBitmapFromBuffer(const std::string& path);
+};
+
+} // namespace Velmora::Services::IO

@@ -1,0 +1,59 @@
+#include "Services/Operations/VipsImaging.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+namespace Velmora::Services::Operations {
+
+using Interfaces::Core::Bitmap;
+using Interfaces::Core::ColorType;
+using vips::VImage;
+
+void VipsImaging::EnsureStarted() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("velmora") != 0) throw std::runtime_error("libvips could not be started.");
+        // Images are decoded several at a time on the worker threads; a thread pool of
+        // libvips's own per image would only contend with them.
+        vips_concurrency_set(1);
+    });
+}
+
+VImage VipsImaging::FromBitmap(const Bitmap& bitmap) {
+    EnsureStarted();
+    const int bands = Bitmap::BytesPerPixel(bitmap.ColorType);
+    const std::size_t row = static_cast<std::size_t>(bitmap.Width) * bands;
+    std::vector<std::uint8_t> packed;
+    const void* data = bitmap.Pixels.data();
+    if (static_cast<std::size_t>(bitmap.RowBytes) != row) {
+        packed.resize(row * bitmap.Height);
+        for (int y = 0; y < bitmap.Height; ++y) std::memcpy(packed.data() + y * row, bitmap.Row(y), row);
+        data = packed.data();
+    }
+    // The copy keeps the image independent of the bitmap's lifetime (libvips may cache
+    // operations on it).
+    VipsImage* copy = vips_image_new_from_memory_copy(data, row * bitmap.Height, bitmap.Width, bitmap.Height, bands,
+                                                      VIPS_FORMAT_UCHAR);
+    if (copy == nullptr) throw vips::VError();
+    VImage image(copy);
+    const auto interpretation =
+        bitmap.ColorType == ColorType::Gray8 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+    return image.copy(VImage::option()->set("interpretation", interpretation));
+}
+
+VImage VipsImaging::ResizeExact(const VImage& image, int width, int height) {
+    const double hscale = static_cast<double>(width) / image.width();
+    const double vscale = static_cast<double>(height) / image.height();
+    VImage out = image.resize(hscale, VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LINEAR));
+    // The scales are exact up to rounding of the output size; trim or repeat the last
+    // row or column when libvips lands one pixel off.
+    if (out.width() > width || out.height() > height)
+        out = out.crop(0, 0, std::min(out.width(), width), std::min(out.height(), height));
+    if (out.width() < width || out.height() < height)
+        out = out.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    return out;
+}
+
+} // namespace Velmora::Services::Operations
