@@ -1,5 +1,8 @@
 #include "App/ServiceRegistration.h"
 
+#include "Interfaces/Core/IImageIOService.h"
+#include "Interfaces/Core/IImageMath.h"
+#include "Interfaces/Core/IImageOperations.h"
 #include "Interfaces/IChangesLogReader.h"
 #include "Interfaces/IContentDialogService.h"
 #include "Interfaces/ICustomExtensionContextService.h"
@@ -13,6 +16,9 @@
 #include "Services/ChangesLogReaderXMLService.h"
 #include "Services/ContentDialogService.h"
 #include "Services/DBContextService.h"
+#include "Services/IO/SkiaImageIOService.h"
+#include "Services/Operations/SkiaImageMathOperations.h"
+#include "Services/Operations/SkiaImageOperations.h"
 #include "Services/MessageDialogService.h"
 #include "Services/ScanService.h"
 
@@ -29,6 +35,9 @@ void ServiceRegistration::AddServices(Platform::ServiceCollection& services) {
     services.AddSingleton<Interfaces::ICustomExtensionContextService, DBContextService>();
     services.AddSingleton<Interfaces::IJQSettingsContextService, DBContextService>();
     services.AddSingleton<Interfaces::IMessageDialogService, Services::MessageDialogService>();
+    services.AddSingleton<Interfaces::Core::IImageIOService, Services::IO::SkiaImageIOService>();
+    services.AddSingleton<Interfaces::Core::IImageOperations, Services::Operations::SkiaImageOperations>();
+    services.AddSingleton<Interfaces::Core::IImageMath, Services::Operations::SkiaImageMathOperations>();
     services.AddSingleton<Interfaces::IChangesLogReader, Services::ChangesLogReaderXMLService>();
 }
 

@@ -1,6 +1,7 @@
 #include "Services/AppearanceScan.h"
 
 #include "Interfaces/IFileStorageContextService.h"
+#include "Platform/DateTimeText.h"
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/WorkerPool.h"
 #include "Platform/Log.h"
@@ -94,6 +95,7 @@ struct AppearanceScan::State {
     std::shared_ptr<IImageMath> imageMathService;
     std::deque<std::shared_ptr<PendingMeasure>> pending;
     FileFailureHandler onFailure;
+    std::shared_ptr<Interfaces::IFileStorageContextService> fileStorage;
     // A coroutine waiting until at most waitLimit measures are pending.
     std::coroutine_handle<> waiter;
     std::size_t waitLimit = 0;
@@ -178,6 +180,10 @@ void AppearanceScan::LoadImageCoreSearchServices() {
 }
 
 void AppearanceScan::SetFileFailureHandler(FileFailureHandler handler) { state_->onFailure = std::move(handler); }
+
+void AppearanceScan::SetFileStorageContextService(std::shared_ptr<Interfaces::IFileStorageContextService> storage) {
+    state_->fileStorage = std::move(storage);
+}
 
 const std::vector<ImageData>& AppearanceScan::ImagesDataList() const { return state_->imagesDataList; }
 
@@ -277,8 +283,9 @@ Platform::Task<void> AppearanceScan::ProcessGroupedSimilarImageFiles() {
         }
     }
     groups.clear();
-    if (auto storage = Platform::Ioc::Default().GetService<Interfaces::IFileStorageContextService>())
-        storage->AddFiles(records);
+    auto storage = state_->fileStorage ? state_->fileStorage
+                                       : Platform::Ioc::Default().GetService<Interfaces::IFileStorageContextService>();
+    if (storage) storage->AddFiles(records);
 }
 
 std::vector<AppearanceScan::Group> AppearanceScan::GroupByHeight(const std::vector<ImageData>& samples) {
@@ -368,14 +375,7 @@ std::vector<AppearanceScan::Group> AppearanceScan::GroupFinal(const std::vector<
 }
 
 std::string AppearanceScan::CreatedDateText(const Platform::DateTimeOffset& stamp) {
-    static constexpr std::array<const char*, 12> Months{"January", "February", "March",     "April",   "May",      "June",
-                                                        "July",    "August",   "September", "October", "November", "December"};
-    const auto parts = stamp.ClockParts();
-    const int hour12 = parts.Hour % 12 == 0 ? 12 : parts.Hour % 12;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %02d, %04d - %02d:%02d %s", Months[static_cast<std::size_t>(parts.Month - 1)],
-                  parts.Day, parts.Year, hour12, parts.Minute, parts.Hour < 12 ? "AM" : "PM");
-    return text;
+    return Platform::DateTimeText::ToDisplayText(stamp);
 }
 
 std::uint64_t AppearanceScan::NewGroupIdentifier() {

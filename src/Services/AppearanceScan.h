@@ -2,6 +2,7 @@
 #include "Interfaces/Core/IImageIOService.h"
 #include "Interfaces/Core/IImageMath.h"
 #include "Interfaces/Core/IImageOperations.h"
+#include "Interfaces/IFileStorageContextService.h"
 #include "Platform/Async/Task.h"
 #include "Platform/Storage/StorageFile.h"
 #include "Services/ImageData.h"
@@ -38,6 +39,10 @@ public:
     // Starts a new appearance scan: an empty record list and the three image services
     // resolved through the service locator. Logs and throws when one is not registered.
     void LoadImageCoreSearchServices();
+
+    // The storage the grouped records go to: the one the scan was set up with. Without one,
+    // the file storage registered in the service locator is used.
+    void SetFileStorageContextService(std::shared_ptr<Interfaces::IFileStorageContextService> storage);
 
     // Called for a file whose measuring failed (it then takes no part in the grouping).
     // Without a handler the file's path is logged as information and the failure as error.

@@ -66,8 +66,15 @@ void ScanService::Initialize(std::shared_ptr<Interfaces::IFileStorageContextServ
         LoadImageCoreSearchServices();
 }
 
-// Appearance scan set-up: wired to the image services together with the appearance walk.
-void ScanService::LoadImageCoreSearchServices() {}
+// Appearance scan set-up: the image services, and where grouped records and failures go.
+void ScanService::LoadImageCoreSearchServices() {
+    appearanceScan_.LoadImageCoreSearchServices();
+    appearanceScan_.SetFileStorageContextService(_fileStorageContextService);
+    appearanceScan_.SetFileFailureHandler(
+        [](const StorageFilePtr& file, std::uint64_t size, const std::string& token, std::exception_ptr error) {
+            LogFileFailure(file->Path(), size, token, error);
+        });
+}
 
 bool ScanService::IsImageScanComponent() const {
     return dynamic_cast<const ImageScanComponentService*>(scanServiceType.get()) != nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 #include "Interfaces/IScanService.h"
+#include "Services/AppearanceScan.h"
 #include "Services/ContentKeyTable.h"
 #include "Shared/FileContentModelComparer.h"
 #include "Shared/FolderContentModelComparer.h"
@@ -74,6 +75,9 @@ private:
     bool IsImageScanComponent() const;
     Platform::Task<void> AddQueryForFolder(QueryFolder folder, bool retryWithoutIndexer);
     Platform::Task<void> ShowTokenFailure(const std::string& token, std::exception_ptr failure);
+    // The three error lines of a file the walk could not check.
+    static void LogFileFailure(const std::string& path, std::uint64_t size, const std::string& token,
+                               std::exception_ptr failure);
 
     // Walk (ScanServiceWalk.cpp)
     Platform::Task<void> PrepareContentKeys();
@@ -104,6 +108,8 @@ private:
     std::shared_ptr<Interfaces::IScanComponentService> scanServiceType;
     // Content keys of the current walk, each file's computed once.
     ContentKeyTable contentKeys_;
+    // The appearance criterion's measuring and grouping.
+    AppearanceScan appearanceScan_;
 };
 
 } // namespace Velmora::Services

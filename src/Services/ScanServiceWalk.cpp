@@ -161,13 +161,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                 } catch (...) {
                     failure = std::current_exception();
                 }
-                if (failure) {
-                    auto described = ScanFailure::From(failure);
-                    Platform::Log::Error(described.Message + "|" + std::to_string(described.HResult) +
-                                         " - while processing file " + file->Path() + "\n" + described.Trace);
-                    Platform::Log::Error("Size: " + std::to_string(size));
-                    Platform::Log::Error("Token: " + token);
-                }
+                if (failure) LogFileFailure(file->Path(), size, token, failure);
                 ++processed;
             }
             _fileStorageContextService->AddFiles(FileSameContentModelsList.Items());
@@ -181,8 +175,24 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
         co_await ProcessGroupedSimilarImageFiles();
 }
 
-// Appearance criterion: measured and grouped by the appearance scan, wired in with it.
-Platform::Task<void> ScanService::CheckFilesBySimilarity(StorageFilePtr, std::uint64_t, std::string) { co_return; }
-Platform::Task<void> ScanService::ProcessGroupedSimilarImageFiles() { co_return; }
+void ScanService::LogFileFailure(const std::string& path, std::uint64_t size, const std::string& token,
+                                 std::exception_ptr failure) {
+    auto described = ScanFailure::From(failure);
+    Platform::Log::Error(described.Message + "|" + std::to_string(described.HResult) + " - while processing file " + path +
+                         "\n" + described.Trace);
+    Platform::Log::Error("Size: " + std::to_string(size));
+    Platform::Log::Error("Token: " + token);
+}
+
+// Appearance criterion: the image is measured on the workers; a file that cannot be
+// measured is reported in walk order with the walk's own failure lines.
+Platform::Task<void> ScanService::CheckFilesBySimilarity(StorageFilePtr current_file, std::uint64_t file_size,
+                                                         std::string token) {
+    co_await appearanceScan_.CheckFilesBySimilarity(std::move(current_file), file_size, std::move(token));
+}
+
+Platform::Task<void> ScanService::ProcessGroupedSimilarImageFiles() {
+    co_await appearanceScan_.ProcessGroupedSimilarImageFiles();
+}
 
 } // namespace Velmora::Services

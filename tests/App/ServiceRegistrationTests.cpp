@@ -1,4 +1,7 @@
 #include "App/ServiceRegistration.h"
+#include "Interfaces/Core/IImageIOService.h"
+#include "Interfaces/Core/IImageMath.h"
+#include "Interfaces/Core/IImageOperations.h"
 #include "Interfaces/IChangesLogReader.h"
 #include "Interfaces/IContentDialogService.h"
 #include "Interfaces/ICustomExtensionContextService.h"
@@ -43,6 +46,9 @@ TEST_F(ServiceRegistrationTest, RegistrationsFollowTheTableOrder) {
                                                    typeid(Interfaces::ICustomExtensionContextService),
                                                    typeid(Interfaces::IJQSettingsContextService),
                                                    typeid(Interfaces::IMessageDialogService),
+                                                   typeid(Interfaces::Core::IImageIOService),
+                                                   typeid(Interfaces::Core::IImageOperations),
+                                                   typeid(Interfaces::Core::IImageMath),
                                                    typeid(Interfaces::IChangesLogReader)};
     EXPECT_EQ(services.Order(), expected);
 }
