@@ -4,6 +4,7 @@
 //                      [--shallow] [--sets FILE] FOLDER...
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
 // and the kind are written into the settings row.
+#include "App/ServiceRegistration.h"
 #include "Interfaces/IDuplicatesGroupingService.h"
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/ManualDispatcher.h"
@@ -116,14 +117,9 @@ int main(int argc, char** argv) {
         auto dispatcher = std::make_shared<Platform::ManualDispatcher>();
         Platform::Dispatcher::SetCurrent(dispatcher);
         Shared::Utility::ConfigureLogger();
+        // The program's own service table, image services included.
+        App::ServiceRegistration::RegisterServices();
         auto db = std::make_shared<Services::DBContextService>();
-        Platform::ServiceCollection services;
-        services.AddSingleton<Interfaces::IJQSettingsContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::ICustomExtensionContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IFileStorageContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IFolderStorageContextService>([db] { return db; });
-        Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
 
         auto started = std::chrono::steady_clock::now();
         db->MigrateDB();
