@@ -1,5 +1,7 @@
 #include "Platform/Launcher.h"
 
+#include "Platform/ProcessSlot.h"
+
 #include "Platform/Async/TaskCompletionSource.h"
 
 #include <QDBusConnection>
@@ -55,40 +57,37 @@ public:
     }
 };
 
-std::mutex g_mutex;
-std::shared_ptr<ILauncher> g_launcher;
+ProcessSlot<ILauncher>& Slot() {
+    static ProcessSlot<ILauncher> slot;
+    return slot;
+}
 
 } // namespace
 
-ILauncher& Launcher::Current() {
-    std::lock_guard lock(g_mutex);
-    if (!g_launcher) g_launcher = std::make_shared<DesktopLauncher>();
-    return *g_launcher;
+std::shared_ptr<ILauncher> Launcher::Current() {
+    return Slot().GetOrCreate([] { return std::make_shared<DesktopLauncher>(); });
 }
 
-void Launcher::SetCurrent(std::shared_ptr<ILauncher> launcher) {
-    std::lock_guard lock(g_mutex);
-    g_launcher = std::move(launcher);
-}
+void Launcher::SetCurrent(std::shared_ptr<ILauncher> launcher) { Slot().Set(std::move(launcher)); }
 
 bool Launcher::IsAbsoluteUri(const std::string& text) {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     return url.isValid() && !url.isRelative() && !url.scheme().isEmpty();
 }
 
-Task<bool> Launcher::LaunchFileAsync(std::string filePath) { return Current().LaunchFileAsync(std::move(filePath)); }
+Task<bool> Launcher::LaunchFileAsync(std::string filePath) { return Current()->LaunchFileAsync(std::move(filePath)); }
 
 Task<bool> Launcher::LaunchFolderAsync(std::string folderPath) {
-    return Current().LaunchFolderAsync(std::move(folderPath));
+    return Current()->LaunchFolderAsync(std::move(folderPath));
 }
 
 Task<bool> Launcher::LaunchFolderAsync(std::string folderPath, std::vector<std::string> itemsToSelect) {
-    return Current().LaunchFolderAsync(std::move(folderPath), std::move(itemsToSelect));
+    return Current()->LaunchFolderAsync(std::move(folderPath), std::move(itemsToSelect));
 }
 
 Task<bool> Launcher::LaunchUriAsync(std::string uri) {
     if (!IsAbsoluteUri(uri)) throw std::invalid_argument("Not an absolute address: \"" + uri + "\"");
-    co_return co_await Current().LaunchUriAsync(std::move(uri));
+    co_return co_await Current()->LaunchUriAsync(std::move(uri));
 }
 
 } // namespace Velmora::Platform

@@ -21,7 +21,7 @@ public:
 
     // Installs a launcher; null restores the desktop launcher.
     static void SetCurrent(std::shared_ptr<ILauncher> launcher);
-    static ILauncher& Current();
+    static std::shared_ptr<ILauncher> Current();
 };
 
 } // namespace Velmora::Platform

@@ -1,29 +1,25 @@
 #include "Platform/Pickers.h"
 
-#include <mutex>
+#include "Platform/ProcessSlot.h"
+
 #include <stdexcept>
 
 namespace Velmora::Platform {
 
 namespace {
-std::mutex g_mutex;
-std::shared_ptr<IPickerHost> g_host;
+ProcessSlot<IPickerHost>& Slot() {
+    static ProcessSlot<IPickerHost> slot;
+    return slot;
+}
 } // namespace
 
-IPickerHost& Pickers::Current() {
-    std::lock_guard lock(g_mutex);
-    if (!g_host) throw std::logic_error("No window is available to show a picker.");
-    return *g_host;
+std::shared_ptr<IPickerHost> Pickers::Current() {
+    auto host = Slot().Get();
+    if (!host) throw std::logic_error("No window is available to show a picker.");
+    return host;
 }
 
-void Pickers::SetCurrent(std::shared_ptr<IPickerHost> host) {
-    std::lock_guard lock(g_mutex);
-    g_host = std::move(host);
-}
-
-void Pickers::ClearIf(const IPickerHost* host) {
-    std::lock_guard lock(g_mutex);
-    if (g_host.get() == host) g_host.reset();
-}
+void Pickers::SetCurrent(std::shared_ptr<IPickerHost> host) { Slot().Set(std::move(host)); }
+void Pickers::ClearIf(const IPickerHost* host) { Slot().ClearIf(host); }
 
 } // namespace Velmora::Platform

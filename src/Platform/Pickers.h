@@ -10,7 +10,7 @@ namespace Velmora::Platform {
 class Pickers {
 public:
     // Fails when no host is installed.
-    static IPickerHost& Current();
+    static std::shared_ptr<IPickerHost> Current();
     static void SetCurrent(std::shared_ptr<IPickerHost> host);
     // Clears the host only when it is still the given one (a window going away).
     static void ClearIf(const IPickerHost* host);

@@ -92,6 +92,10 @@ private:
     Platform::Task<void> CheckFilesByNameKey(StorageFilePtr current_file, std::uint64_t file_size, std::string token,
                                              std::string key, bool byNameOnly);
     Platform::Task<StorageFilePtr> ReopenFirstFile(const FirstSeen& first);
+    // The first file seen of this size; none when this is the first (it is then remembered).
+    std::optional<FirstSeen> FirstOfSize(std::uint64_t file_size, const std::string& token, const std::string& path);
+    // Both records of a matched pair, each path once per batch.
+    void AddPair(DataModel::Model::FileContentModel first, DataModel::Model::FileContentModel current);
 
     // Empty folders (ScanServiceEmptyFolders.cpp)
     Platform::Task<void> GetSubFoldersRecursive(QueryFolder folder, std::string accessToken);

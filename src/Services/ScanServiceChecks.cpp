@@ -29,20 +29,27 @@ Platform::Task<ScanService::StorageFilePtr> ScanService::ReopenFirstFile(const F
     co_return co_await folder->GetFileAsync(Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), first.second));
 }
 
+std::optional<ScanService::FirstSeen> ScanService::FirstOfSize(std::uint64_t file_size, const std::string& token,
+                                                                const std::string& path) {
+    auto [it, inserted] = FilesData.try_emplace(file_size, FirstSeen{token, path});
+    if (inserted) return std::nullopt;
+    return it->second;
+}
+
+void ScanService::AddPair(DataModel::Model::FileContentModel first, DataModel::Model::FileContentModel current) {
+    FileSameContentModelsList.Add(std::move(first));
+    FileSameContentModelsList.Add(std::move(current));
+}
+
 Platform::Task<void> ScanService::CheckFilesBySize(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
-    auto it = FilesData.find(file_size);
-    if (it == FilesData.end()) {
-        FilesData.emplace(file_size, FirstSeen{token, current_file->Path()});
-        co_return;
-    }
-    auto first = it->second;
-    auto firstFile = co_await ReopenFirstFile(first);
-    auto a = Record(*firstFile, first.first, file_size);
+    auto first = FirstOfSize(file_size, token, current_file->Path());
+    if (!first) co_return;
+    auto firstFile = co_await ReopenFirstFile(*first);
+    auto a = Record(*firstFile, first->first, file_size);
     auto b = Record(*current_file, token, file_size);
     a.Hash = file_size;
     b.Hash = file_size;
-    FileSameContentModelsList.Add(std::move(a));
-    FileSameContentModelsList.Add(std::move(b));
+    AddPair(std::move(a), std::move(b));
 }
 
 Platform::Task<void> ScanService::CheckFilesByName(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
@@ -73,28 +80,22 @@ Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_fil
         a.NSHash = key;
         b.NSHash = key;
     }
-    FileSameContentModelsList.Add(std::move(a));
-    FileSameContentModelsList.Add(std::move(b));
+    AddPair(std::move(a), std::move(b));
 }
 
 Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
-    auto it = FilesData.find(file_size);
-    if (it == FilesData.end()) {
-        FilesData.emplace(file_size, FirstSeen{token, current_file->Path()});
-        co_return;
-    }
-    auto first = it->second;
-    auto firstFile = co_await ReopenFirstFile(first);
+    auto first = FirstOfSize(file_size, token, current_file->Path());
+    if (!first) co_return;
+    auto firstFile = co_await ReopenFirstFile(*first);
     auto hash1 = co_await contentKeys_.KeyOf(firstFile, file_size);
     if (hash1 == 0) co_return;
     auto hash2 = co_await contentKeys_.KeyOf(current_file, file_size);
     if (hash2 == 0) co_return;
-    auto a = Record(*firstFile, first.first, file_size);
+    auto a = Record(*firstFile, first->first, file_size);
     auto b = Record(*current_file, token, file_size);
     a.Hash = hash1;
     b.Hash = hash2;
-    FileSameContentModelsList.Add(std::move(a));
-    FileSameContentModelsList.Add(std::move(b));
+    AddPair(std::move(a), std::move(b));
 }
 
 } // namespace Velmora::Services

@@ -19,7 +19,7 @@ using Platform::Storage::StorageFolder;
 Task<FileService::StorageFilePtr> FileService::GetSingleFileAsync(std::string filetype) {
     Platform::FileOpenPickerOptions options;
     options.FileTypeFilter.push_back(filetype);
-    const auto picked = co_await Platform::Pickers::Current().PickSingleFileAsync(options);
+    const auto picked = co_await Platform::Pickers::Current()->PickSingleFileAsync(options);
     if (!picked) co_return nullptr;
     co_return co_await StorageFile::GetFileFromPathAsync(*picked);
 }
@@ -32,7 +32,7 @@ Task<FileService::StorageFilePtr> FileService::SelectFileToSave(std::string ftyp
     std::vector<std::string> extensions;
     extensions.push_back(ftype);
     options.FileTypeChoices.emplace_back(fsignature, std::move(extensions));
-    const auto picked = co_await Platform::Pickers::Current().PickSaveFileAsync(options);
+    const auto picked = co_await Platform::Pickers::Current()->PickSaveFileAsync(options);
     if (!picked) co_return nullptr;
     // Like the platform's save picker: the chosen file exists once picked, so callers can
     // open it for writing; OpenIfExists never truncates a file the user chose to replace.

@@ -13,7 +13,7 @@ Task<FolderService::StorageFolderPtr> FolderService::GetSingleFolderAsync() {
     Platform::FolderPickerOptions options;
     options.SuggestedStartLocation = Platform::PickerLocation::DocumentsLibrary;
     options.FileTypeFilter.push_back("*");
-    const auto picked = co_await Platform::Pickers::Current().PickSingleFolderAsync(options);
+    const auto picked = co_await Platform::Pickers::Current()->PickSingleFolderAsync(options);
     if (!picked) co_return nullptr;
     co_return co_await Platform::Storage::StorageFolder::GetFolderFromPathAsync(*picked);
 }

@@ -43,7 +43,7 @@ TEST(PickerHostTest, ThePickersOpenWithTheirOptionsAndACancelYieldsNone) {
     save.DefaultFileExtension = ".JQP";
     save.SuggestedFileName = "JQPSettings";
     save.FileTypeChoices.push_back({"JQP", {".JQP"}});
-    auto saved = Platform::Pickers::Current().PickSaveFileAsync(save);
+    auto saved = Platform::Pickers::Current()->PickSaveFileAsync(save);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fileDialog->property("visible").toBool(); }));
     EXPECT_EQ(fileDialog->property("nameFilters").toStringList(), QStringList{QStringLiteral("JQP (*.JQP)")});
     EXPECT_EQ(fileDialog->property("defaultSuffix").toString(), QStringLiteral("JQP"));
@@ -53,7 +53,7 @@ TEST(PickerHostTest, ThePickersOpenWithTheirOptionsAndACancelYieldsNone) {
     ASSERT_TRUE(saved.IsCompleted());
     EXPECT_EQ(saved.Result(), std::nullopt);
 
-    auto folder = Platform::Pickers::Current().PickSingleFolderAsync({Platform::PickerLocation::DocumentsLibrary, {"*"}});
+    auto folder = Platform::Pickers::Current()->PickSingleFolderAsync({Platform::PickerLocation::DocumentsLibrary, {"*"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return folderDialog->property("visible").toBool(); }));
     QMetaObject::invokeMethod(folderDialog, "reject");
     dispatcher->RunUntilIdle();

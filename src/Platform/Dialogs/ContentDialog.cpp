@@ -22,7 +22,7 @@ struct OpenMark {
 
 Task<ContentDialogResult> ShowThroughHost(ContentDialogRequest request) {
     OpenMark mark;
-    co_return co_await DialogHost::Current().Show(request);
+    co_return co_await DialogHost::Current()->Show(request);
 }
 } // namespace
 

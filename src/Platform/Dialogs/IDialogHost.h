@@ -18,7 +18,7 @@ public:
 class DialogHost {
 public:
     // Fails when no host is installed.
-    static IDialogHost& Current();
+    static std::shared_ptr<IDialogHost> Current();
     static void SetCurrent(std::shared_ptr<IDialogHost> host);
     // Clears the host only when it is still the given one (a window going away).
     static void ClearIf(const IDialogHost* host);
