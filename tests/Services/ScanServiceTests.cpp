@@ -6,9 +6,12 @@
 #include "Platform/Storage/StorageErrors.h"
 #include "Platform/Storage/StorageFile.h"
 #include "Platform/Storage/StorageFolder.h"
+#include "Services/ContentDialogService.h"
 #include "Services/DBContextService.h"
+#include "Services/MessageDialogService.h"
 #include "Services/ScanService.h"
 #include "Shared/Utility.h"
+#include "Support/ScriptedDialogHost.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +75,8 @@ protected:
         auto db = db_;
         services.AddSingleton<Interfaces::IJQSettingsContextService>([db] { return db; });
         services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
+        services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
+        services.AddSingleton<Interfaces::IMessageDialogService, Services::MessageDialogService>();
         Platform::Ioc::Default().ResetForTests();
         Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
         store_ = std::make_shared<CountingFileStore>(db_);
@@ -267,7 +272,11 @@ TEST_F(ScanServiceTest, TokenThatNoLongerResolvesIsLoggedAndOtherFoldersAreQueri
     auto b = Folder(tree_.Path() / "b", false);
     Models::FolderModel gone;
     gone.FolderToken = "no-such-token";
+    auto dialogs = Tests::ScriptedDialogHost::Install();
+    dialogs->Enqueue(Platform::ContentDialogResult::Primary);
     Run(scan_.GetQueryListFromFolderModels({a, gone, b}));
+    ASSERT_EQ(dialogs->Shown.size(), 1U);
+    EXPECT_EQ(dialogs->Shown[0].Title, "At fold tokens fetch");
     EXPECT_EQ(scan_.QueryCount(), 2U);
     EXPECT_EQ(scan_.TotalFilesCount(), 2U);
     auto lines = LogLines();
