@@ -1,6 +1,7 @@
 #include "Interfaces/IDuplicatesGroupingService.h"
 #include "Platform/Async/Progress.h"
 #include "Platform/Log.h"
+#include "Platform/Mvvm/Messenger.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageErrors.h"
@@ -10,6 +11,7 @@
 #include "Services/DBContextService.h"
 #include "Services/MessageDialogService.h"
 #include "Services/ScanService.h"
+#include "Shared/AppMessenger.h"
 #include "Shared/Utility.h"
 #include "Support/ScriptedDialogHost.h"
 #include "Support/TestSupport.h"
@@ -330,4 +332,54 @@ TEST_F(ScanServiceTest, DisconnectedFileIsRetriedThreeTimesWithGrowingWaits) {
                                         std::to_string(attempt) + "/3"));
     EXPECT_TRUE(Contains(lines, "[Error] Failed to get properties for " + path.string() + " after 3 attempts: Stale file handle"));
     EXPECT_FALSE(Run(scan_.GetBasicPropertiesWithRetryAsync(file, 0)).has_value());
+}
+
+namespace {
+// Records the scan-state messages sent through the application messenger.
+class MessageLog : public Platform::IRecipient<Shared::AppMessenger> {
+public:
+    void Receive(const Shared::AppMessenger& m) override { States.push_back(m.ScanInProgress); }
+    std::vector<bool> States;
+};
+
+// Points HOME and the XDG user directories at a temporary folder for one test.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::filesystem::path& home) {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+            saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    }
+    ~ScopedHome() {
+        for (auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+} // namespace
+
+TEST_F(ScanServiceTest, BothSetUpsAnnounceAScanInProgress) {
+    auto log = std::make_shared<MessageLog>();
+    Platform::WeakReferenceMessenger::Default().Register<Shared::AppMessenger>(log);
+    scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
+    scan_.InitializeForEmptyFolderScan(db_);
+    EXPECT_EQ(log->States, (std::vector<bool>{true, true}));
+}
+
+TEST_F(ScanServiceTest, LibraryScanQueriesPicturesMusicAndVideosEvenWhenEmpty) {
+    ScopedHome home(tree_.Path());
+    tree_.Write(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/pics\"\nXDG_MUSIC_DIR=\"$HOME/tunes\"\n"
+                                          "XDG_VIDEOS_DIR=\"$HOME/films\"\n");
+    tree_.Write("pics/a.bin", Bytes(9000, 'p'));
+    tree_.Write("pics/deep/b.bin", Bytes(9000, 'p'));
+    tree_.Write("films/c.bin", Bytes(9000, 'q'));
+    Settings(SettingsModel::ScanAlgorithm::SameContent);
+    scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
+    Run(scan_.CreateQueryOptionsForUserLibrary());
+    EXPECT_EQ(scan_.QueryCount(), 3U); // the empty music folder is queried too
+    EXPECT_EQ(scan_.TotalFilesCount(), 3U);
+    Run(scan_.ProcessFiles(nullptr));
+    EXPECT_EQ(ContentSets(), (std::vector<std::set<std::string>>{{"a.bin", "b.bin"}}));
 }
