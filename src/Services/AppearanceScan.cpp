@@ -7,6 +7,7 @@
 #include "Platform/Log.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Services/Operations/SkiaImageMathOperations.h"
+#include "Services/ScanFailure.h"
 #include "Shared/Mivhash.h"
 
 #include <uuid/uuid.h>
@@ -174,7 +175,8 @@ void AppearanceScan::LoadImageCoreSearchServices() {
             throw std::logic_error("Image services are not properly configured.");
         }
     } catch (const std::exception& e) {
-        Log::Error(std::string("Error loading image core services: ") + e.what() + "\n");
+        Log::Error(std::string("Error loading image core services: ") + e.what() + "\n" +
+                   ScanFailure::From(std::current_exception()).Trace);
         throw;
     }
 }

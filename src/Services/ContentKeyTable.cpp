@@ -8,6 +8,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace Velmora::Services {
 
@@ -65,6 +66,10 @@ std::uint64_t ContentKeyTable::UniqueKey(std::uint64_t fingerprint, std::uint64_
     return key == 0 ? 1 : key;
 }
 
+ContentKeyTable::Stamp ContentKeyTable::StampOf(const Platform::Storage::ItemStatus& status) {
+    return Stamp{status.Size, status.ModifiedNanoseconds, status.ChangedNanoseconds};
+}
+
 void ContentKeyTable::Clear() {
     entries_.clear();
     buckets_.clear();
@@ -91,6 +96,8 @@ Platform::Task<void> ContentKeyTable::Prepare(std::vector<Candidate> candidates)
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         auto& entry = entries_[jobs[i].File->Path()];
         entry.Size = jobs[i].Size;
+        // The status seen before the file was read: any later change shows against it.
+        entry.When = StampOf(jobs[i].File->StatusWhenMade());
         if (!fingerprints[i].Error.empty()) {
             entry.Error = fingerprints[i].Error;
             continue;
@@ -127,8 +134,14 @@ Platform::Task<void> ContentKeyTable::Prepare(std::vector<Candidate> candidates)
 }
 
 Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size) {
+    std::optional<Stamp> now;
+    try {
+        now = StampOf(Platform::Storage::ReadItemStatus(file->Path()));
+    } catch (const std::exception&) {
+        // Gone or unreadable now: computed below, which logs the failure.
+    }
     auto it = entries_.find(file->Path());
-    if (it != entries_.end() && it->second.Size == size) {
+    if (it != entries_.end() && it->second.Size == size && now && it->second.When == *now) {
         auto& entry = it->second;
         if (!entry.Error.empty()) {
             if (!entry.Logged) Utility::LogHashFailure(file->Path(), size, entry.Error);
@@ -142,6 +155,7 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     // failures, and fitted to the keys already handed out.
     Entry entry;
     entry.Size = size;
+    entry.When = now.value_or(Stamp{});
     entry.Logged = true;
     auto fingerprint = co_await Utility::GetHash(file, size);
     if (fingerprint == 0) {

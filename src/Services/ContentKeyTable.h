@@ -11,6 +11,7 @@
 
 namespace Velmora::Platform::Storage {
 class StorageFile;
+struct ItemStatus;
 }
 
 namespace Velmora::Services {
@@ -40,7 +41,16 @@ public:
     void Clear();
 
 private:
+    // What the file looked like when its key was taken; a file that differs from it later
+    // (rewritten during the scan) is keyed again.
+    struct Stamp {
+        std::uint64_t Size = 0;
+        std::int64_t Modified = 0;
+        std::int64_t Changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
     struct Entry {
+        Stamp When;
         std::uint64_t Size = 0;
         std::uint64_t Key = 0;
         std::string Error; // non-empty: the key could not be computed; logged once
@@ -49,6 +59,7 @@ private:
     enum class Bucket { Unique, Whole };
 
     static std::uint64_t UniqueKey(std::uint64_t fingerprint, std::uint64_t size);
+    static Stamp StampOf(const Platform::Storage::ItemStatus& status);
 
     std::unordered_map<std::string, Entry> entries_;             // by full path
     std::map<std::pair<std::uint64_t, std::uint64_t>, Bucket> buckets_; // (size, fingerprint)

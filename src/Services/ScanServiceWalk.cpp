@@ -124,6 +124,9 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !IsImageScanComponent()))
         co_await PrepareContentKeys();
 
+    // One file reached through two paths (a linked or mounted folder, a hard link) is checked
+    // once: paired with itself it would offer the only copy for deletion.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seenFiles;
     for (auto& [query, count] : QueryList) {
         auto token = Platform::Storage::FutureAccessList::Add(query->Folder());
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
@@ -136,6 +139,15 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                     Platform::Log::Information("File: " + file->Path() + " is in ONLINE mode");
                     ++processed;
                     continue;
+                }
+                if (auto id = file->FileId(); id.second != 0) {
+                    auto [seen, first] = seenFiles.try_emplace(id, file->Path());
+                    if (!first) {
+                        Platform::Log::Information("File: " + file->Path() + " is the same file as " + seen->second +
+                                                   "; skipped");
+                        ++processed;
+                        continue;
+                    }
                 }
                 auto properties = co_await GetBasicPropertiesWithRetryAsync(file, SizeRetries);
                 if (!properties) {

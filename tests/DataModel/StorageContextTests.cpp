@@ -4,7 +4,9 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -248,3 +250,26 @@ TEST(StorageContextTests, NotADatabaseFailsClearly) {
 }
 
 } // namespace
+
+// A context keeps its connection for its whole life: data.db changing mode in the middle of
+// a batch neither frees the connection under its transaction nor splits the batch.
+TEST(StorageContextTests, AFileChangeInsideOneContextKeepsItsTransactionWhole) {
+    ScopedDataDir dir;
+    auto path = (dir.Dir().Path() / "data.db").string();
+    { StorageContext().Migrate(); }
+    {
+        StorageContext context;
+        SQLite::Transaction transaction(context.Database());
+        for (int i = 0; i < 3; ++i) {
+            auto& insert = context.Statement("INSERT INTO \"ExcludeFolderModels\" (\"ExcludeFolderPath\") VALUES (?)");
+            insert.bind(1, "/f" + std::to_string(i));
+            insert.exec();
+            if (i == 0) std::filesystem::permissions(path, std::filesystem::perms::others_read, std::filesystem::perm_options::remove);
+            // Still the connection that holds the open transaction.
+            EXPECT_EQ(::sqlite3_get_autocommit(context.Database().getHandle()), 0);
+        }
+        transaction.commit();
+    }
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM \"ExcludeFolderModels\"").getInt(), 3);
+}

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <set>
 
 using namespace Velmora;
@@ -35,8 +37,10 @@ public:
     explicit CountingFileStore(std::shared_ptr<Services::DBContextService> db) : db_(std::move(db)) {}
     bool AddFiles(std::vector<FileContentModel>& m) override {
         ++AddFilesCalls;
+        if (OnAddFiles) OnAddFiles();
         return db_->AddFiles(m);
     }
+    std::function<void()> OnAddFiles; // runs inside the walk, after each batch
     std::vector<FileContentModel> GetFileContentModels() override { return db_->GetFileContentModels(); }
     void MigrateDB() override { db_->MigrateDB(); }
     bool CleanFileContents() override { return db_->CleanFileContents(); }
@@ -382,4 +386,40 @@ TEST_F(ScanServiceTest, LibraryScanQueriesPicturesMusicAndVideosEvenWhenEmpty) {
     EXPECT_EQ(scan_.TotalFilesCount(), 3U);
     Run(scan_.ProcessFiles(nullptr));
     EXPECT_EQ(ContentSets(), (std::vector<std::set<std::string>>{{"a.bin", "b.bin"}}));
+}
+
+// One file reached through a linked folder and a hard link is one file, never its own
+// duplicate: under every size-keyed criterion it forms no set.
+TEST_F(ScanServiceTest, AFileReachedThroughTwoPathsIsNotItsOwnDuplicate) {
+    auto real = tree_.MakeDir("real");
+    tree_.Write("real/only.bin", Bytes(9000, 'o'));
+    std::filesystem::create_hard_link(real / "only.bin", real / "hard.bin");
+    std::filesystem::create_directory_symlink(real, tree_.Path() / "link");
+    for (auto criterion : {SettingsModel::ScanAlgorithm::SameContent, SettingsModel::ScanAlgorithm::SameSize}) {
+        db_->CleanFileContents();
+        Settings(criterion);
+        Scan({real, tree_.Path() / "link"});
+        EXPECT_TRUE(ContentSets(criterion).empty()) << static_cast<int>(criterion);
+    }
+    auto lines = LogLines();
+    EXPECT_TRUE(Contains(lines, " is the same file as " + (real / "hard.bin").string() + "; skipped"));
+}
+
+// A file rewritten while the scan walks is keyed again, so a stale key cannot pair it with
+// the file it used to equal.
+TEST_F(ScanServiceTest, AFileRewrittenDuringTheWalkIsNotPairedByItsOldContent) {
+    const auto twin = Bytes(20000, 't');
+    auto first = tree_.Write("a_first.bin", twin);
+    tree_.Write("z_twin.bin", twin);
+    for (int i = 0; i < 150; ++i) tree_.Write("m" + std::to_string(1000 + i) + ".bin", Bytes(10000 + i, 'm'));
+    store_->OnAddFiles = [&, done = false]() mutable {
+        if (done) return;
+        done = true;
+        auto changed = twin;
+        changed[10000] ^= 0x5A; // same size, other bytes
+        std::ofstream(first, std::ios::binary | std::ios::trunc) << changed;
+    };
+    Settings(SettingsModel::ScanAlgorithm::SameContent);
+    Scan({tree_.Path()});
+    EXPECT_TRUE(ContentSets().empty());
 }

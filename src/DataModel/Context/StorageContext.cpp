@@ -85,6 +85,9 @@ StorageContext::~StorageContext() {
 bool StorageContext::DatabaseExists() const { return Identify(path_).has_value(); }
 
 SQLite::Database& StorageContext::Database() {
+    // The file is checked once per context: swapping the connection under a context's open
+    // transaction would free it while in use and split its writes.
+    if (db_ && t_connection.Db.get() == db_) return *db_;
     auto& db = Acquire(path_);
     if (db_ && db_ != &db) handedOut_.clear(); // the old connection took its statements along
     db_ = &db;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Velmora::Platform::Storage {
 
@@ -18,6 +19,12 @@ struct ItemStatus {
     DateTimeOffset DateModified;
     FileAttributes Attributes = FileAttributes::Normal;
     bool IsDirectory = false;
+    // Which file this is (two paths may lead to one file through links or mounts) and when
+    // its content or status last changed, in nanoseconds since 1970.
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t ModifiedNanoseconds = 0;
+    std::int64_t ChangedNanoseconds = 0;
 };
 
 // A file or folder at a full path. Name, Path, DateCreated and Attributes are the values
@@ -33,6 +40,10 @@ public:
     // Birth time where the file system records it, else the status-change time; local offset.
     DateTimeOffset DateCreated() const { return status_.DateCreated; }
     FileAttributes Attributes() const { return status_.Attributes; }
+    // The status read when the object was made.
+    const ItemStatus& StatusWhenMade() const { return status_; }
+    // The device and inode read when the object was made.
+    std::pair<std::uint64_t, std::uint64_t> FileId() const { return {status_.Device, status_.Inode}; }
     virtual bool IsFolder() const = 0;
 
     // Reads size and modification time now.
