@@ -1,12 +1,35 @@
 #include "Tamsel/JsonDocument.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace Velmora::Tamsel {
 
 namespace {
-bool IsJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Whether the text holds nothing but white space in the Unicode sense (which is wider than
+// JSON's four characters): such a file reads as no value at all.
+bool IsOnlyWhiteSpace(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = 0;
+        std::size_t n = 0;
+        if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
+        else return false;
+        if (i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        const bool space = cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
+                           cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+        if (!space) return false;
+        i += n;
+    }
+    return true;
+}
 
 // The deepest bracket nesting outside of strings. A cheap pass, so a hostile file is turned
 // away before the parser builds anything.
@@ -38,9 +61,7 @@ void CheckDepth(std::string_view text, int maxDepth) {
 } // namespace
 
 std::optional<nlohmann::json> JsonDocument::Parse(std::string_view text, int maxDepth) {
-    std::size_t first = 0;
-    while (first < text.size() && IsJsonWhiteSpace(text[first])) ++first;
-    if (first == text.size()) return std::nullopt;
+    if (IsOnlyWhiteSpace(text)) return std::nullopt;
 
     CheckDepth(text, maxDepth);
     nlohmann::json value;

@@ -25,7 +25,10 @@ public:
         location_ = location_.empty() || location_.front() == '[' ? std::string(name) + location_
                                                                    : std::string(name) + "." + location_;
     }
-    void PrependIndex(std::size_t index) { location_ = "[" + std::to_string(index) + "]" + location_; }
+    void PrependIndex(std::size_t index) {
+        const bool property = !location_.empty() && location_.front() != '[';
+        location_ = "[" + std::to_string(index) + "]" + (property ? "." : "") + location_;
+    }
     std::string Message() const {
         const std::string what = location_.empty() ? std::string("the file's JSON value") : "the value of \"" + location_ + "\"";
         return "The file's content does not fit the expected data: " + what + " " + problem_ + ".";

@@ -50,7 +50,8 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
     }
 }
 
-// Creates a new file named ".<name>.<random>" in the folder. The mode 0666 lets the umask
+// Creates a new file named ".velmora-<random>.tmp" in the folder (a fixed length, so a
+// target whose own name is near the length limit can still be replaced). The mode 0666 lets the umask
 // decide the permissions of a file that did not exist before.
 int CreateTemporaryBeside(const fs::path& target, std::string& tempPath) {
     std::random_device seed;
@@ -59,7 +60,7 @@ int CreateTemporaryBeside(const fs::path& target, std::string& tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string suffix;
         for (int i = 0; i < 8; ++i) suffix += Letters[random() % (sizeof Letters - 1)];
-        tempPath = (target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp")).string();
+        tempPath = (target.parent_path() / (".velmora-" + suffix + ".tmp")).string();
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) Fail("Cannot create a file beside", target.string(), errno);

@@ -88,6 +88,9 @@ TEST(StorageFolder, ReopensItemsBelowItButRefusesPathsThatLeaveIt) {
     }
     EXPECT_THROW(Await(chosen->GetFolderAsync("link-out")), PathOutsideFolderException);
     EXPECT_THROW(Await(chosen->GetFolderAsync("..")), PathOutsideFolderException);
+    // The folder itself is not an item inside it: deleting "." must never reach its files.
+    for (const char* self : {".", "./", "sub/.."})
+        EXPECT_THROW(Await(chosen->GetFolderAsync(self)), PathOutsideFolderException) << self;
     EXPECT_THROW(Await(chosen->GetFileAsync("")), std::invalid_argument);
     EXPECT_EQ(ReadFile(secret), "outside");
 }

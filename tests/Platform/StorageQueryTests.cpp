@@ -87,6 +87,11 @@ TEST_F(QueryTree, DeepAndShallowListFilesBeforeSubfoldersByNameWithoutFollowingL
     EXPECT_EQ(Run(textOnly), (Names{"c.txt"}));
     QueryOptions none(CommonFileQuery::DefaultQuery, {".LOL"});
     EXPECT_TRUE(Run(none).empty());
+
+    dir.Write("root/x.ÄRC", "a");
+    QueryOptions folded(CommonFileQuery::DefaultQuery, {".ärc"});
+    folded.SetFolderDepth(FolderDepth::Shallow);
+    EXPECT_EQ(Run(folded), (Names{"x.ÄRC"}));
 }
 
 TEST_F(QueryTree, SizeFiltersAdmitTheExpectedFiles) {

@@ -99,6 +99,7 @@ TEST_F(PersistentStorageTest, ReadingRules) {
         {"UTF-16 with byte-order mark", Utf16Le(R"({"Deletion":1})"),
          make(S::DeletionMode::Permanent, {}, {}, {}, {})},
         {"only white space", " \r\n\t  ", std::nullopt},
+        {"only Unicode white space", "\f\v\xC2\xA0\xE2\x80\xA8", std::nullopt},
         {"only null", "\r\n null ", std::nullopt},
         {"an object that is empty", "{}", defaults},
     };
@@ -165,6 +166,15 @@ TEST_F(PersistentStorageTest, FailedWriteLeavesTheEarlierBackup) {
     }
     EXPECT_EQ(ReadFile(file), SevenLineBackup);
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"JQPSettings.JQP"});
+}
+
+// A backup whose own name is near the file-name limit is still replaced as a whole.
+TEST_F(PersistentStorageTest, AFileWithANameNearTheLengthLimitIsReplaced) {
+    const std::string name = std::string(245, 'n') + ".JQP";
+    auto file = dir.Write(name, "old");
+    RunTask(PersistentStorage::UpdateUserSettingsToFile(file.string(), SettingsBackupModel{}));
+    EXPECT_EQ(Restore(file), SettingsBackupModel{});
+    EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{name}));
 }
 
 } // namespace

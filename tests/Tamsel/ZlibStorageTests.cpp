@@ -161,6 +161,15 @@ TEST_F(ZlibStorageTest, BadResultsFilesFailAndStayUnchanged) {
         EXPECT_EQ(ReadFile(file), bytes);
     }
     EXPECT_THROW(Load(dir.Path() / "missing.JQFR"), std::system_error);
+
+    // The error names the place of the bad value.
+    auto placed = dir.Write("placed.JQFR", DeflateWith(R"({"Items": [{}, {"FileSize": -1}]})", -15));
+    try {
+        Load(placed);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("\"Items[1].FileSize\""), std::string::npos) << e.what();
+    }
 }
 
 // A stream of more than 1 GiB of zeros in about a megabyte: a flushed block of zeros refers

@@ -49,8 +49,8 @@ void ReplaceContent(const std::string& path, const std::uint8_t* data, std::size
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
     auto parent = std::filesystem::path(target).parent_path().string();
-    std::string tmpl = Internal::Join(parent, "." + std::filesystem::path(target).filename().string() + ".XXXXXX");
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    std::string tmpl = Internal::Join(parent, ".velmora-XXXXXX.tmp");
+    int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
     if (fd < 0) ThrowForErrno(errno, "Cannot write", path);
     auto fail = [&](int err) {
         ::close(fd);

@@ -67,9 +67,9 @@ std::string CopyFile(const std::string& source, const std::string& folder, const
 
     if (option == NameCollisionOption::ReplaceExisting) {
         // Written beside the target and renamed over it: a failed copy leaves the old file.
-        std::string tmpl = Internal::Join(folder, "." + name + ".XXXXXX");
+        std::string tmpl = Internal::Join(folder, ".velmora-XXXXXX.tmp");
         Fd out;
-        out.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        out.fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
         if (out.fd < 0) ThrowForErrno(errno, "Cannot create a file in", folder);
         try {
             ::fchmod(out.fd, mode);

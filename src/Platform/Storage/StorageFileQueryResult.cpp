@@ -1,5 +1,6 @@
 #include "Platform/Storage/StorageFileQueryResult.h"
 
+#include <QString>
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
 #include "Platform/Storage/StorageErrors.h"
@@ -20,13 +21,21 @@
 #include <unistd.h>
 #include <unordered_set>
 
+#include <QString>
+
 namespace Velmora::Platform::Storage {
 
 namespace {
 
+// Case-folded for comparing extensions; non-ASCII letters fold too (".ÄRC" matches ".ärc").
 std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    bool ascii = true;
+    for (auto& c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ascii) return s;
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded().toStdString();
 }
 
 struct Enumerated {

@@ -47,7 +47,12 @@ std::string ResolveInside(const std::string& folderPath, const std::string& rela
                                              folderPath + "'.");
         }
     }
-    std::string full = Internal::Join(folderPath, rel.lexically_normal().string());
+    const auto normal = rel.lexically_normal();
+    if (normal.empty() || normal == ".") {
+        throw PathOutsideFolderException("The path '" + relativePath + "' names the folder '" + folderPath +
+                                         "' itself, not an item inside it.");
+    }
+    std::string full = Internal::Join(folderPath, normal.string());
     while (full.size() > 1 && full.back() == '/') full.pop_back();
     // A symbolic link on the way may still point elsewhere: the resolved target must lie
     // inside the resolved folder.
