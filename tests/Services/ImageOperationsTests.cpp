@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -159,4 +160,15 @@ TEST(ImageOperations, ResamplingFollowsARamp) {
             }
         }
     }
+}
+
+// A very narrow, very tall image (a few kilobytes as a file) would scale to millions of grey
+// rows: it fails clearly instead of exhausting memory, and its height never wraps around.
+TEST(ImageOperations, ExtremeAspectRatiosFailInsteadOfExhaustingMemory) {
+    SkiaImageOperations ops;
+    auto narrow = ColorBitmap(1, 1001, [](int, int) { return MakeColor(10, 20, 30); });
+    EXPECT_THROW(ops.ConvertToGrayScale(narrow.get(), 100), std::runtime_error);
+    auto tallest = ColorBitmap(1, 1000, [](int, int) { return MakeColor(10, 20, 30); });
+    EXPECT_EQ(ops.ConvertToGrayScale(tallest.get(), 100)->Height, SkiaImageOperations::MaxGrayHeight);
+    EXPECT_EQ(SkiaImageOperations::ScaledHeight(2, 50'000'000, 100), std::numeric_limits<std::int32_t>::max());
 }

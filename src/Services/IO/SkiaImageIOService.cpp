@@ -8,6 +8,9 @@
 #include <vips/vips8>
 
 #include <array>
+#include <algorithm>
+#include <mutex>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -120,6 +123,33 @@ void CheckHeader(const VImage& image, const std::string& path) {
         throw ImageDecodeException(path);
 }
 
+// Counts the pixels of the decoded bitmaps alive in the process against MaxPixelsInFlight.
+class PixelBudget {
+public:
+    void Acquire(std::uint64_t pixels) {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return held_ == 0 || held_ + pixels <= SkiaImageIOService::MaxPixelsInFlight; });
+        held_ += pixels;
+    }
+    void Release(std::uint64_t pixels) {
+        {
+            std::lock_guard lock(mutex_);
+            held_ -= pixels;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::uint64_t held_ = 0;
+};
+
+PixelBudget& Budget() {
+    static PixelBudget budget;
+    return budget;
+}
+
 AlphaType AlphaOf(const VImage& image) {
     return image.bands() == 2 || image.bands() >= 4 ? AlphaType::Unpremul : AlphaType::Opaque;
 }
@@ -134,29 +164,44 @@ std::shared_ptr<Bitmap> Decode(VImage image) {
     const int bands = image.bands();
     if (bands != 3 && bands != 4) throw std::runtime_error("unexpected band count");
 
-    std::size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    std::unique_ptr<void, decltype(&g_free)> owned(memory, &g_free);
-    auto bitmap = std::make_shared<Bitmap>();
-    bitmap->Width = image.width();
-    bitmap->Height = image.height();
-    bitmap->RowBytes = bitmap->Width * 4;
-    bitmap->ColorType = ColorType::Rgba8888;
-    bitmap->AlphaType = alpha;
-    const std::size_t pixels = static_cast<std::size_t>(bitmap->Width) * bitmap->Height;
-    if (size != pixels * bands) throw std::runtime_error("unexpected pixel layout");
-    const auto* bytes = static_cast<const std::uint8_t*>(memory);
-    if (bands == 4) {
-        bitmap->Pixels.assign(bytes, bytes + size);
-    } else {
-        // Opaque images get their alpha byte here, in the one copy into the bitmap.
-        bitmap->Pixels.resize(pixels * 4);
-        std::uint8_t* out = bitmap->Pixels.data();
-        for (std::size_t i = 0; i < pixels; ++i, bytes += 3, out += 4) {
-            out[0] = bytes[0];
-            out[1] = bytes[1];
-            out[2] = bytes[2];
-            out[3] = 255;
+    // The bitmap's pixels count against the process-wide budget until the bitmap is gone;
+    // while decoding, libvips's own buffer of the same size is counted too.
+    const auto width = image.width();
+    const auto height = image.height();
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    Budget().Acquire(2 * pixels);
+    std::shared_ptr<Bitmap> bitmap;
+    {
+        struct Decoding {
+            std::uint64_t Count;
+            ~Decoding() { Budget().Release(Count); }
+        } decoding{pixels};
+        std::size_t size = 0;
+        void* memory = image.write_to_memory(&size);
+        std::unique_ptr<void, decltype(&g_free)> owned(memory, &g_free);
+        bitmap = std::shared_ptr<Bitmap>(new Bitmap, [pixels](Bitmap* b) {
+            delete b;
+            Budget().Release(pixels);
+        });
+        bitmap->Width = width;
+        bitmap->Height = height;
+        bitmap->RowBytes = width * 4;
+        bitmap->ColorType = ColorType::Rgba8888;
+        bitmap->AlphaType = alpha;
+        if (size != static_cast<std::size_t>(pixels) * bands) throw std::runtime_error("unexpected pixel layout");
+        const auto* bytes = static_cast<const std::uint8_t*>(memory);
+        if (bands == 4) {
+            bitmap->Pixels.assign(bytes, bytes + size);
+        } else {
+            // Opaque images get their alpha byte here, in the one copy into the bitmap.
+            bitmap->Pixels.resize(static_cast<std::size_t>(pixels) * 4);
+            std::uint8_t* out = bitmap->Pixels.data();
+            for (std::uint64_t k = 0; k < pixels; ++k, bytes += 3, out += 4) {
+                out[0] = bytes[0];
+                out[1] = bytes[1];
+                out[2] = bytes[2];
+                out[3] = 255;
+            }
         }
     }
     return bitmap;

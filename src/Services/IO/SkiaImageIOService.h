@@ -12,6 +12,10 @@ namespace Velmora::Services::IO {
 class SkiaImageIOService : public Interfaces::Core::IImageIOService {
 public:
     static constexpr std::uint64_t MaxPixels = 100'000'000;
+    // The most pixels held in decoded bitmaps at once, across every thread: a decode waits
+    // until enough earlier bitmaps are gone, so many large images measured in parallel
+    // cannot exhaust memory. At least MaxPixels, so any single image can always go ahead.
+    static constexpr std::uint64_t MaxPixelsInFlight = 300'000'000;
 
     SkiaImageIOService() = default;
 

@@ -1,5 +1,7 @@
 #include "Services/Operations/MediumQualityResampler.h"
 
+#include <stdexcept>
+
 #include <algorithm>
 #include <cmath>
 
@@ -150,6 +152,7 @@ std::vector<std::uint8_t> MediumQualityResampler::Resize(const Bitmap& bitmap, i
 }
 
 std::shared_ptr<Bitmap> MediumQualityResampler::GrayCopy(const Bitmap& bitmap, int width, int height) {
+    if (bitmap.Width <= 0 || bitmap.Height <= 0 || width <= 0 || height <= 0) throw std::runtime_error("Resize failed.");
     const auto pixels = Resize(bitmap, width, height);
     auto gray = Bitmap::Allocate(width, height, ColorType::Gray8, AlphaType::Opaque);
     const bool colour = bitmap.ColorType != ColorType::Gray8;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <string>
 #include <stdexcept>
 
 namespace Velmora::Services::Operations {
@@ -36,6 +38,8 @@ std::int32_t SkiaImageOperations::ScaledHeight(std::int32_t width, std::int32_t 
     if (width == height) return targetWidth;
     // nearbyint rounds to the nearest integer with ties to even (the default rounding mode).
     const double h = std::nearbyint(static_cast<double>(targetWidth) / width * height);
+    // Saturates instead of overflowing; ConvertToGrayScale refuses such heights anyway.
+    if (h >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
     return std::max<std::int32_t>(1, static_cast<std::int32_t>(h));
 }
 
@@ -45,6 +49,12 @@ std::shared_ptr<Bitmap> SkiaImageOperations::ConvertToGrayScale(const Bitmap* bi
         throw std::invalid_argument("Bitmap has invalid dimensions. (Parameter 'bitmap')");
     const std::int32_t w = targetWidth <= 0 ? 100 : targetWidth;
     const std::int32_t h = ScaledHeight(bitmap->Width, bitmap->Height, w);
+    // A very narrow, very tall image would scale to millions of rows; it cannot be compared
+    // with photos anyway, and its grey copy could exhaust memory.
+    if (h > MaxGrayHeight) {
+        throw std::runtime_error("The image is too tall for its width to be compared: " + std::to_string(bitmap->Width) +
+                                 " x " + std::to_string(bitmap->Height) + ".");
+    }
     return MediumQualityResampler::GrayCopy(*bitmap, w, h);
 }
 

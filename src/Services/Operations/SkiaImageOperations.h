@@ -20,6 +20,8 @@ public:
 
     // Height of the grey bitmap for a source of width x height scaled to targetWidth.
     static std::int32_t ScaledHeight(std::int32_t width, std::int32_t height, std::int32_t targetWidth);
+    // The tallest grey copy made (an aspect ratio of 1 : 1000 at width 100).
+    static constexpr std::int32_t MaxGrayHeight = 100'000;
 };
 
 } // namespace Velmora::Services::Operations
