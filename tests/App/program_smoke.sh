@@ -7,8 +7,9 @@ trap 'rm -rf "$data"' EXIT
 run_once() {
   VELMORA_DATA_DIR="$data" QT_QPA_PLATFORM=offscreen "$bin" >/dev/null 2>&1 &
   local pid=$!
-  for _ in $(seq 1 50); do
-    grep -q 'App started' "$data/JQLog.txt" 2>/dev/null && break
+  # Up to 30 s for a start on a busy machine.
+  for _ in $(seq 1 300); do
+    grep -q 'Services registration complete' "$data/JQLog.txt" 2>/dev/null && break
     sleep 0.1
   done
   sleep 0.5
