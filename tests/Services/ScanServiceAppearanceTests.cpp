@@ -20,16 +20,6 @@
 using namespace Velmora;
 using DataModel::Model::SettingsModel;
 
-namespace {
-
-template <typename T>
-T Await(const std::shared_ptr<Platform::ManualDispatcher>& d, Platform::Task<T> task) {
-    d->RunUntilIdle();
-    return task.Result();
-}
-
-} // namespace
-
 // The whole appearance road as the scan page runs it: the image kind with SameAppearance,
 // the walk dispatching to the appearance measuring, the stored records, the grouping.
 TEST(ScanServiceAppearance, AnImageScanStoresOneSetOfTheCopiesOfOnePicture) {
@@ -69,10 +59,10 @@ TEST(ScanServiceAppearance, AnImageScanStoresOneSetOfTheCopiesOfOnePicture) {
     scan.Initialize(db, std::make_shared<Services::ImageScanComponentService>());
     Models::FolderModel folder;
     folder.FolderPath = tree.Str();
-    folder.Folder = Await(dispatcher, Platform::Storage::StorageFolder::GetFolderFromPathAsync(tree.Str()));
+    folder.Folder = Tests::Await(Platform::Storage::StorageFolder::GetFolderFromPathAsync(tree.Str()));
     folder.FolderToken = Platform::Storage::FutureAccessList::Add(folder.Folder);
-    Await(dispatcher, scan.GetQueryListFromFolderModels({folder}));
-    Await(dispatcher, scan.ProcessFiles(nullptr));
+    Tests::Await(scan.GetQueryListFromFolderModels({folder}));
+    Tests::Await(scan.ProcessFiles(nullptr));
 
     auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::uint64_t>(SettingsModel::ScanAlgorithm::SameAppearance);
     std::vector<std::set<std::string>> sets;

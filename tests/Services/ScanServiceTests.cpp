@@ -99,16 +99,10 @@ protected:
         db_->UpdateSettings(s);
     }
 
-    template <typename T>
-    T Run(Platform::Task<T> task) {
-        dispatcher_->RunUntilIdle();
-        return task.Result();
-    }
-
     Models::FolderModel Folder(const std::filesystem::path& path, bool deep = true) {
         Models::FolderModel m;
         m.FolderPath = path.string();
-        m.Folder = Run(StorageFolder::GetFolderFromPathAsync(path.string()));
+        m.Folder = Tests::Await(StorageFolder::GetFolderFromPathAsync(path.string()));
         m.FolderToken = Platform::Storage::FutureAccessList::Add(m.Folder);
         m.IsDeepScanEnabled = deep;
         return m;
@@ -119,10 +113,10 @@ protected:
         scan_.Initialize(store_, std::make_shared<TestComponent>(extensions));
         std::vector<Models::FolderModel> models;
         for (auto& f : folders) models.push_back(Folder(f));
-        Run(scan_.GetQueryListFromFolderModels(models));
+        Tests::Await(scan_.GetQueryListFromFolderModels(models));
         std::vector<double> values;
         auto progress = std::make_shared<Platform::Progress<double>>([&](double v) { values.push_back(v); });
-        Run(scan_.ProcessFiles(progress));
+        Tests::Await(scan_.ProcessFiles(progress));
         dispatcher_->RunUntilIdle();
         return values;
     }
@@ -280,7 +274,7 @@ TEST_F(ScanServiceTest, TokenThatNoLongerResolvesIsLoggedAndOtherFoldersAreQueri
     gone.FolderToken = "no-such-token";
     auto dialogs = Tests::ScriptedDialogHost::Install();
     dialogs->Enqueue(Platform::ContentDialogResult::Primary);
-    Run(scan_.GetQueryListFromFolderModels({a, gone, b}));
+    Tests::Await(scan_.GetQueryListFromFolderModels({a, gone, b}));
     ASSERT_EQ(dialogs->Shown.size(), 1U);
     EXPECT_EQ(dialogs->Shown[0].Title, "At fold tokens fetch");
     EXPECT_EQ(scan_.QueryCount(), 2U);
@@ -299,8 +293,8 @@ TEST_F(ScanServiceTest, EmptyFolderWalkRecordsOnlyInnermostEmptyFolders) {
     tree_.MakeDir("three");
     scan_.InitializeForEmptyFolderScan(db_);
     std::vector<std::shared_ptr<StorageFolder>> folders;
-    for (auto n : {"one", "two", "three"}) folders.push_back(Run(StorageFolder::GetFolderFromPathAsync((tree_.Path() / n).string())));
-    Run(scan_.GetAllFoldersDeep(folders));
+    for (auto n : {"one", "two", "three"}) folders.push_back(Tests::Await(StorageFolder::GetFolderFromPathAsync((tree_.Path() / n).string())));
+    Tests::Await(scan_.GetAllFoldersDeep(folders));
     std::vector<std::string> names;
     std::set<std::string> tokens;
     for (auto& f : db_->GetFolderContentModels()) {
@@ -327,7 +321,7 @@ TEST_F(ScanServiceTest, DisconnectedFileIsRetriedThreeTimesWithGrowingWaits) {
     auto path = tree_.Write("gone.bin", "x");
     auto file = std::make_shared<DisconnectedFile>(path.string(), Platform::Storage::ReadItemStatus(path.string()));
     auto start = dispatcher_->ElapsedMilliseconds();
-    auto result = Run(scan_.GetBasicPropertiesWithRetryAsync(file, 3));
+    auto result = Tests::Await(scan_.GetBasicPropertiesWithRetryAsync(file, 3));
     EXPECT_FALSE(result.has_value());
     EXPECT_EQ(dispatcher_->ElapsedMilliseconds() - start, 300); // 100 ms, then 200 ms
     auto lines = LogLines();
@@ -335,7 +329,7 @@ TEST_F(ScanServiceTest, DisconnectedFileIsRetriedThreeTimesWithGrowingWaits) {
         EXPECT_TRUE(Contains(lines, "[Warning] COM disconnection for file " + path.string() + ", attempt " +
                                         std::to_string(attempt) + "/3"));
     EXPECT_TRUE(Contains(lines, "[Error] Failed to get properties for " + path.string() + " after 3 attempts: Stale file handle"));
-    EXPECT_FALSE(Run(scan_.GetBasicPropertiesWithRetryAsync(file, 0)).has_value());
+    EXPECT_FALSE(Tests::Await(scan_.GetBasicPropertiesWithRetryAsync(file, 0)).has_value());
 }
 
 namespace {
@@ -381,10 +375,10 @@ TEST_F(ScanServiceTest, LibraryScanQueriesPicturesMusicAndVideosEvenWhenEmpty) {
     tree_.Write("films/c.bin", Bytes(9000, 'q'));
     Settings(SettingsModel::ScanAlgorithm::SameContent);
     scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
-    Run(scan_.CreateQueryOptionsForUserLibrary());
+    Tests::Await(scan_.CreateQueryOptionsForUserLibrary());
     EXPECT_EQ(scan_.QueryCount(), 3U); // the empty music folder is queried too
     EXPECT_EQ(scan_.TotalFilesCount(), 3U);
-    Run(scan_.ProcessFiles(nullptr));
+    Tests::Await(scan_.ProcessFiles(nullptr));
     EXPECT_EQ(ContentSets(), (std::vector<std::set<std::string>>{{"a.bin", "b.bin"}}));
 }
 

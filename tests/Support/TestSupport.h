@@ -1,5 +1,6 @@
 #pragma once
 #include "Platform/Async/ManualDispatcher.h"
+#include "Platform/Async/Task.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,14 @@ namespace Velmora::Tests {
 // Every test program runs with VELMORA_DATA_DIR and XDG_DATA_HOME pointing into a fresh
 // temporary folder and a ManualDispatcher as the process dispatcher.
 std::shared_ptr<Platform::ManualDispatcher> TestDispatcher();
+
+// Drives the test dispatcher until everything queued has run and returns the task's result
+// (or rethrows its failure).
+template <typename T>
+T Await(Platform::Task<T> task) {
+    TestDispatcher()->RunUntilIdle();
+    return task.Result();
+}
 
 // A temporary folder removed when the object goes away.
 class TempDir {

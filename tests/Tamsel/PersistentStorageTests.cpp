@@ -32,7 +32,7 @@ std::string Utf16Le(const std::string& ascii) {
 }
 
 std::optional<SettingsBackupModel> Restore(const std::filesystem::path& file) {
-    return RunTask(PersistentStorage::GetUserSettingsFromFile<SettingsBackupModel>(file.string()));
+    return Await(PersistentStorage::GetUserSettingsFromFile<SettingsBackupModel>(file.string()));
 }
 
 class PersistentStorageTest : public ::testing::Test {
@@ -48,7 +48,7 @@ TEST_F(PersistentStorageTest, BackupIsTheSevenLineTextAndReadsBack) {
     // A longer earlier backup is replaced as a whole.
     auto file = dir.Write("JQPSettings.JQP", std::string(500, 'x'));
 
-    RunTask(PersistentStorage::UpdateUserSettingsToFile(file.string(), model));
+    Await(PersistentStorage::UpdateUserSettingsToFile(file.string(), model));
 
     EXPECT_EQ(ReadFile(file), SevenLineBackup);
     EXPECT_EQ(Restore(file), model);
@@ -59,7 +59,7 @@ TEST_F(PersistentStorageTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
     std::filesystem::permissions(real, std::filesystem::perms(0640));
     std::filesystem::create_symlink(real, dir.Path() / "link.JQP");
 
-    RunTask(PersistentStorage::UpdateUserSettingsToFile((dir.Path() / "link.JQP").string(), SettingsBackupModel{}));
+    Await(PersistentStorage::UpdateUserSettingsToFile((dir.Path() / "link.JQP").string(), SettingsBackupModel{}));
 
     EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "link.JQP"));
     EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
@@ -124,7 +124,7 @@ TEST_F(PersistentStorageTest, EmptyBackupGivesDefaultsAndWritesSettingsJson) {
     }
     // An earlier, longer Settings.json is replaced.
     std::ofstream(settingsJson, std::ios::binary) << std::string(300, ' ');
-    RunTask(PersistentStorage::UpdateUserSettings(SettingsBackupModel{}));
+    Await(PersistentStorage::UpdateUserSettings(SettingsBackupModel{}));
     EXPECT_EQ(ReadFile(settingsJson), zeros);
 }
 
@@ -161,7 +161,7 @@ TEST_F(PersistentStorageTest, FailedWriteLeavesTheEarlierBackup) {
     auto file = dir.Write("JQPSettings.JQP", SevenLineBackup);
     {
         FileSizeLimit limit(20);
-        EXPECT_THROW(RunTask(PersistentStorage::UpdateUserSettingsToFile(file.string(), SettingsBackupModel{})),
+        EXPECT_THROW(Await(PersistentStorage::UpdateUserSettingsToFile(file.string(), SettingsBackupModel{})),
                      std::system_error);
     }
     EXPECT_EQ(ReadFile(file), SevenLineBackup);
@@ -172,7 +172,7 @@ TEST_F(PersistentStorageTest, FailedWriteLeavesTheEarlierBackup) {
 TEST_F(PersistentStorageTest, AFileWithANameNearTheLengthLimitIsReplaced) {
     const std::string name = std::string(245, 'n') + ".JQP";
     auto file = dir.Write(name, "old");
-    RunTask(PersistentStorage::UpdateUserSettingsToFile(file.string(), SettingsBackupModel{}));
+    Await(PersistentStorage::UpdateUserSettingsToFile(file.string(), SettingsBackupModel{}));
     EXPECT_EQ(Restore(file), SettingsBackupModel{});
     EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{name}));
 }

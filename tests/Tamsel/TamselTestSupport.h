@@ -16,13 +16,6 @@
 
 namespace Velmora::Tests {
 
-// Drives the dispatcher until the task is done and returns its result (or rethrows).
-template <typename T>
-T RunTask(Platform::Task<T> task) {
-    TestDispatcher()->RunUntilIdle();
-    return task.Result();
-}
-
 // The files of a folder, by name, to show that nothing was left behind.
 inline std::vector<std::string> FileNames(const std::filesystem::path& dir) {
     std::vector<std::string> names;

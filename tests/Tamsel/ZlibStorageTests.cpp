@@ -18,10 +18,10 @@ using Tamsel::ZlibStorage;
 const std::string Bom = "\xEF\xBB\xBF";
 
 void Save(const std::filesystem::path& file, DuplicateResultsSnapshot snapshot) {
-    RunTask(ZlibStorage::SaveAsync(file.string(), std::move(snapshot)));
+    Await(ZlibStorage::SaveAsync(file.string(), std::move(snapshot)));
 }
 std::optional<DuplicateResultsSnapshot> Load(const std::filesystem::path& file) {
-    return RunTask(ZlibStorage::LoadAsync<DuplicateResultsSnapshot>(file.string()));
+    return Await(ZlibStorage::LoadAsync<DuplicateResultsSnapshot>(file.string()));
 }
 
 DuplicateResultsSnapshot TwoRows() {
