@@ -27,3 +27,16 @@ struct FireAndForget {
 };
 
 } // namespace Velmora::Platform
+
+#include "Platform/Async/Task.h"
+
+namespace Velmora::Platform {
+
+// Lets a started task run on without an awaiter; its failure still reaches the
+// unhandled-exception handler (a dropped Task would lose it).
+template <typename T>
+FireAndForget Forget(Task<T> task) {
+    co_await task;
+}
+
+} // namespace Velmora::Platform
