@@ -173,14 +173,15 @@ TEST_F(LaunchActivationTest, PromotionEveryThirdLaunchUntilAcceptedAndOnlyWithAS
         launch.OnLaunched(std::make_shared<FakeWindow>(), LaunchActivatedEventArgs{});
         dispatcher_->RunUntilIdle();
         EXPECT_EQ(host_->HasOpenDialog(), c.shown) << c.name;
-        if (c.shown) {
+        if (c.shown && host_->HasOpenDialog()) {
             ASSERT_EQ(host_->Shown.size(), 1u) << c.name;
             EXPECT_EQ(host_->Shown[0].Title, Platform::Resources::GetString("QWAdvertTitleText")) << c.name;
             // Counted only once the dialog has closed.
             EXPECT_EQ(CoreAppSettings::LaunchCount(), c.count) << c.name;
-            host_->Answer(ContentDialogResult::None);
-            dispatcher_->RunUntilIdle();
         }
+        // Closed also when it should not have opened, so the next case starts clean.
+        if (host_->HasOpenDialog()) host_->Answer(ContentDialogResult::None);
+        dispatcher_->RunUntilIdle();
         EXPECT_EQ(CoreAppSettings::LaunchCount(), c.after) << c.name;
         EXPECT_TRUE(launcher_->Requests.empty()) << c.name;
     }
