@@ -1,6 +1,6 @@
 #include "App/App.h"
 
-#include "App/ServiceRegistration.h"
+#include "App/LaunchWindow.h"
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/CrashReporting.h"
 #include "Platform/Log.h"
@@ -40,13 +40,15 @@ void App::ApplyAppTheme() {
 }
 
 void App::OnLaunched() {
-    if (engine_) return;
-    RegisterServices();
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->load(QUrl(QStringLiteral("qrc:/Velmora/Views/Main.qml")));
+    if (!engine_) {
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        // Hidden until the launch activates it.
+        engine_->setInitialProperties({{QStringLiteral("visible"), false}});
+        engine_->load(QUrl(QStringLiteral("qrc:/Velmora/Views/Main.qml")));
+        window_ = std::make_shared<LaunchWindow>(*engine_);
+    }
+    launch_.OnLaunched(window_, {false, LaunchWindow::LaunchArguments()});
 }
-
-void App::RegisterServices() { ServiceRegistration::RegisterServices(); }
 
 void App::App_UnhandledException(std::exception_ptr error) {
     std::string message;

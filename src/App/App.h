@@ -1,4 +1,6 @@
 #pragma once
+#include "App/LaunchActivation.h"
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -14,8 +16,8 @@ public:
     App();
     ~App();
 
-    // Registers the services, then opens the window. A repeated activation keeps the
-    // running window and its services.
+    // Loads the window hidden at the first activation, then runs the launch steps. A
+    // repeated activation keeps the running window and its services.
     void OnLaunched();
 
     // Marks the failure handled: logs its message at error level, reports it, and the
@@ -30,9 +32,10 @@ public:
 
 private:
     void ApplyAppTheme();
-    static void RegisterServices();
     bool _contentLoaded = false;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+    std::shared_ptr<IAppWindow> window_;
+    LaunchActivation launch_;
 };
 
 } // namespace Velmora::App

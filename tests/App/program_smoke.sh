@@ -35,4 +35,10 @@ for run in 0 1; do
     fi
   done
 done
+# Each run counts its launch, and the database is migrated at start-up before any page opens.
+count=$(sed -n 's/^LaunchCount=//p' "$data/LocalSettings.ini" | tr -d '\r')
+if [ "$count" != "3" ]; then echo "LaunchCount after two runs: '$count', expected 3"; cat "$data/LocalSettings.ini"; exit 1; fi
+if ! sqlite3 "$data/data.db" 'SELECT count(*) FROM "Settings";' >/dev/null 2>&1; then
+  echo "data.db was not migrated at start-up"; exit 1
+fi
 echo "program smoke test passed"

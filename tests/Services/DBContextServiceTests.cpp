@@ -2,17 +2,13 @@
 #include "Platform/DateTimeText.h"
 #include "Platform/Log.h"
 #include "Services/DBContextService.h"
+#include "Support/LogCapture.h"
+#include "Support/ReadOnlyFile.h"
 #include "Support/TestSupport.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <limits>
@@ -22,28 +18,12 @@
 using namespace Velmora::DataModel::Model;
 using Velmora::Platform::DateTimeOffset;
 using Velmora::Services::DBContextService;
+using Velmora::Tests::LogCapture;
+using Velmora::Tests::ReadOnlyFile;
 using Velmora::Tests::ScopedDataDir;
 using Velmora::Tests::TempDir;
 
 namespace {
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() : file_(dir_.Path() / "log.txt") { Velmora::Platform::Log::Configure(file_.string(), 1 << 20); }
-    ~LogCapture() { Velmora::Platform::Log::Shutdown(); }
-    std::vector<std::string> Lines() const { return Velmora::Tests::ReadLines(file_); }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> errors;
-        for (const auto& line : Lines())
-            if (line.find(" [Error] ") != std::string::npos) errors.push_back(line.substr(line.find(" [Error] ") + 9));
-        return errors;
-    }
-
-private:
-    TempDir dir_;
-    std::filesystem::path file_;
-};
 
 std::string DbPath(const ScopedDataDir& dir) { return (dir.Dir().Path() / "data.db").string(); }
 
@@ -436,39 +416,6 @@ TEST(DBContextServiceTests, TextFileInPlaceOfTheDatabaseFailsEveryCallClearly) {
     EXPECT_EQ(log.Errors().size(), 2 + writes.size());
     EXPECT_EQ(Velmora::Tests::ReadFile(dir.Dir().Path() / "data.db"), text);
 }
-
-// Makes a file read-only for the test's process, also when it runs as root (immutable flag).
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
-        ::chmod(path_.c_str(), 0444);
-        if (::geteuid() == 0) SetImmutable(true);
-        int fd = ::open(path_.c_str(), O_WRONLY);
-        writable_ = fd >= 0;
-        if (fd >= 0) ::close(fd);
-    }
-    ~ReadOnlyFile() {
-        if (immutable_) SetImmutable(false);
-        ::chmod(path_.c_str(), 0644);
-    }
-    bool ReadOnly() const { return !writable_; }
-
-private:
-    void SetImmutable(bool on) {
-        int fd = ::open(path_.c_str(), O_RDONLY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) immutable_ = on;
-        }
-        ::close(fd);
-    }
-
-    std::string path_;
-    bool writable_ = true;
-    bool immutable_ = false;
-};
 
 TEST(DBContextServiceTests, ReadOnlyDatabaseRefusesWritesAndStillReads) {
     ScopedDataDir dir;
