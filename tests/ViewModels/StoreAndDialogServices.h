@@ -36,14 +36,16 @@ public:
     std::vector<bool> States;
 };
 
-// The program's services over a fresh migrated database in a private data folder, the
-// scripted dialog, picker and launcher hosts, a log file and a record of unhandled failures.
+// The program's services over a fresh migrated database in a private data folder (which also
+// holds the log), the scripted dialog, picker and launcher hosts and a record of unhandled
+// failures.
 class PageServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dispatcher_ = TestDispatcher();
         data_ = std::make_unique<ScopedDataDir>();
-        Platform::Log::Configure((logDir_.Path() / "log.txt").string(), 1 << 24);
+        // The program's own log file in the local data folder.
+        Platform::Log::Configure(LogPath().string(), 1 << 24);
         db_ = std::make_shared<Services::DBContextService>();
         db_->MigrateDB();
         Platform::ServiceCollection services;
@@ -72,7 +74,8 @@ protected:
         Platform::Ioc::Default().ResetForTests();
     }
 
-    std::vector<std::string> LogLines() const { return ReadLines(logDir_.Path() / "log.txt"); }
+    std::filesystem::path LogPath() const { return data_->Dir().Path() / "JQLog.txt"; }
+    std::vector<std::string> LogLines() const { return ReadLines(LogPath()); }
     // The log lines that contain the text.
     std::vector<std::string> LogLinesWith(const std::string& text) const {
         std::vector<std::string> found;
@@ -84,7 +87,6 @@ protected:
 
     std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
     std::unique_ptr<ScopedDataDir> data_;
-    TempDir logDir_;
     TempDir tree_;
     std::shared_ptr<Services::DBContextService> db_;
     std::shared_ptr<ScriptedDialogHost> dialogs_;
