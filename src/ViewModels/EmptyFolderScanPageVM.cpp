@@ -10,6 +10,7 @@
 #include "Shared/AppMessenger.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
+#include "Services/ScanFailure.h"
 #include "Shared/Utility.h"
 #include "Tamsel/FolderService.h"
 
@@ -27,14 +28,12 @@ using Platform::Storage::StorageFolder;
 
 namespace {
 
-std::string MessageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return {};
-    }
+// A command with one parameter of any type that runs the action while the view model lives.
+template <typename Action>
+std::shared_ptr<Platform::ICommand> WeakCommand(std::weak_ptr<EmptyFolderScanPageVM> weak, Action action) {
+    return std::make_shared<Platform::RelayCommandOf<std::any>>([weak, action](std::any parameter) {
+        if (auto self = weak.lock()) action(*self, std::move(parameter));
+    });
 }
 
 std::shared_ptr<Interfaces::IFolderStorageContextService> Require(
@@ -69,16 +68,14 @@ std::shared_ptr<EmptyFolderScanPageVM> EmptyFolderScanPageVM::Create() {
     // A new page starts with no stored empty folders.
     Require(vm->FolderStorageContextService())->CleanFolderContents();
     vm->SetFolderList(std::make_shared<Shared::FolderModelList>());
-    auto command = [weak](auto action) {
+    auto command = [weak](void (*action)(EmptyFolderScanPageVM&)) {
         return std::make_shared<Platform::RelayCommand>([weak, action] {
             if (auto self = weak.lock()) action(*self);
         });
     };
     vm->AddFolderCommand = command([](EmptyFolderScanPageVM& self) { self.AddFolder(); });
     vm->ScanFoldersCommand = command([](EmptyFolderScanPageVM& self) { self.ScanFolders(); });
-    vm->FolderViewCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any obj) {
-        if (auto self = weak.lock()) self->ViewFolder(std::move(obj));
-    });
+    vm->FolderViewCommand = vm->ViewFolderCommand();
     vm->SortByNameCommand = command([](EmptyFolderScanPageVM& self) { self.SortFoldersByName(); });
     vm->SortByPathCommand = command([](EmptyFolderScanPageVM& self) { self.SortFoldersByPath(); });
     vm->ClearAllCommand = command([](EmptyFolderScanPageVM& self) { self.ClearScanData(); });
@@ -89,6 +86,10 @@ std::shared_ptr<EmptyFolderScanPageVM> EmptyFolderScanPageVM::Create() {
     });
     vm->iprogress = vm->progress;
     return vm;
+}
+
+std::shared_ptr<Platform::ICommand> EmptyFolderScanPageVM::ViewFolderCommand() {
+    return WeakCommand(weak_from_this(), [](EmptyFolderScanPageVM& self, std::any obj) { self.ViewFolder(std::move(obj)); });
 }
 
 void EmptyFolderScanPageVM::Progress_ProgressChanged(const std::any&, double e) { SetScanProgress(e); }
@@ -106,10 +107,8 @@ void EmptyFolderScanPageVM::ProcessFolder(std::shared_ptr<StorageFolder> folder)
     model->Folder = folder;
     model->FolderName = folder->Name();
     model->FolderPath = folder->Path();
-    std::weak_ptr<EmptyFolderScanPageVM> weak = weak_from_this();
-    model->RemoveFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any obj) {
-        if (auto self = weak.lock()) self->RemoveFolder(obj);
-    });
+    model->RemoveFolderCommand =
+        WeakCommand(weak_from_this(), [](EmptyFolderScanPageVM& self, std::any obj) { self.RemoveFolder(obj); });
     FolderList()->Add(std::move(model));
 }
 
@@ -174,7 +173,6 @@ FireAndForget EmptyFolderScanPageVM::ScanFolders() {
 
 void EmptyFolderScanPageVM::ArrangeEmptyFolders(const std::vector<FolderContentModel>& emptyFolders) {
     if (!FolderContentModels()) SetFolderContentModels(std::make_shared<Shared::FolderRowList>());
-    std::weak_ptr<EmptyFolderScanPageVM> weak = weak_from_this();
     std::vector<std::shared_ptr<FolderContentModelToDisplay>> rows;
     rows.reserve(emptyFolders.size() * 2);
     std::int32_t n = 1;
@@ -188,9 +186,7 @@ void EmptyFolderScanPageVM::ArrangeEmptyFolders(const std::vector<FolderContentM
         row->CreatedDate = folder.CreatedDate;
         row->Path = folder.Path;
         row->IsChecked = true;
-        row->ViewFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any obj) {
-            if (auto self = weak.lock()) self->ViewFolder(std::move(obj));
-        });
+        row->ViewFolderCommand = ViewFolderCommand();
         rows.push_back(std::move(row));
         ++n;
     }
@@ -279,7 +275,7 @@ FireAndForget EmptyFolderScanPageVM::DeleteEmptyFolders() {
         }
         if (failure) {
             Platform::Log::Information("Tried to delete folder: " + path);
-            Platform::Log::Error(MessageOf(failure));
+            Platform::Log::Error(Services::ScanFailure::From(failure).Message);
         }
         iprogress->Report(static_cast<double>(i * 100 / total));
         ++i;

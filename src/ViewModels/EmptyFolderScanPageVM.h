@@ -54,6 +54,8 @@ private:
     // Sets the busy flag for its lifetime; empty when the view model was busy already.
     class BusyScope;
     void SortBy(bool byName);
+    // A new command that opens the folder of the row given as parameter.
+    std::shared_ptr<Platform::ICommand> ViewFolderCommand();
 
     std::shared_ptr<Platform::Progress<double>> progress;
     std::shared_ptr<Platform::IProgress<double>> iprogress;

@@ -8,6 +8,7 @@
 #include "Platform/Log.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/StorageFile.h"
+#include "Services/ScanFailure.h"
 #include "Shared/Constants.h"
 #include "Shared/Utility.h"
 #include "Tamsel/FileService.h"
@@ -89,17 +90,20 @@ std::shared_ptr<SettingsPageVM> SettingsPageVM::Create() {
     return vm;
 }
 
+std::shared_ptr<FolderModel> SettingsPageVM::NewExcludedFolderRow(std::string path) {
+    auto row = std::make_shared<FolderModel>();
+    row->FolderPath = std::move(path);
+    std::weak_ptr<SettingsPageVM> weak = weak_from_this();
+    row->RemoveFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any obj) {
+        if (auto self = weak.lock()) self->RemoveFolder(obj);
+    });
+    return row;
+}
+
 void SettingsPageVM::LoadExcludedFolders() {
     SetExcludedFolders(std::make_shared<ExcludedFolderList>());
-    std::weak_ptr<SettingsPageVM> weak = weak_from_this();
-    for (const auto& stored : Service<Interfaces::IExcludeFolderContextService>()->GetExcludedFolders()) {
-        auto row = std::make_shared<FolderModel>();
-        row->FolderPath = stored.ExcludeFolderPath.value_or("");
-        row->RemoveFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any obj) {
-            if (auto self = weak.lock()) self->RemoveFolder(obj);
-        });
-        ExcludedFolders()->Add(std::move(row));
-    }
+    for (const auto& stored : Service<Interfaces::IExcludeFolderContextService>()->GetExcludedFolders())
+        ExcludedFolders()->Add(NewExcludedFolderRow(stored.ExcludeFolderPath.value_or("")));
 }
 
 void SettingsPageVM::LoadCustomExtensions() {
@@ -122,13 +126,7 @@ FireAndForget SettingsPageVM::AddFolderToExclude() {
     const auto path = folder->Path();
     const auto& rows = ExcludedFolders()->Items();
     if (std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row->FolderPath == path; })) co_return;
-    auto row = std::make_shared<FolderModel>();
-    row->FolderPath = path;
-    std::weak_ptr<SettingsPageVM> weak = self;
-    row->RemoveFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any obj) {
-        if (auto vm = weak.lock()) vm->RemoveFolder(obj);
-    });
-    ExcludedFolders()->Add(std::move(row));
+    ExcludedFolders()->Add(NewExcludedFolderRow(path));
     DataModel::Model::ExcludeFolderModel stored;
     stored.ExcludeFolderPath = path;
     Service<Interfaces::IExcludeFolderContextService>()->AddExcludedFolder(stored);
@@ -224,13 +222,7 @@ FireAndForget SettingsPageVM::RestoreSettings() {
     }
     auto dialogs = Service<Interfaces::IMessageDialogService>();
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            Platform::Log::Error(e.what());
-        } catch (...) {
-            Platform::Log::Error("");
-        }
+        Platform::Log::Error(Services::ScanFailure::From(failure).Message);
         co_await dialogs->ShowExceptionRaisedDialog(Shared::Utility::GetResourceString(C::SETTINGS_RESTORE_FAILED_TEXT),
                                                     failure);
         co_return;

@@ -5,6 +5,7 @@
 
 #include <any>
 #include <memory>
+#include <string>
 
 namespace Velmora::ViewModels {
 
@@ -42,6 +43,10 @@ public:
     // Fails with a message naming the first of the five values that is not a member of its
     // enumeration.
     static void CheckBackup(const Models::SettingsBackupModel& backup);
+
+private:
+    // An excluded-folder row with its remove command.
+    std::shared_ptr<Models::FolderModel> NewExcludedFolderRow(std::string path);
 };
 
 } // namespace Velmora::ViewModels
