@@ -248,7 +248,7 @@ TEST_F(EmptyFolderScanPageVMTest, ClearAsksAndOnlyThePrimaryAnswerClears) {
 }
 
 TEST_F(EmptyFolderScanPageVMTest, SortsClearsAndDeletionsWaitForARunningDeletion) {
-    for (auto n : {"X", "Y"}) tree_.MakeDir(std::string("A/") + n);
+    for (auto n : {"P", "Q"}) tree_.MakeDir(std::string("A/") + n);
     Choose({tree_.Path() / "A"});
     Scan();
     std::weak_ptr<EmptyFolderScanPageVM> weak = vm_;
@@ -265,8 +265,8 @@ TEST_F(EmptyFolderScanPageVMTest, SortsClearsAndDeletionsWaitForARunningDeletion
     EXPECT_FALSE(weak.expired());
     Run();
     EXPECT_TRUE(weak.expired());
-    EXPECT_FALSE(fs::exists(tree_.Path() / "A" / "X"));
-    EXPECT_FALSE(fs::exists(tree_.Path() / "A" / "Y"));
+    EXPECT_FALSE(fs::exists(tree_.Path() / "A" / "P"));
+    EXPECT_FALSE(fs::exists(tree_.Path() / "A" / "Q"));
     EXPECT_TRUE(db_->GetFolderContentModels().empty());
     EXPECT_TRUE(unhandled_.empty());
 }
