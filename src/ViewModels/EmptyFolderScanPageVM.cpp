@@ -75,7 +75,7 @@ std::shared_ptr<EmptyFolderScanPageVM> EmptyFolderScanPageVM::Create() {
     };
     vm->AddFolderCommand = command([](EmptyFolderScanPageVM& self) { self.AddFolder(); });
     vm->ScanFoldersCommand = command([](EmptyFolderScanPageVM& self) { self.ScanFolders(); });
-    vm->FolderViewCommand = vm->ViewFolderCommand();
+    vm->FolderViewCommand = vm->NewViewFolderCommand();
     vm->SortByNameCommand = command([](EmptyFolderScanPageVM& self) { self.SortFoldersByName(); });
     vm->SortByPathCommand = command([](EmptyFolderScanPageVM& self) { self.SortFoldersByPath(); });
     vm->ClearAllCommand = command([](EmptyFolderScanPageVM& self) { self.ClearScanData(); });
@@ -88,7 +88,7 @@ std::shared_ptr<EmptyFolderScanPageVM> EmptyFolderScanPageVM::Create() {
     return vm;
 }
 
-std::shared_ptr<Platform::ICommand> EmptyFolderScanPageVM::ViewFolderCommand() {
+std::shared_ptr<Platform::ICommand> EmptyFolderScanPageVM::NewViewFolderCommand() {
     return WeakCommand(weak_from_this(), [](EmptyFolderScanPageVM& self, std::any obj) { self.ViewFolder(std::move(obj)); });
 }
 
@@ -186,7 +186,7 @@ void EmptyFolderScanPageVM::ArrangeEmptyFolders(const std::vector<FolderContentM
         row->CreatedDate = folder.CreatedDate;
         row->Path = folder.Path;
         row->IsChecked = true;
-        row->ViewFolderCommand = ViewFolderCommand();
+        row->ViewFolderCommand = NewViewFolderCommand();
         rows.push_back(std::move(row));
         ++n;
     }

@@ -55,7 +55,7 @@ private:
     class BusyScope;
     void SortBy(bool byName);
     // A new command that opens the folder of the row given as parameter.
-    std::shared_ptr<Platform::ICommand> ViewFolderCommand();
+    std::shared_ptr<Platform::ICommand> NewViewFolderCommand();
 
     std::shared_ptr<Platform::Progress<double>> progress;
     std::shared_ptr<Platform::IProgress<double>> iprogress;
