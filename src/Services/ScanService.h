@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -97,8 +98,11 @@ private:
     // Both records of a matched pair, each path once per batch.
     void AddPair(DataModel::Model::FileContentModel first, DataModel::Model::FileContentModel current);
 
-    // Empty folders (ScanServiceEmptyFolders.cpp)
-    Platform::Task<void> GetSubFoldersRecursive(QueryFolder folder, std::string accessToken);
+    // Empty folders (ScanServiceEmptyFolders.cpp): records the empty ones among the given
+    // subfolders and walks the others, skipping (with a warning) those that cannot be read.
+    // recorded: the folders (device, inode) recorded so far in this walk.
+    Platform::Task<void> GetSubFoldersRecursive(std::vector<QueryFolder> subfolders, std::string accessToken,
+                                                std::set<std::pair<std::uint64_t, std::uint64_t>>& recorded);
 
     std::shared_ptr<Interfaces::IFileStorageContextService> _fileStorageContextService;
     std::shared_ptr<Interfaces::IFolderStorageContextService> _folderStorageContextService;

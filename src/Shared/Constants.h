@@ -68,6 +68,11 @@ inline constexpr const char* EXCLUDE_SMALL_TEXT = "ExcludeSmallText";
 inline constexpr const char* EXCLUDE_MEDIUM_TEXT = "ExcludeMediumText";
 inline constexpr const char* EXCLUDE_LARGE_TEXT = "ExcludeLargeText";
 inline constexpr const char* INVALID_FORMAT_ENTERED = "InvalidFormatEnteredText";
+// The custom extension dialog and the settings restore failure
+inline constexpr const char* ADD_EXTENSIONS_TITLE_TEXT = "AddExtensionsTitleText";
+inline constexpr const char* ADD_EXTENSIONS_DESC_TEXT = "AddExtensionsDescText";
+inline constexpr const char* ADD_TEXT = "AddText";
+inline constexpr const char* SETTINGS_RESTORE_FAILED_TEXT = "SettingsRestoreFailedText";
 
 // Size filters of file queries
 inline constexpr const char* INCLUDE_ALL_FILES_FILTER = "System.Size:>0";

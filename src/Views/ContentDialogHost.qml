@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Velmora.Views
 
 // The window's content dialog: modal, one at a time, shown when the program asks through
-// its bridge; the button taken (or a dismissal) answers the waiting code.
+// its bridge; the button taken (or a dismissal) answers the waiting code. A dialog with a
+// text entry may refuse its primary button: it then stays open and shows the error line.
 Dialog {
     id: root
     objectName: "contentDialogHost"
@@ -18,25 +19,50 @@ Dialog {
     title: bridge.title
 
     function take(result) {
-        root.bridge.answer(result)
-        root.close()
+        if (root.bridge.answer(result, extensionTextBox.text))
+            root.close()
     }
 
     Connections {
         target: root.bridge
         function onShowRequested() {
+            extensionTextBox.text = root.bridge.inputText
             root.open()
-            primaryButton.forceActiveFocus()
+            if (root.bridge.hasTextInput)
+                extensionTextBox.forceActiveFocus()
+            else
+                primaryButton.forceActiveFocus()
         }
     }
 
     // Escape or any other dismissal without a button answers None.
     onClosed: root.bridge.answer(0)
 
-    contentItem: Label {
-        objectName: "contentText"
-        text: root.bridge.content
-        wrapMode: Text.Wrap
+    contentItem: ColumnLayout {
+        spacing: 8
+        Label {
+            objectName: "contentText"
+            Layout.fillWidth: true
+            text: root.bridge.content
+            wrapMode: Text.Wrap
+        }
+        TextField {
+            id: extensionTextBox
+            objectName: "ExtensionTextBox"
+            Layout.fillWidth: true
+            visible: root.bridge.hasTextInput
+            placeholderText: root.bridge.placeholderText
+            Keys.onReturnPressed: root.take(1)
+            Keys.onEnterPressed: root.take(1)
+        }
+        Label {
+            objectName: "ErrorTextBlock"
+            Layout.fillWidth: true
+            visible: root.bridge.hasTextInput && text.length > 0
+            text: root.bridge.errorText
+            color: "#c42b1c"
+            wrapMode: Text.Wrap
+        }
     }
 
     footer: RowLayout {

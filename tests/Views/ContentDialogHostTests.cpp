@@ -1,3 +1,4 @@
+#include "CustomControls/CustomExtensionAddDialog.h"
 #include "Platform/Dialogs/ContentDialog.h"
 #include "Platform/Dialogs/IDialogHost.h"
 #include "Support/TestSupport.h"
@@ -62,6 +63,11 @@ protected:
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre);
     }
 
+    // Types the characters into the item that has the focus.
+    void Type(const char* text) const {
+        for (const char* c = text; *c; ++c) QTest::keyClick(window_, *c);
+    }
+
     std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
@@ -113,6 +119,8 @@ TEST_F(ContentDialogHostTest, APrimaryOnlyDialogHidesTheOtherButtons) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->property("opened").toBool(); }));
     EXPECT_FALSE(Item("secondaryButton")->isVisible());
     EXPECT_FALSE(Item("closeButton")->isVisible());
+    EXPECT_FALSE(Item("ExtensionTextBox")->isVisible());
+    EXPECT_FALSE(Item("ErrorTextBlock")->isVisible());
 
     // A second dialog while this one is open fails at once.
     Platform::ContentDialog second;
@@ -125,6 +133,37 @@ TEST_F(ContentDialogHostTest, APrimaryOnlyDialogHidesTheOtherButtons) {
     dispatcher_->RunUntilIdle();
     ASSERT_TRUE(task.IsCompleted());
     EXPECT_EQ(task.Result(), ContentDialogResult::None);
+}
+
+TEST_F(ContentDialogHostTest, ARefusedEntryKeepsTheDialogOpenWithItsErrorLine) {
+    CustomControls::CustomExtensionAddDialog dialog;
+    auto task = dialog.ShowAsync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->property("opened").toBool(); }));
+    auto* entry = Item("ExtensionTextBox");
+    auto* error = Item("ErrorTextBlock");
+    ASSERT_TRUE(entry->isVisible());
+    EXPECT_FALSE(error->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->hasActiveFocus(); }));
+    Type("jp g");
+    Click(Item("primaryButton"));
+    dispatcher_->RunUntilIdle();
+    EXPECT_FALSE(task.IsCompleted());
+    EXPECT_TRUE(dialog_->property("visible").toBool());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->property("text").toString().toStdString(), dialog.ErrorTextBlock());
+    EXPECT_EQ(dialog.ExtensionTextBox(), "jp g");
+    EXPECT_FALSE(dialog.ExtensionString.has_value());
+
+    entry->setProperty("text", QString());
+    entry->forceActiveFocus();
+    Type("png");
+    Click(Item("primaryButton"));
+    dispatcher_->RunUntilIdle();
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_EQ(task.Result(), ContentDialogResult::Primary);
+    EXPECT_EQ(dialog.ExtensionString, "png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->property("visible").toBool(); }));
 }
 
 } // namespace

@@ -27,8 +27,16 @@ Task<ContentDialogResult> ShowThroughHost(ContentDialogRequest request) {
 } // namespace
 
 Task<ContentDialogResult> ContentDialog::ShowAsync() {
-    return ShowThroughHost(ContentDialogRequest{Title, Content, PrimaryButtonText, SecondaryButtonText,
-                                                CloseButtonText, DefaultButton});
+    ContentDialogRequest request;
+    request.Title = Title;
+    request.Content = Content;
+    request.PrimaryButtonText = PrimaryButtonText;
+    request.SecondaryButtonText = SecondaryButtonText;
+    request.CloseButtonText = CloseButtonText;
+    request.DefaultButton = DefaultButton;
+    request.TextInput = TextInput;
+    request.PrimaryButtonClick = PrimaryButtonClick;
+    return ShowThroughHost(std::move(request));
 }
 
 bool ContentDialog::IsAnyOpen() { return g_open; }
