@@ -7,6 +7,8 @@
 #include "Shared/Constants.h"
 #include "Shared/CoreAppSettings.h"
 #include "Shared/Utility.h"
+#include "Views/Navigation/Frame.h"
+#include "Views/Navigation/PageRegistry.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -42,6 +44,8 @@ void App::ApplyAppTheme() {
 void App::OnLaunched() {
     if (engine_) return;
     RegisterServices();
+    Views::RegisterPages();
+    Views::Frame::SetNavigationFailedHandler([](const std::string& pageType) { OnNavigationFailed(pageType); });
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->load(QUrl(QStringLiteral("qrc:/Velmora/Views/Main.qml")));
 }
