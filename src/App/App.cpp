@@ -7,6 +7,8 @@
 #include "Shared/Constants.h"
 #include "Shared/CoreAppSettings.h"
 #include "Shared/Utility.h"
+#include "Views/Navigation/Frame.h"
+#include "Views/Navigation/PageRegistry.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -41,6 +43,8 @@ void App::ApplyAppTheme() {
 
 void App::OnLaunched() {
     if (!engine_) {
+        Views::RegisterPages();
+        Views::Frame::SetNavigationFailedHandler([](const std::string& pageType) { OnNavigationFailed(pageType); });
         engine_ = std::make_unique<QQmlApplicationEngine>();
         // Hidden until the launch activates it.
         engine_->setInitialProperties({{QStringLiteral("visible"), false}});

@@ -9,6 +9,14 @@ ApplicationWindow {
     visible: true
     title: "Velmora"
 
+    // The root frame: start-up navigates it to the first page.
+    Frame {
+        id: rootFrame
+        objectName: "rootFrame"
+        isRoot: true
+        anchors.fill: parent
+    }
+
     ContentDialogHost {}
     PickerHost {}
 }
