@@ -75,14 +75,14 @@ ItemDelegate {
         PageBarButton {
             objectName: "viewFileButton"
             iconOnly: true
-            iconName: "open"
+            iconName: "scan"
             text: Texts.text("ViewFileText")
             onClicked: row.rows.viewFile(row.index)
         }
         PageBarButton {
             objectName: "viewFolderButton"
             iconOnly: true
-            iconName: "scan"
+            iconName: "open"
             text: Texts.text("ViewFolderText")
             onClicked: row.rows.viewFolder(row.index)
         }

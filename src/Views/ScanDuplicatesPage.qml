@@ -98,9 +98,13 @@ Item {
                         onTriggered: root.vm.select("unselectAll")
                     }
                     MenuSeparator {}
-                    MenuItem {
+                    // A heading, not an item: it takes no hover or focus.
+                    Label {
                         text: Texts.text("SelectByFolderText")
-                        enabled: false
+                        opacity: 0.7
+                        leftPadding: 12
+                        topPadding: 6
+                        bottomPadding: 6
                     }
                     // One entry per chosen folder, after the fixed items above.
                     Instantiator {
