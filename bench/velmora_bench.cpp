@@ -2,9 +2,11 @@
 //   velmora-bench scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]
 //                      [--kind Image|Audio|Video|Doc|Archive|All|Custom]
 //                      [--shallow] [--sets FILE] FOLDER...
+//   velmora-bench page-scan FOLDER...   (the duplicate-scan page's frame gaps: PageScanFrames.cpp)
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
 // and the kind are written into the settings row.
 #include "App/ServiceRegistration.h"
+#include "PageScanFrames.h"
 #include "Interfaces/IDuplicatesGroupingService.h"
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/ManualDispatcher.h"
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
         {"Custom", SettingsModel::ScanType::Custom}};
 
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "page-scan") return Bench::RunPageScanFrames({args.begin() + 1, args.end()});
     if (args.empty() || args[0] != "scan") return Usage("the first argument must be 'scan'");
     auto criterion = SettingsModel::ScanAlgorithm::SameContent;
     auto kind = SettingsModel::ScanType::All;
