@@ -58,6 +58,9 @@ public:
     Platform::FireAndForget ScanFolders();
     // Scans the user libraries when the page's kind is the library kind.
     Platform::FireAndForget CheckIsUserLibraryScan();
+    // Reads every stored record, forms the sets and fills the list (nothing while the rows
+    // are held); completes once the list is complete.
+    Platform::Task<void> ArrangeDuplicates();
     void LoadSelectedFoldersIntoSelectionFilter();
     Platform::FireAndForget ClearScanResults();
     void ClearContents();

@@ -35,6 +35,14 @@ constexpr auto PopulationSlice = std::chrono::milliseconds(8);
 
 } // namespace
 
+Task<void> ScanDuplicatesPageVM::ArrangeDuplicates() {
+    auto self = shared_from_this();
+    auto busy = TryEnterBusy();
+    if (!busy) co_return;
+    auto work = ArrangeDuplicates(std::move(busy));
+    co_await work;
+}
+
 Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy) {
     auto self = shared_from_this();
     std::optional<Groups<std::string>> textGroups;
