@@ -115,6 +115,9 @@ private:
     bool IsUserLibraryScan() const;
     // Back to choosing folders and scan-state false, for a scan or arrangement that failed.
     void RecoverFromFailure();
+    // After a scan's file pass: rethrows its failure once the page is usable again, else
+    // starts the arrangement and shows the results panels.
+    void AfterFilePass(Busy busy, std::exception_ptr failure);
     Platform::Task<void> ArrangeDuplicates(Busy busy);
     template <typename T>
     Platform::Task<void> ArrangeGroups(Groups<T> groups, Busy busy);

@@ -2,6 +2,8 @@
 // menu, the summary and clearing.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
+#include "ViewModels/PageMessages.h"
+
 #include "Interfaces/IMessageDialogService.h"
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
@@ -23,8 +25,6 @@ using Platform::Task;
 using Platform::Visibility;
 
 namespace {
-
-void SendScanState(bool inProgress) { Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(inProgress)); }
 
 bool IsTextKeyed(SettingsModel::ScanAlgorithm algorithm) {
     return algorithm == SettingsModel::ScanAlgorithm::SameName || algorithm == SettingsModel::ScanAlgorithm::SameNameSize;
@@ -95,7 +95,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(Groups<T> groups) {
     auto self = shared_from_this();
     SetFileContentModels(std::make_shared<Shared::FileRowList>());
     SetIsAnalyzing(true);
-    SendScanState(true);
+    PageMessages::SendScanState(true);
     auto populate = PopulateFileContentModels<T>(std::move(groups), 0);
     const auto setCount = co_await populate;
     LoadSelectedFoldersIntoSelectionFilter();
@@ -106,7 +106,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(Groups<T> groups) {
         auto clear = ClearAfterConfirmation(true);
         co_await clear;
     }
-    SendScanState(false);
+    PageMessages::SendScanState(false);
 }
 
 template <typename T>

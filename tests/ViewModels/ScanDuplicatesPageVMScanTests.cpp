@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/StorageFolder.h"
 #include "Services/UserLibraryScanComponentService.h"
+#include "Support/ScopedHome.h"
 
 
 namespace Velmora::Tests {
@@ -207,22 +208,6 @@ TEST_F(DuplicatePageTest, AFolderScanThatFindsNothingClearsThePageAfterTwoSecond
     EXPECT_TRUE(dialogs_->Shown.empty());
     EXPECT_FALSE(vm->IsBusy());
 }
-
-// Points HOME and the XDG user folders into the test's tree.
-class ScopedHome {
-public:
-    explicit ScopedHome(const fs::path& home) {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    }
-    ~ScopedHome() {
-        for (auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> saved_;
-};
 
 TEST_F(DuplicatePageTest, ALibraryScanStartsByItselfAndKeepsAnEmptyResult) {
     ScopedHome home(tree_.Path());
