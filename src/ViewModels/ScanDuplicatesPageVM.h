@@ -50,6 +50,7 @@ public:
     // Adds a picked or dropped folder (none is ignored).
     Platform::Task<void> ProcessFolder(StorageFolderPtr folder);
     bool IsFolderProper(const StorageFolderPtr& folder) const;
+    // The parameter of both is the chosen folder itself, a shared_ptr<FolderModel>.
     void RemoveFolder(const std::any& parameter);
     Platform::FireAndForget ViewFolder(std::any parameter);
     // Marks every chosen folder that has an ancestor in the list; earlier marks are cleared.
@@ -77,6 +78,7 @@ public:
     // --- Deleting, backing up, opening, saving and loading ---
     Platform::FireAndForget DeleteDuplicates();
     Platform::FireAndForget BackupFiles();
+    // The parameter of both is the row itself, a Row; anything else is ignored.
     Platform::FireAndForget ViewFile(std::any parameter);
     Platform::FireAndForget ViewFolderOfDuplicate(std::any parameter);
     Platform::FireAndForget SaveDuplicateResults();

@@ -121,11 +121,27 @@ TEST_F(SortTest, SortingALoadedListSortsItsOwnSets) {
     ASSERT_TRUE(page->IsLoadedList());
     Run(page->SortCommand, std::string("BySize"));
     EXPECT_EQ(Rows(*page), (std::vector<std::string>{"#1", "cccc.bin", "+dd.bin", "#2", "b.bin", "+aaa.bin"}));
-    Run(page->SortCommand, std::string("ByCreatedDateNewFirst"));
-    EXPECT_EQ(Rows(*page).size(), 6U); // minute-resolution dates: every set kept
     EXPECT_TRUE(db_->GetFileContentModels().empty());
     EXPECT_FALSE(page->FileContentModels()->At(1)->AccessKey.value_or("").empty());
     EXPECT_TRUE(page->IsLoadedList());
+}
+
+TEST_F(DuplicatePageTest, ALoadedListSortsByTheDatesItShows) {
+    auto dated = [](const std::string& path, const std::string& created) {
+        auto item = File(path, 5);
+        item.CreatedDate = created;
+        return item;
+    };
+    Models::DuplicateResultsSnapshot snapshot;
+    snapshot.Items = {Header(1), dated("/t/a", "March 05, 2024 - 12:30 PM"), dated("/t/b", "March 05, 2024 - 12:10 AM"),
+                      Header(2), dated("/t/c", "December 31, 2023 - 11:59 PM"), dated("/t/d", "not a date")};
+    auto vm = MakePage();
+    vm->ApplyDuplicateResultsSnapshot(snapshot);
+    Run(vm->SortCommand, std::string("ByCreatedDateNewFirst"));
+    // 12:30 PM is after noon and 12:10 AM after midnight; a text that is no date sorts oldest.
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "a", "+b", "#2", "c", "+d"}));
+    Run(vm->SortCommand, std::string("ByCreatedDateOldFirst"));
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "d", "+c", "#2", "b", "+a"}));
 }
 
 } // namespace
