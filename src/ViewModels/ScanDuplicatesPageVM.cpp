@@ -1,7 +1,5 @@
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
-#include "ViewModels/PageMessages.h"
-
 #include "Interfaces/IExcludeFolderContextService.h"
 #include "Interfaces/IMessageDialogService.h"
 #include "Platform/Async/Awaitables.h"
@@ -15,6 +13,7 @@
 #include "Shared/AppMessenger.h"
 #include "Shared/PathText.h"
 #include "Tamsel/FolderService.h"
+#include "ViewModels/PageMessages.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -137,7 +137,7 @@ private:
     // The row's file, reached through its access-key folder and the path relative to it.
     static Platform::Task<StorageFilePtr> ReopenFile(Row row);
     // Refuses a file whose size or modification time changed since the list was made.
-    Platform::Task<void> CheckUnchanged(const Row& row, const StorageFilePtr& file) const;
+    Platform::Task<void> CheckUnchanged(Row row, StorageFilePtr file) const;
 
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
     bool loadedList_ = false;

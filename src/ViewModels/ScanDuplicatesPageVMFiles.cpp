@@ -1,23 +1,18 @@
 // Acting on the listed files: deleting, backing up, opening a file and its folder.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
-#include "ViewModels/PageMessages.h"
-
-#include "Interfaces/IMessageDialogService.h"
 #include "Platform/Launcher.h"
 #include "Platform/Log.h"
-#include "Platform/Mvvm/Messenger.h"
-#include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageErrors.h"
 #include "Platform/Storage/StorageFile.h"
 #include "Platform/Storage/StorageFolder.h"
-#include "Shared/AppMessenger.h"
 #include "Shared/Constants.h"
 #include "Shared/CoreAppSettings.h"
 #include "Shared/PathText.h"
 #include "Tamsel/FileService.h"
 #include "Tamsel/FolderService.h"
+#include "ViewModels/PageMessages.h"
 
 #include <stdexcept>
 #include <unordered_map>
@@ -63,7 +58,7 @@ Task<ScanDuplicatesPageVM::StorageFilePtr> ScanDuplicatesPageVM::ReopenFile(Row 
     co_return co_await folder->GetFileAsync(relative);
 }
 
-Task<void> ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& file) const {
+Task<void> ScanDuplicatesPageVM::CheckUnchanged(Row row, StorageFilePtr file) const {
     const auto properties = co_await file->GetBasicPropertiesAsync();
     if (properties.Size != row->FileSize)
         throw std::runtime_error("The file is now " + std::to_string(properties.Size) + " bytes, not the listed " +

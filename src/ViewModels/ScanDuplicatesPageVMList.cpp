@@ -2,17 +2,12 @@
 // menu, the summary and clearing.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
-#include "ViewModels/PageMessages.h"
-
-#include "Interfaces/IMessageDialogService.h"
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
-#include "Platform/Mvvm/Messenger.h"
-#include "Platform/Mvvm/ServiceCollection.h"
-#include "Shared/AppMessenger.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
 #include "Shared/Utility.h"
+#include "ViewModels/PageMessages.h"
 
 #include <chrono>
 #include <limits>
@@ -218,8 +213,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::ClearScanResults() {
 Task<void> ScanDuplicatesPageVM::ClearAfterConfirmation(bool bypassBusy) {
     auto self = shared_from_this();
     if (HasFileRow()) {
-        auto dialogs = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-        const auto answer = co_await dialogs->ShowNewScanSessionStartDialog();
+        const auto answer = co_await PageMessages::Dialogs()->ShowNewScanSessionStartDialog();
         if (answer != Platform::ContentDialogResult::Primary) co_return;
         // Something may have taken the rows while the question was open.
         if (!bypassBusy && IsBusy()) co_return;

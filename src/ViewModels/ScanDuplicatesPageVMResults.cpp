@@ -1,17 +1,12 @@
 // Saving the list to a results file and loading one back.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
-#include "ViewModels/PageMessages.h"
-
-#include "Interfaces/IMessageDialogService.h"
 #include "Platform/Log.h"
-#include "Platform/Mvvm/Messenger.h"
-#include "Platform/Mvvm/ServiceCollection.h"
-#include "Shared/AppMessenger.h"
 #include "Shared/Constants.h"
 #include "Shared/Utility.h"
 #include "Tamsel/FileService.h"
 #include "Tamsel/ZlibStorage.h"
+#include "ViewModels/PageMessages.h"
 
 #include <algorithm>
 #include <stdexcept>
