@@ -1,6 +1,8 @@
 #include "DuplicatePageTestSupport.h"
 
+#include "Services/UserLibraryScanComponentService.h"
 #include "Shared/CoreAppSettings.h"
+#include "Support/ScopedHome.h"
 
 #include <chrono>
 
@@ -130,6 +132,27 @@ TEST_F(FilesTest, DeletingEveryFileRowResetsThePageAndEveryRecordOfAPathGoes) {
     EXPECT_TRUE(vm->FileContentModels()->empty());
     EXPECT_TRUE(vm->FolderList()->empty());
     EXPECT_TRUE(vm->IsFolderViewEnabled());
+}
+
+TEST_F(FilesTest, ALibraryListKeepsItsHeadersWhenEveryFileIsDeleted) {
+    ScopedHome home(tree_.Path());
+    tree_.Write(".config/user-dirs.dirs",
+                "XDG_PICTURES_DIR=\"$HOME/pics\"\nXDG_MUSIC_DIR=\"$HOME/tunes\"\nXDG_VIDEOS_DIR=\"$HOME/films\"\n");
+    tree_.Write("pics/one.mp3", Bytes(9000, 'l'));
+    tree_.Write("films/two.mp3", Bytes(9000, 'l'));
+    Settings([](SettingsModel& s) {
+        s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable;
+        s.Deletion = SettingsModel::DeletionMode::Permanent;
+    });
+    auto vm = MakePage(std::make_shared<Services::UserLibraryScanComponentService>());
+    vm->CheckIsUserLibraryScan();
+    dispatcher_->RunUntilIdle();
+    ASSERT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "one.mp3", "+two.mp3"}));
+    Run(vm->SelectionCommand, std::string("selectAll"));
+    Run(vm->DeleteDuplicatesCommand);
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1"}));
+    EXPECT_FALSE(vm->IsFolderViewEnabled());
+    EXPECT_TRUE(vm->ClearButtonEnabled());
 }
 
 TEST_F(FilesTest, AFileThatCannotBeDeletedKeepsItsCheckedRowAndRecordAndTheUserIsTold) {
