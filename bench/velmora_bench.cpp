@@ -5,6 +5,7 @@
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
 // and the kind are written into the settings row.
 #include "App/ServiceRegistration.h"
+#include "ArrangeBench.h"
 #include "Interfaces/IDuplicatesGroupingService.h"
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/ManualDispatcher.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
         {"Custom", SettingsModel::ScanType::Custom}};
 
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "arrange") return RunArrangeBench(args);
     if (args.empty() || args[0] != "scan") return Usage("the first argument must be 'scan'");
     auto criterion = SettingsModel::ScanAlgorithm::SameContent;
     auto kind = SettingsModel::ScanType::All;

@@ -13,6 +13,7 @@
 #include "Services/ScanService.h"
 #include "Shared/AppMessenger.h"
 #include "Shared/Utility.h"
+#include "Support/ScopedHome.h"
 #include "Support/ScriptedDialogHost.h"
 #include "Support/TestSupport.h"
 
@@ -340,22 +341,7 @@ public:
     std::vector<bool> States;
 };
 
-// Points HOME and the XDG user directories at a temporary folder for one test.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::filesystem::path& home) {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
-            saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    }
-    ~ScopedHome() {
-        for (auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> saved_;
-};
+using Tests::ScopedHome;
 } // namespace
 
 TEST_F(ScanServiceTest, BothSetUpsAnnounceAScanInProgress) {

@@ -1,0 +1,271 @@
+#include "ViewModels/ScanDuplicatesPageVM.h"
+
+#include "Interfaces/IExcludeFolderContextService.h"
+#include "Interfaces/IMessageDialogService.h"
+#include "Platform/Async/Awaitables.h"
+#include "Platform/Culture.h"
+#include "Platform/Log.h"
+#include "Platform/Mvvm/Messenger.h"
+#include "Platform/Mvvm/ServiceCollection.h"
+#include "Platform/Storage/FutureAccessList.h"
+#include "Platform/Storage/StorageFolder.h"
+#include "Services/UserLibraryScanComponentService.h"
+#include "Shared/AppMessenger.h"
+#include "Shared/PathText.h"
+#include "Tamsel/FolderService.h"
+#include "ViewModels/PageMessages.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace Velmora::ViewModels {
+
+using Platform::FireAndForget;
+using Platform::Task;
+using Platform::Visibility;
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> Require(const char* what) {
+    auto service = Platform::Ioc::Default().GetService<T>();
+    if (!service) throw std::logic_error(std::string("The ") + what + " service is not registered.");
+    return service;
+}
+
+// A progress value in the culture's general number form ("33", "12,5").
+std::string NumberText(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, Platform::Culture::DecimalSeparator());
+    return text;
+}
+
+} // namespace
+
+std::shared_ptr<ScanDuplicatesPageVM> ScanDuplicatesPageVM::Create() {
+    auto vm = std::make_shared<ScanDuplicatesPageVM>(Token{});
+    vm->CreateCommands();
+    vm->SetIsFolderViewEnabled(true);
+    std::weak_ptr<ScanDuplicatesPageVM> weak = vm;
+    vm->progress = std::make_shared<Platform::Progress<double>>([weak](double value) {
+        if (auto self = weak.lock()) self->Progress_ProgressChanged(value);
+    });
+    vm->iprogress = vm->progress;
+    return vm;
+}
+
+ScanDuplicatesPageVM::ScanDuplicatesPageVM(Token) {
+    auto files = Require<Interfaces::IFileStorageContextService>("file storage");
+    files->MigrateDB();
+    files->CleanFileContents();
+    ExcludedFolders = Require<Interfaces::IExcludeFolderContextService>("excluded folder")->GetExcludedFolders();
+    SetFolderList(std::make_shared<Shared::FolderModelList>());
+}
+
+void ScanDuplicatesPageVM::CreateCommands() {
+    std::weak_ptr<ScanDuplicatesPageVM> weak = weak_from_this();
+    // Each command reaches the view model weakly: a command kept by a binding after the
+    // page went away does nothing.
+    auto plain = [weak](FireAndForget (ScanDuplicatesPageVM::*handler)()) {
+        return std::make_shared<Platform::RelayCommand>([weak, handler] {
+            if (auto self = weak.lock()) ((*self).*handler)();
+        });
+    };
+    AddFolderCommand = plain(&ScanDuplicatesPageVM::AddFolder);
+    ScanFoldersCommand = plain(&ScanDuplicatesPageVM::ScanFolders);
+    DeleteDuplicatesCommand = plain(&ScanDuplicatesPageVM::DeleteDuplicates);
+    BackupCommand = plain(&ScanDuplicatesPageVM::BackupFiles);
+    ClearAllCommand = plain(&ScanDuplicatesPageVM::ClearScanResults);
+    SortCommand = std::make_shared<Platform::RelayCommandOf<std::string>>([weak](std::string key) {
+        if (auto self = weak.lock()) self->SortDuplicateGroups(std::move(key));
+    });
+    SelectionCommand = std::make_shared<Platform::RelayCommandOf<std::string>>([weak](std::string key) {
+        if (auto self = weak.lock()) self->SelectOrUnselectFiles(std::move(key));
+    });
+    SaveResultsCommand = plain(&ScanDuplicatesPageVM::SaveDuplicateResults);
+    LoadResultsCommand = plain(&ScanDuplicatesPageVM::LoadDuplicateResults);
+}
+
+ScanDuplicatesPageVM::Busy ScanDuplicatesPageVM::TryEnterBusy() {
+    if (*busy_) return nullptr;
+    return std::make_shared<BusyScope>(busy_);
+}
+
+bool ScanDuplicatesPageVM::IsUserLibraryScan() const {
+    return dynamic_cast<const Services::UserLibraryScanComponentService*>(ScanComponentService.get()) != nullptr;
+}
+
+// ---- Chosen folders -------------------------------------------------------------------
+
+FireAndForget ScanDuplicatesPageVM::AddFolder() {
+    auto self = shared_from_this();
+    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync();
+    co_await ProcessFolder(std::move(folder));
+}
+
+Task<void> ScanDuplicatesPageVM::ProcessFolder(StorageFolderPtr folder) {
+    auto self = shared_from_this();
+    if (!IsFolderProper(folder)) co_return;
+    for (const auto& excluded : ExcludedFolders) {
+        if (excluded.ExcludeFolderPath && *excluded.ExcludeFolderPath == folder->Path()) {
+            co_await Require<Interfaces::IMessageDialogService>("message dialog")->ShowExcludedFolderAddedDialog();
+            co_return;
+        }
+    }
+    auto model = std::make_shared<Models::FolderModel>();
+    model->Folder = folder;
+    model->FolderName = folder->Name();
+    model->FolderPath = folder->Path();
+    std::weak_ptr<ScanDuplicatesPageVM> weak = self;
+    model->RemoveFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
+        if (auto vm = weak.lock()) vm->RemoveFolder(parameter);
+    });
+    model->ViewFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
+        if (auto vm = weak.lock()) vm->ViewFolder(std::move(parameter));
+    });
+    FolderList()->Add(model);
+    Platform::Log::Information("Added folder: " + model->FolderPath);
+}
+
+bool ScanDuplicatesPageVM::IsFolderProper(const StorageFolderPtr& folder) const {
+    if (!folder) return false;
+    for (const auto& model : *FolderList()) {
+        if (model->Folder && model->Folder->Path() == folder->Path()) return false;
+    }
+    return true;
+}
+
+void ScanDuplicatesPageVM::RemoveFolder(const std::any& parameter) {
+    if (const auto* model = std::any_cast<std::shared_ptr<Models::FolderModel>>(&parameter))
+        FolderList()->Remove(*model);
+}
+
+FireAndForget ScanDuplicatesPageVM::ViewFolder(std::any parameter) {
+    auto self = shared_from_this();
+    const auto* model = std::any_cast<std::shared_ptr<Models::FolderModel>>(&parameter);
+    if (!model || !*model) co_return;
+    auto folder = (*model)->Folder;
+    std::string failure;
+    try {
+        if (!folder) throw std::invalid_argument("The folder is not available.");
+        co_await Tamsel::FolderService::LaunchFolderInExplorer(folder);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) Platform::Log::Error("Error viewing folder: " + failure);
+}
+
+void ScanDuplicatesPageVM::FilterSelectedFolders() {
+    const auto models = FolderList()->Items();
+    // A mark from an earlier scan would keep a folder out after its ancestor was removed.
+    for (const auto& model : models) model->Exclude = false;
+    for (const auto& model : models) {
+        if (!model->Folder) continue;
+        auto path = Shared::PathText::DirectoryName(model->Folder->Path());
+        for (; path; path = Shared::PathText::DirectoryName(*path)) {
+            const auto& current = *path;
+            bool listed = false;
+            for (const auto& other : models) listed = listed || other->FolderPath == current;
+            if (listed) {
+                model->Exclude = true;
+                break;
+            }
+        }
+    }
+}
+
+void ScanDuplicatesPageVM::GenerateFolderTokens() {
+    for (const auto& model : *FolderList()) {
+        if (!model->Folder) continue;
+        try {
+            model->FolderToken = Platform::Storage::StorageApplicationPermissions::FutureAccessList::Add(model->Folder);
+            Platform::Log::Information("Refreshed token for folder: " + model->FolderPath);
+        } catch (const std::exception& e) {
+            Platform::Log::Error("Failed to refresh token for folder " + model->FolderPath + ": " + e.what());
+        }
+    }
+}
+
+// ---- Scanning -------------------------------------------------------------------------
+
+FireAndForget ScanDuplicatesPageVM::ScanFolders() {
+    auto self = shared_from_this();
+    if (FolderList()->empty()) co_return;
+    auto busy = TryEnterBusy();
+    if (!busy) co_return;
+    std::exception_ptr failure;
+    try {
+        FilterSelectedFolders();
+        SetIsFolderViewEnabled(false);
+        SetIsAnalyzing(true);
+        ScanService()->Initialize(FileStorageContextService(), ScanComponentService);
+        GenerateFolderTokens();
+        std::vector<Models::FolderModel> chosen;
+        for (const auto& model : *FolderList())
+            if (!model->Exclude) chosen.push_back(*model);
+        co_await ScanService()->GetQueryListFromFolderModels(std::move(chosen));
+        SetIsAnalyzing(false);
+        co_await ScanService()->ProcessFiles(iprogress);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    AfterFilePass(std::move(busy), failure);
+}
+
+FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
+    auto self = shared_from_this();
+    if (!IsUserLibraryScan()) co_return;
+    auto busy = TryEnterBusy();
+    if (!busy) co_return;
+    std::exception_ptr failure;
+    try {
+        FileStorageContextService()->CleanFileContents();
+        SetIsFolderViewEnabled(false);
+        SetIsAnalyzing(true);
+        ScanService()->Initialize(FileStorageContextService(), ScanComponentService);
+        co_await ScanService()->CreateQueryOptionsForUserLibrary();
+        SetIsAnalyzing(false);
+        co_await ScanService()->ProcessFiles(iprogress);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    AfterFilePass(std::move(busy), failure);
+}
+
+void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::exception_ptr failure) {
+    if (failure) {
+        RecoverFromFailure();
+        std::rethrow_exception(failure);
+    }
+    listMadeAt_ = Platform::DateTimeOffset::Now();
+    loadedList_ = false;
+    // The arrangement runs to its first wait before the panels change, and holds the rows
+    // until its list is complete.
+    Platform::Forget(ArrangeDuplicates(std::move(busy)));
+    SetFolderListVisibility(Visibility::Collapsed);
+    SetProgressBarVisibility(Visibility::Collapsed);
+    SetSortButtonEnabled(true);
+    SetClearButtonEnabled(true);
+}
+
+void ScanDuplicatesPageVM::RecoverFromFailure() {
+    SetIsAnalyzing(false);
+    SetIsFolderViewEnabled(true);
+    SetFolderListVisibility(Visibility::Visible);
+    SetProgressBarVisibility(Visibility::Visible);
+    SetSortButtonEnabled(false);
+    SetClearButtonEnabled(false);
+    PageMessages::SendScanState(false);
+}
+
+void ScanDuplicatesPageVM::Progress_ProgressChanged(double value) {
+    SetScanProgress(value);
+    // The walk reports once per file; one line per distinct value keeps the log readable.
+    if (lastLoggedProgress_ && *lastLoggedProgress_ == value) return;
+    lastLoggedProgress_ = value;
+    Platform::Log::Information("Progress: " + NumberText(ScanProgress()));
+}
+
+} // namespace Velmora::ViewModels

@@ -1,0 +1,149 @@
+#pragma once
+#include "Interfaces/IDuplicatesGroupingService.h"
+#include "Models/DuplicateResultsSnapshot.h"
+#include "Platform/Async/FireAndForget.h"
+#include "Platform/Async/Progress.h"
+#include "Platform/Async/Task.h"
+#include "Platform/DateTimeOffset.h"
+#include "Platform/Storage/StorageOptions.h"
+#include "Shared/ScanDuplicatesPageVMBase.h"
+
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Velmora::Platform::Storage {
+class StorageFile;
+class StorageFolder;
+} // namespace Velmora::Platform::Storage
+
+namespace Velmora::ViewModels {
+
+// The view model of the duplicate-scan page: the chosen folders, the scan, the result list
+// with its checks and sort orders, deletion, backup, opening files and the results file.
+//
+// Held by shared_ptr (make it with Create): every running handler keeps the view model
+// alive, rows and menu entries reach it weakly. While a scan with its population, a sort,
+// a deletion, a backup or a load runs, the commands that change the rows do nothing.
+class ScanDuplicatesPageVM : public Shared::ScanDuplicatesPageVMBase,
+                             public std::enable_shared_from_this<ScanDuplicatesPageVM> {
+    struct Token {};
+
+public:
+    using StorageFolderPtr = std::shared_ptr<Platform::Storage::StorageFolder>;
+    using StorageFilePtr = std::shared_ptr<Platform::Storage::StorageFile>;
+    using Row = std::shared_ptr<Models::FileContentModelToDisplay>;
+    template <typename T>
+    using Groups = std::vector<Interfaces::DuplicatesGroup<T>>;
+
+    // Migrates the database, empties the stored duplicate records, reads the excluded
+    // folders, then makes the folder list, the commands and the progress reporter.
+    static std::shared_ptr<ScanDuplicatesPageVM> Create();
+    explicit ScanDuplicatesPageVM(Token);
+    ~ScanDuplicatesPageVM() override = default;
+
+    // --- Folders and scanning ---
+    Platform::FireAndForget AddFolder();
+    // Adds a picked or dropped folder (none is ignored).
+    Platform::Task<void> ProcessFolder(StorageFolderPtr folder);
+    bool IsFolderProper(const StorageFolderPtr& folder) const;
+    // The parameter of both is the chosen folder itself, a shared_ptr<FolderModel>.
+    void RemoveFolder(const std::any& parameter);
+    Platform::FireAndForget ViewFolder(std::any parameter);
+    // Marks every chosen folder that has an ancestor in the list; earlier marks are cleared.
+    void FilterSelectedFolders();
+    void GenerateFolderTokens();
+    Platform::FireAndForget ScanFolders();
+    // Scans the user libraries when the page's kind is the library kind.
+    Platform::FireAndForget CheckIsUserLibraryScan();
+    // Reads every stored record, forms the sets and fills the list (nothing while the rows
+    // are held); completes once the list is complete.
+    Platform::Task<void> ArrangeDuplicates();
+    void LoadSelectedFoldersIntoSelectionFilter();
+    Platform::FireAndForget ClearScanResults();
+    void ClearContents();
+    void Progress_ProgressChanged(double value);
+
+    // --- Result list, checking and sorting ---
+    void SelectOrUnselectFiles(std::string key);
+    void SelectUnselectAll(bool state);
+    void SelectAllDuplicates();
+    void SelectionByFolder(const std::string& folderPath);
+    void ShowDuplicatesSummary();
+    Platform::FireAndForget SortDuplicateGroups(std::string key);
+
+    // --- Deleting, backing up, opening, saving and loading ---
+    Platform::FireAndForget DeleteDuplicates();
+    Platform::FireAndForget BackupFiles();
+    // The parameter of both is the row itself, a Row; anything else is ignored.
+    Platform::FireAndForget ViewFile(std::any parameter);
+    Platform::FireAndForget ViewFolderOfDuplicate(std::any parameter);
+    Platform::FireAndForget SaveDuplicateResults();
+    Platform::FireAndForget LoadDuplicateResults();
+    Models::DuplicateResultsSnapshot CreateDuplicateResultsSnapshot() const;
+    void ApplyDuplicateResultsSnapshot(const Models::DuplicateResultsSnapshot& snapshot);
+    std::int32_t GetDuplicateSetCount() const;
+    void UpdateDuplicateSummary(std::int32_t duplicateSetCount);
+
+    // The reporter of scans and deletions; reports reach ScanProgress through the dispatcher.
+    std::shared_ptr<Platform::IProgress<double>> iprogress;
+    std::shared_ptr<Platform::Progress<double>> progress;
+
+    // True while a scan, sort, deletion, backup or load holds the rows.
+    bool IsBusy() const { return *busy_; }
+    // Whether the list came from a results file (its sets are not in the store).
+    bool IsLoadedList() const { return loadedList_; }
+
+private:
+    // Held by a running operation; the rows are free again when the last copy goes.
+    class BusyScope {
+    public:
+        explicit BusyScope(std::shared_ptr<bool> flag) : flag_(std::move(flag)) { *flag_ = true; }
+        ~BusyScope() { *flag_ = false; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        std::shared_ptr<bool> flag_;
+    };
+    using Busy = std::shared_ptr<BusyScope>;
+    // A new scope, or null when the rows are held already.
+    Busy TryEnterBusy();
+
+    void CreateCommands();
+    bool IsUserLibraryScan() const;
+    // Back to choosing folders and scan-state false, for a scan or arrangement that failed.
+    void RecoverFromFailure();
+    // After a scan's file pass: rethrows its failure once the page is usable again, else
+    // starts the arrangement and shows the results panels.
+    void AfterFilePass(Busy busy, std::exception_ptr failure);
+    Platform::Task<void> ArrangeDuplicates(Busy busy);
+    template <typename T>
+    Platform::Task<void> ArrangeGroups(Groups<T> groups, Busy busy);
+    template <typename T>
+    Platform::Task<void> ProcessDuplicates(Groups<T> groups);
+    template <typename T>
+    Platform::Task<std::int32_t> PopulateFileContentModels(Groups<T> groups, std::int32_t count);
+    Platform::Task<void> ClearAfterConfirmation(bool bypassBusy);
+    Row MakeFileRow();
+    bool HasFileRow() const;
+    std::uint64_t CheckedSize() const;
+
+    Platform::Task<void> ProcessDeletion(Platform::Storage::StorageDeleteOption deletionMode, std::int32_t checkedFilesCount);
+    Platform::Task<void> RateApp();
+    // The row's file, reached through its access-key folder and the path relative to it.
+    static Platform::Task<StorageFilePtr> ReopenFile(Row row);
+    // Refuses a file whose size or modification time changed since the list was made.
+    Platform::Task<void> CheckUnchanged(Row row, StorageFilePtr file) const;
+
+    std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
+    bool loadedList_ = false;
+    // When the listed files were last seen as listed: the end of the scan or the load.
+    Platform::DateTimeOffset listMadeAt_;
+    std::optional<double> lastLoggedProgress_;
+};
+
+} // namespace Velmora::ViewModels

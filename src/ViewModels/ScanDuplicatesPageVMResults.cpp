@@ -1,0 +1,133 @@
+// Saving the list to a results file and loading one back.
+#include "ViewModels/ScanDuplicatesPageVM.h"
+
+#include "Platform/Log.h"
+#include "Shared/Constants.h"
+#include "Shared/Utility.h"
+#include "Tamsel/FileService.h"
+#include "Tamsel/ZlibStorage.h"
+#include "ViewModels/PageMessages.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Velmora::ViewModels {
+
+using Platform::FireAndForget;
+namespace C = Shared::Constants;
+
+FireAndForget ScanDuplicatesPageVM::SaveDuplicateResults() {
+    auto self = shared_from_this();
+    if (IsBusy() || !FileContentModels() || FileContentModels()->empty()) co_return;
+    auto file = co_await Tamsel::FileService::SelectFileToSave(C::DUPLICATES_RESULTS_FILE_EXTENSION,
+                                                              C::DUPLICATES_RESULTS_FILE_NAME,
+                                                              C::DUPLICATES_RESULTS_FILE_FORMAT);
+    if (!file) co_return;
+    std::exception_ptr failure;
+    try {
+        auto snapshot = CreateDuplicateResultsSnapshot();
+        auto save = Tamsel::ZlibStorage::SaveAsync(file->Path(), std::move(snapshot));
+        co_await save;
+        Platform::Log::Information("Duplicate results saved: " + file->Path());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    Platform::Log::Error(PageMessages::MessageOf(failure));
+    co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results save failed.", failure);
+}
+
+FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
+    auto self = shared_from_this();
+    auto busy = TryEnterBusy();
+    if (!busy) co_return;
+    auto file = co_await Tamsel::FileService::GetSingleFileAsync(C::DUPLICATES_RESULTS_FILE_EXTENSION);
+    if (!file) co_return;
+    SetIsAnalyzing(true);
+    PageMessages::SendScanState(true);
+    std::exception_ptr failure;
+    try {
+        auto load = Tamsel::ZlibStorage::LoadAsync<Models::DuplicateResultsSnapshot>(file->Path());
+        auto snapshot = co_await load;
+        // A file whose text is "null" holds no results; the list stays as it was.
+        if (!snapshot) throw std::runtime_error("The file holds no duplicate results.");
+        ApplyDuplicateResultsSnapshot(*snapshot);
+        Platform::Log::Information("Duplicate results loaded: " + file->Path());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Platform::Log::Error(PageMessages::MessageOf(failure));
+        co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results load failed.", failure);
+    }
+    SetIsAnalyzing(false);
+    PageMessages::SendScanState(false);
+}
+
+Models::DuplicateResultsSnapshot ScanDuplicatesPageVM::CreateDuplicateResultsSnapshot() const {
+    Models::DuplicateResultsSnapshot snapshot;
+    if (!FileContentModels()) return snapshot;
+    snapshot.Items.reserve(FileContentModels()->size());
+    for (const auto& row : *FileContentModels()) {
+        Models::DuplicateResultItem item;
+        item.FileSize = row->FileSize;
+        item.AccessKey = row->AccessKey;
+        item.Name = row->Name;
+        item.CreatedDate = row->CreatedDate;
+        item.Path = row->Path;
+        item.IsDuplicateSetCompleted = row->IsDuplicateSetCompleted;
+        item.DuplicateSetCount = row->DuplicateSetCount;
+        item.FileChecked = row->FileChecked();
+        snapshot.Items.push_back(std::move(item));
+    }
+    return snapshot;
+}
+
+void ScanDuplicatesPageVM::ApplyDuplicateResultsSnapshot(const Models::DuplicateResultsSnapshot& snapshot) {
+    auto rows = std::make_shared<Shared::FileRowList>();
+    SetFileContentModels(rows);
+    std::vector<Row> made;
+    made.reserve(snapshot.Items.size());
+    for (const auto& item : snapshot.Items) {
+        auto row = MakeFileRow();
+        row->FileSize = item.FileSize;
+        row->AccessKey = item.AccessKey;
+        row->Name = item.Name;
+        row->CreatedDate = item.CreatedDate;
+        row->Path = item.Path;
+        row->IsDuplicateSetCompleted = item.IsDuplicateSetCompleted;
+        row->DuplicateSetCount = item.DuplicateSetCount;
+        // Only file rows carry a check: a checked header row in an edited file would offer its
+        // path for deletion although the user never saw it as a file.
+        row->SetFileChecked(item.FileChecked && item.DuplicateSetCount == 0);
+        made.push_back(std::move(row));
+    }
+    rows->AddRange(std::move(made));
+    loadedList_ = true;
+    listMadeAt_ = Platform::DateTimeOffset::Now();
+    LoadSelectedFoldersIntoSelectionFilter();
+    SetFolderListVisibility(Platform::Visibility::Collapsed);
+    SetProgressBarVisibility(Platform::Visibility::Collapsed);
+    SetSortButtonEnabled(true);
+    SetClearButtonEnabled(true);
+    SetIsFolderViewEnabled(false);
+    UpdateDuplicateSummary(GetDuplicateSetCount());
+}
+
+std::int32_t ScanDuplicatesPageVM::GetDuplicateSetCount() const {
+    std::int32_t count = 0;
+    if (FileContentModels())
+        for (const auto& row : *FileContentModels()) count = std::max(count, row->DuplicateSetCount);
+    return count;
+}
+
+void ScanDuplicatesPageVM::UpdateDuplicateSummary(std::int32_t duplicateSetCount) {
+    SetTotalDuplicateCount(Shared::Utility::GetResourceString(C::DUPLICATES_FOUND_TEXT) + " " +
+                           std::to_string(duplicateSetCount) + " " + Shared::Utility::GetResourceString(C::FILES_TEXT));
+    Platform::Log::Information(*TotalDuplicateCount());
+    SetTotalDuplicatesSize(CheckedSize());
+    Platform::Log::Information("Duplicates size: " +
+                               Tamsel::FileService::GetFileSizeInFormatForJQApp(static_cast<float>(TotalDuplicatesSize())));
+}
+
+} // namespace Velmora::ViewModels

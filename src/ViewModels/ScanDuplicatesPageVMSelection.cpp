@@ -1,0 +1,153 @@
+// Checking rows in bulk and sorting the sets.
+#include "ViewModels/ScanDuplicatesPageVM.h"
+
+#include "Platform/Async/Awaitables.h"
+#include "Platform/Log.h"
+#include "Platform/Mvvm/Messenger.h"
+#include "Services/DuplicatesGroupingByContentService.h"
+#include "Shared/AppMessenger.h"
+#include "Shared/Constants.h"
+#include "Shared/PathText.h"
+#include "Shared/Utility.h"
+#include "Tamsel/FileService.h"
+#include "ViewModels/LoadedResultRecords.h"
+
+namespace Velmora::ViewModels {
+
+using DataModel::Model::FileContentModel;
+using DataModel::Model::SettingsModel;
+namespace C = Shared::Constants;
+
+namespace {
+
+void Send(const Shared::AppMessenger& message) { Platform::WeakReferenceMessenger::Default().Send(message); }
+
+// The grouping operation of a sort key; null for any other text (keys compare exactly).
+template <typename T>
+auto SortOperation(const std::string& key) {
+    using Service = Interfaces::IDuplicatesGroupingService<T>;
+    using Operation = typename Service::Groups (Service::*)(const typename Service::Records&) const;
+    static const std::pair<const char*, Operation> operations[] = {
+        {C::SORTBYNAME, &Service::GetSortedGroupsByName},
+        {C::SORTBYNAMEDESCENDING, &Service::GetSortedGroupsByNameDescending},
+        {C::SORTBYNAMELENGTH, &Service::GetSortedGroupsByNameLength},
+        {C::SORTBYNAMELENGTHDESCENDING, &Service::GetSortedGroupsByNameLengthDescending},
+        {C::SORTBYSIZE, &Service::GetSortedGroupsBySize},
+        {C::SORTBYSIZEDESCENDING, &Service::GetSortedGroupsBySizeDescending},
+        {C::SORTBYPATH, &Service::GetSortedGroupsByPath},
+        {C::SORTBYPATHDESCENDING, &Service::GetSortedGroupsByPathDescending},
+        {C::SORTBYCREATED_DATE_OLD_FIRST, &Service::GetSortedGroupsByCreatedDateOldFirst},
+        {C::SORTBYCREATED_DATE_NEW_FIRST, &Service::GetSortedGroupsByCreatedDateNewFirst},
+    };
+    for (const auto& [name, operation] : operations)
+        if (key == name) return operation;
+    return Operation{};
+}
+
+template <typename T>
+typename Interfaces::IDuplicatesGroupingService<T>::Groups Sorted(const Interfaces::IDuplicatesGroupingService<T>& grouping,
+                                                                  const std::string& key,
+                                                                  const std::vector<FileContentModel>& records) {
+    return (grouping.*SortOperation<T>(key))(records);
+}
+
+} // namespace
+
+// The row walks run directly on the UI thread, before the summary is taken.
+void ScanDuplicatesPageVM::SelectOrUnselectFiles(std::string key) {
+    if (IsBusy()) return;
+    SetIsAnalyzing(true);
+    Send(Shared::AppMessenger(true));
+    if (key == C::UNSELECT_ALL) {
+        SelectUnselectAll(false);
+    } else if (key == C::SELECT_DUPES) {
+        SelectAllDuplicates();
+    } else if (key == C::SELECT_ALL) {
+        SelectUnselectAll(true);
+    } else {
+        SelectionByFolder(key);
+        Send(Shared::AppMessenger(Shared::AppMessenger::MessageType::CloseSelectionMenuFlyout));
+    }
+    SetIsAnalyzing(false);
+    ShowDuplicatesSummary();
+}
+
+void ScanDuplicatesPageVM::SelectUnselectAll(bool state) {
+    if (!FileContentModels()) return;
+    for (const auto& row : *FileContentModels())
+        if (row->DuplicateSetCount == 0) row->SetFileChecked(state);
+}
+
+void ScanDuplicatesPageVM::SelectAllDuplicates() {
+    if (!FileContentModels()) return;
+    const auto& rows = *FileContentModels();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i]->DuplicateSetCount != 0) continue;
+        // Positional: the file right under a header (or at the very top) stays unchecked.
+        const bool afterFile = i > 0 && rows[i - 1]->DuplicateSetCount <= 0;
+        rows[i]->SetFileChecked(afterFile);
+    }
+}
+
+void ScanDuplicatesPageVM::SelectionByFolder(const std::string& folderPath) {
+    if (!FileContentModels()) return;
+    for (const auto& row : *FileContentModels()) {
+        if (row->DuplicateSetCount != 0) continue;
+        std::optional<std::string> directory;
+        if (row->Path) directory = Shared::PathText::DirectoryName(*row->Path);
+        row->SetFileChecked(directory && *directory == folderPath);
+    }
+}
+
+void ScanDuplicatesPageVM::ShowDuplicatesSummary() {
+    SetTotalDuplicatesSize(CheckedSize());
+    Platform::Log::Information("Duplicates size: " +
+                               Tamsel::FileService::GetFileSizeInFormatForJQApp(static_cast<float>(TotalDuplicatesSize())));
+    Send(Shared::AppMessenger(false));
+}
+
+Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string key) {
+    auto self = shared_from_this();
+    auto busy = TryEnterBusy();
+    if (!busy) co_return;
+    Platform::Log::Information("Sort filter used: " + key);
+    std::vector<FileContentModel> loaded;
+    if (loadedList_ && FileContentModels()) loaded = LoadedResultRecords::FromRows(*FileContentModels());
+    if (FileContentModels()) FileContentModels()->Clear();
+
+    std::optional<Groups<std::string>> textGroups;
+    std::optional<Groups<std::uint64_t>> numberGroups;
+    std::exception_ptr failure;
+    try {
+        if (SortOperation<std::uint64_t>(key)) {
+            if (loadedList_) {
+                // A loaded list is not in the store: its own sets are regrouped by set number.
+                const Services::DuplicatesGroupingByContentService grouping;
+                numberGroups = Sorted<std::uint64_t>(grouping, key, loaded);
+            } else {
+                const auto algorithm = Settings().ScanAlgorithmType;
+                if (algorithm == SettingsModel::ScanAlgorithm::SameName ||
+                    algorithm == SettingsModel::ScanAlgorithm::SameNameSize) {
+                    auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::string>(algorithm);
+                    textGroups = Sorted<std::string>(*grouping, key, FileStorageContextService()->GetFileContentModels());
+                } else {
+                    auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::uint64_t>(algorithm);
+                    numberGroups = Sorted<std::uint64_t>(*grouping, key, FileStorageContextService()->GetFileContentModels());
+                }
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        RecoverFromFailure();
+        std::rethrow_exception(failure);
+    }
+    if (!textGroups && !numberGroups) co_return;
+    // The new list is built from a work item of its own, queued behind what waits already.
+    co_await Platform::Yield();
+    if (textGroups) Platform::Forget(ArrangeGroups(std::move(*textGroups), std::move(busy)));
+    else Platform::Forget(ArrangeGroups(std::move(*numberGroups), std::move(busy)));
+}
+
+} // namespace Velmora::ViewModels
