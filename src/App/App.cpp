@@ -1,6 +1,10 @@
 #include "App/App.h"
 
 #include "App/ServiceRegistration.h"
+#include "Interfaces/IScanService.h"
+#include "Platform/Async/Dispatcher.h"
+#include "Platform/Async/WorkerPool.h"
+#include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/CrashReporting.h"
 #include "Platform/Log.h"
@@ -44,6 +48,12 @@ void App::OnLaunched() {
     RegisterServices();
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->load(QUrl(QStringLiteral("qrc:/Velmora/Views/Main.qml")));
+}
+
+void App::OnExiting() {
+    if (auto scan = Platform::Ioc::Default().GetService<Interfaces::IScanService>()) scan->Stop();
+    Platform::Dispatcher::Current().Close();
+    Platform::WorkerPool::Shutdown();
 }
 
 void App::RegisterServices() { ServiceRegistration::RegisterServices(); }
