@@ -240,10 +240,9 @@ std::uint64_t ContentKeyTable::KeyForDigest(const ContentHasher::Digest& digest)
     return key;
 }
 
-void ContentKeyTable::Start(std::vector<Candidate> candidates) {
-    Clear();
+// The jobs of the candidates; runs on a worker (it touches nothing but its arguments).
+std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Candidate> candidates) {
     auto p = std::make_shared<Pipeline>();
-    p->dispatcher = &Platform::Dispatcher::Current();
 
     // Only sizes met more than once can pair; a path met twice is one file.
     std::unordered_map<std::uint64_t, std::size_t> perSize;
@@ -281,8 +280,17 @@ void ContentKeyTable::Start(std::vector<Candidate> candidates) {
         }
         p->members.push_back(std::move(member));
     }
+    return p;
+}
+
+Platform::Task<void> ContentKeyTable::Start(std::vector<Candidate> candidates) {
+    Clear();
+    // Planned off the UI thread: for a large scan this is tens of milliseconds of work.
+    auto plan = [candidates = std::move(candidates)]() mutable { return Plan(std::move(candidates)); };
+    auto p = co_await Platform::RunOnWorker(std::move(plan));
+    p->dispatcher = &Platform::Dispatcher::Current();
     pipeline_ = p;
-    if (p->jobs.empty()) return;
+    if (p->jobs.empty()) co_return;
 
     // One thread of the pool stays free for the walk's own file work.
     auto workers = std::max(1u, Platform::WorkerPool::ThreadCount() - 1);

@@ -47,8 +47,8 @@ public:
     ContentKeyTable& operator=(const ContentKeyTable&) = delete;
 
     // Starts keying, on the workers, every candidate (given in walk order) that shares its
-    // size with another. Returns at once.
-    void Start(std::vector<Candidate> candidates);
+    // size with another. Completes once the work is planned, before any file is read.
+    Platform::Task<void> Start(std::vector<Candidate> candidates);
 
     // The key of the file, 0 when it has none (an empty file, a read failure, a stopped
     // scan). now is the file's status as the walk sees it; a file that differs from what
@@ -82,6 +82,7 @@ private:
     // A key nobody holds yet.
     std::uint64_t FreshKey(std::uint64_t proposal);
     void Finalize(std::size_t job);
+    static std::shared_ptr<Pipeline> Plan(std::vector<Candidate> candidates);
     Platform::Task<std::uint64_t> ComputeNow(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size,
                                              std::optional<ContentHasher::Stamp> now);
 

@@ -92,19 +92,28 @@ Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWi
 // computed on the workers ahead of the walk. Nothing here is logged or stored: the walk does
 // that in its own order, and files this step passes over are left to the walk.
 Platform::Task<void> ScanService::StartContentKeys() {
-    std::vector<ContentKeyTable::Candidate> candidates;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    std::vector<std::vector<StorageFilePtr>> perQuery;
     for (auto& [query, count] : QueryList) {
         if (count == 0) continue;
         auto files = co_await query->GetFilesAsync();
         if (files.size() > count) files.resize(count);
-        for (auto& file : files) {
-            if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) continue;
-            if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
-            candidates.push_back({file, file->StatusWhenMade().Size});
-        }
+        perQuery.push_back(std::move(files));
     }
-    contentKeys_.Start(std::move(candidates));
+    // Sorted out on a worker: for a large scan this is tens of milliseconds of work.
+    auto collect = [perQuery = std::move(perQuery)] {
+        std::vector<ContentKeyTable::Candidate> candidates;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+        for (const auto& files : perQuery) {
+            for (const auto& file : files) {
+                if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) continue;
+                if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
+                candidates.push_back({file, file->StatusWhenMade().Size});
+            }
+        }
+        return candidates;
+    };
+    auto candidates = co_await Platform::RunOnWorker(std::move(collect));
+    co_await contentKeys_.Start(std::move(candidates));
 }
 
 namespace {

@@ -35,7 +35,7 @@ TEST(ContentKeyTable, DifferentDigestsNeverShareAStoredKey) {
     Services::ContentKeyTable keys([](const Services::ContentHasher::Digest&) { return std::uint64_t{42}; });
     std::vector<Services::ContentKeyTable::Candidate> candidates;
     for (auto& f : files) candidates.push_back({f, f->StatusWhenMade().Size});
-    keys.Start(candidates);
+    Tests::Await(keys.Start(candidates));
     std::vector<std::uint64_t> k;
     for (auto& f : files) k.push_back(Tests::Await(keys.KeyOf(f, f->StatusWhenMade().Size, std::nullopt)));
 
