@@ -80,12 +80,20 @@ std::vector<std::vector<std::string>> Sets(SettingsModel::ScanAlgorithm criterio
 
 namespace {
 
+double PeakMegabytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 struct Outcome {
     std::vector<std::vector<std::string>> Sets;
     std::set<std::string> Admitted; // every file the scan's queries hold
     double Seconds = 0;
     double LastProgress = -1;
     bool ProgressWentBack = false;
+    double PeakAfterWalk = 0;
+    double Peak = 0; // by the time the sets are made
     bool Scanning = false; // from the set-up to the end of the walk
     std::exception_ptr Failure;
     bool Done = false;
@@ -94,7 +102,7 @@ struct Outcome {
 // The scan page's road: set-up, a token per folder, the queries, the walk with progress,
 // then the records read back and grouped.
 Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, SettingsModel::ScanType kind,
-                                std::vector<std::string> folders, bool shallow, Outcome* outcome) {
+                                std::vector<std::string> folders, bool shallow, bool jdupes, Outcome* outcome) {
     try {
         auto db = std::make_shared<Services::DBContextService>();
         auto started = std::chrono::steady_clock::now();
@@ -139,14 +147,16 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         });
         co_await scan->ProcessFiles(progress);
         outcome->Scanning = false;
+        outcome->PeakAfterWalk = PeakMegabytes();
         auto records = db->GetFileContentModels();
         outcome->Sets = criterion == SettingsModel::ScanAlgorithm::SameName || criterion == SettingsModel::ScanAlgorithm::SameNameSize
                             ? Sets<std::string>(criterion, records)
                             : Sets<std::uint64_t>(criterion, records);
         outcome->Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
+        outcome->Peak = PeakMegabytes();
         // Outside the timing: the files the scan admits, to narrow a reference's sets to.
-        for (const auto& m : models) {
+        for (const auto& m : (jdupes ? models : std::vector<Models::FolderModel>{})) {
             auto query = m.Folder->CreateFileQueryWithOptions(*scan->SearchQueryOptions());
             auto files = co_await query->GetFilesAsync();
             for (const auto& f : files) outcome->Admitted.insert(f->Path());
@@ -156,12 +166,6 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
     }
     outcome->Done = true;
     QCoreApplication::quit();
-}
-
-double PeakMegabytes() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 } // namespace
@@ -243,7 +247,7 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
         QTimer::singleShot(0, [&] {
             lastTick = Clock::now();
             heartbeat.start();
-            RunScan(criterion, kind, folders, shallow, &outcome);
+            RunScan(criterion, kind, folders, shallow, jdupes, &outcome);
         });
         app.exec();
         heartbeat.stop();
@@ -260,8 +264,8 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             }
             if (!out) throw std::runtime_error("Cannot write " + setsFile);
         }
-        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f peak_mb=%.1f%s", outcome.Sets.size(), files,
-                    outcome.Seconds, stallMs, PeakMegabytes(), outcome.ProgressWentBack ? " progress_went_back=yes" : "");
+        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f peak_mb=%.1f walk_peak_mb=%.1f%s", outcome.Sets.size(),
+                    files, outcome.Seconds, stallMs, outcome.Peak, outcome.PeakAfterWalk, outcome.ProgressWentBack ? " progress_went_back=yes" : "");
         if (jdupes) {
             auto reference = RunJdupes(folders);
             auto ours = Narrowed(outcome.Sets, outcome.Admitted);

@@ -151,8 +151,14 @@ private:
     // through the stored folder-access list.
     std::unordered_map<std::string, QueryFolder> walkFolders_;
     BatchLookups lookups_;
-    // Files already walked, by device and inode: a file reached through two paths is checked once.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seenFiles_;
+    // Files already walked, by device and inode: a file reached through two paths is checked
+    // once. The files stay held by their queries for the whole walk.
+    struct FileIdHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const noexcept {
+            return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ULL ^ id.second);
+        }
+    };
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, const Platform::Storage::StorageFile*, FileIdHash> seenFiles_;
     // The appearance criterion's measuring and grouping.
     AppearanceScan appearanceScan_;
 };

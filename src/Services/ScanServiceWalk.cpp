@@ -261,8 +261,11 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     bool stopped = false;
     for (auto& [query, count] : QueryList) {
         if (stop->load()) break;
-        auto token = Platform::Storage::FutureAccessList::Add(query->Folder());
-        walkFolders_[token] = query->Folder();
+        // The list is a file written through to the disk: taken on a worker.
+        auto folder = query->Folder();
+        auto add = [folder] { return Platform::Storage::FutureAccessList::Add(folder); };
+        auto token = co_await Platform::RunOnWorker(std::move(add));
+        walkFolders_[token] = folder;
         std::vector<DataModel::Model::FileContentModel>* toStore = nullptr;
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
             auto files = co_await query->GetFilesAsync(index, BatchSize);
@@ -285,9 +288,9 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                 // One file reached through two paths (a linked or mounted folder, a hard link)
                 // is checked once: paired with itself it would offer the only copy for deletion.
                 if (auto id = file->FileId(); id.second != 0) {
-                    auto [seen, first] = seenFiles_.try_emplace(id, file->Path());
+                    auto [seen, first] = seenFiles_.try_emplace(id, file.get());
                     if (!first) {
-                        Platform::Log::Information("File: " + file->Path() + " is the same file as " + seen->second +
+                        Platform::Log::Information("File: " + file->Path() + " is the same file as " + seen->second->Path() +
                                                    "; skipped");
                         ++processed;
                         continue;
