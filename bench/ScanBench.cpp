@@ -95,6 +95,7 @@ struct Outcome {
     double PeakAfterWalk = 0;
     double Peak = 0; // by the time the sets are made
     bool Scanning = false; // from the set-up to the end of the walk
+    std::chrono::steady_clock::time_point ScanStart;
     std::exception_ptr Failure;
     bool Done = false;
 };
@@ -125,6 +126,7 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         }
         auto scan = std::dynamic_pointer_cast<Services::ScanService>(Platform::Ioc::Default().GetService<Interfaces::IScanService>());
         if (!scan) throw std::runtime_error("The scan service is not registered.");
+        outcome->ScanStart = std::chrono::steady_clock::now();
         outcome->Scanning = true;
         scan->Initialize(db, component);
         std::vector<Models::FolderModel> models;
@@ -240,8 +242,9 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
         heartbeat.setInterval(1);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             auto now = Clock::now();
+            // Gaps are counted from the scan's set-up on, not from the page's own before it.
             if (outcome.Scanning)
-                stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(now - lastTick).count());
+                stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(now - std::max(lastTick, outcome.ScanStart)).count());
             lastTick = now;
         });
         QTimer::singleShot(0, [&] {

@@ -13,6 +13,7 @@
 #include "Shared/Constants.h"
 #include "Shared/OrdinalIgnoreCaseComparer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -191,16 +192,16 @@ Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model
     auto work = [store, records, reopen = std::move(reopen), status] {
         if (store) store->AddFiles(*records);
         Found found;
+        // The first files came from the walk's own queries, below their folders, so reading
+        // their status again (without following a final link) is the whole of reopening them.
         for (const auto& [folder, path] : reopen) {
             BatchLookups::Reopened r;
-            // Completes at once (a status read); one that would wait is left to the check.
-            auto task = folder->GetFileAsync(Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), path));
-            if (task.IsCompleted()) {
-                try {
-                    r.File = task.Result();
-                } catch (...) {
-                    r.Error = std::current_exception();
-                }
+            try {
+                auto now = Platform::Storage::ReadItemStatus(path, true);
+                if (now.IsDirectory) throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
+                r.File = std::make_shared<Platform::Storage::StorageFile>(path, now);
+            } catch (...) {
+                r.Error = std::current_exception();
             }
             found.reopened.push_back(std::move(r));
         }
