@@ -107,8 +107,6 @@ class ScanRecordWrite {
 public:
     explicit ScanRecordWrite(StorageContext& context) : db_(context.Database()) {
         db_.exec("PRAGMA synchronous = NORMAL");
-        // Appends need few pages; every worker thread keeps a connection of its own.
-        db_.exec("PRAGMA cache_size = -256");
     }
     ~ScanRecordWrite() {
         try {

@@ -32,6 +32,8 @@ using Platform::Storage::StorageFolder;
 
 namespace {
 
+std::string Bytes(std::size_t n, char seed);
+
 // The stored records pass through unchanged; only the batch calls are counted.
 class CountingFileStore : public Interfaces::IFileStorageContextService {
 public:
@@ -130,6 +132,16 @@ protected:
             for (auto& m : g.Items) sets.back().insert(std::filesystem::path(*m.Path).filename().string());
         }
         return sets;
+    }
+
+    // A content scan of `files` files in `sizes` sizes (a size's files are copies), set up
+    // up to its walk.
+    void PrepareContentWalk(int files, int sizes) {
+        for (int i = 0; i < files; ++i)
+            tree_.Write("f" + std::to_string(1000 + i) + ".bin", Bytes(9000 + static_cast<std::size_t>(i % sizes), 'w'));
+        Settings(SettingsModel::ScanAlgorithm::SameContent);
+        scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
+        Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree_.Path())}));
     }
 
     std::vector<std::string> LogLines() { return Tests::ReadLines(logDir_.Path() / "log.txt"); }
@@ -422,10 +434,7 @@ TEST_F(ScanServiceTest, AFileRewrittenDuringTheWalkIsNotPairedByItsOldContent) {
 // The walk suspends for real: the caller gets control back before it ends, and progress
 // reports reach the dispatcher while it runs, in order and ending at 100.
 TEST_F(ScanServiceTest, TheWalkReturnsToItsCallerAndProgressArrivesWhileItRuns) {
-    for (int i = 0; i < 250; ++i) tree_.Write("f" + std::to_string(1000 + i) + ".bin", Bytes(9000 + i % 50, 'w'));
-    Settings(SettingsModel::ScanAlgorithm::SameContent);
-    scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
-    Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree_.Path())}));
+    PrepareContentWalk(250, 50);
     std::vector<double> values;
     int duringWalk = 0;
     auto progress = std::make_shared<Platform::Progress<double>>([&](double v) {
@@ -447,10 +456,7 @@ TEST_F(ScanServiceTest, TheWalkReturnsToItsCallerAndProgressArrivesWhileItRuns) 
 // Stopped midway, the walk ends at the next file: the batches stored so far stay whole,
 // nothing is computed any more, and the service scans again afterwards.
 TEST_F(ScanServiceTest, AStoppedScanLeavesWholeBatchesAndNoPendingWork) {
-    for (int i = 0; i < 400; ++i) tree_.Write("f" + std::to_string(1000 + i) + ".bin", Bytes(9000 + i % 100, 's'));
-    Settings(SettingsModel::ScanAlgorithm::SameContent);
-    scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
-    Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree_.Path())}));
+    PrepareContentWalk(400, 100);
     std::vector<double> values;
     auto progress = std::make_shared<Platform::Progress<double>>([&](double v) {
         values.push_back(v);
