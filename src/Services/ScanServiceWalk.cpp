@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <malloc.h>
 #include <set>
 #include <stdexcept>
 
@@ -340,10 +341,14 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     seenFiles_.clear();
     FilesData.clear();
     NSHashFilesData.clear();
+    // Every file of the walk is known by now; the queries need not keep them.
+    for (auto& entry : QueryList) entry.first->ReleaseFiles();
     // Keys nobody asked for (files that failed in the walk) are not computed any further.
     contentKeys_.Stop();
     co_await contentKeys_.Drained();
     contentKeys_.Clear();
+    // What the walk held goes back to the system, not only to the allocator.
+    ::malloc_trim(0);
     if (stopped || stop->load()) {
         Platform::Log::Information("Scan stopped.");
         co_return;
