@@ -92,7 +92,6 @@ struct Outcome {
     double Seconds = 0;
     double LastProgress = -1;
     bool ProgressWentBack = false;
-    double PeakAfterWalk = 0;
     double Peak = 0; // by the time the sets are made
     bool Scanning = false; // from the set-up to the end of the walk
     std::chrono::steady_clock::time_point ScanStart;
@@ -149,7 +148,6 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         });
         co_await scan->ProcessFiles(progress);
         outcome->Scanning = false;
-        outcome->PeakAfterWalk = PeakMegabytes();
         auto records = db->GetFileContentModels();
         outcome->Sets = criterion == SettingsModel::ScanAlgorithm::SameName || criterion == SettingsModel::ScanAlgorithm::SameNameSize
                             ? Sets<std::string>(criterion, records)
@@ -267,8 +265,8 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             }
             if (!out) throw std::runtime_error("Cannot write " + setsFile);
         }
-        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f peak_mb=%.1f walk_peak_mb=%.1f%s", outcome.Sets.size(),
-                    files, outcome.Seconds, stallMs, outcome.Peak, outcome.PeakAfterWalk, outcome.ProgressWentBack ? " progress_went_back=yes" : "");
+        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f peak_mb=%.1f%s", outcome.Sets.size(), files,
+                    outcome.Seconds, stallMs, outcome.Peak, outcome.ProgressWentBack ? " progress_went_back=yes" : "");
         if (jdupes) {
             auto reference = RunJdupes(folders);
             auto ours = Narrowed(outcome.Sets, outcome.Admitted);
