@@ -2,23 +2,25 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Views
 
-// Takes folders dragged in from a file manager as a copy and shows "Drop folders here" while a
-// drag is over it. foldersDropped gives the dropped file:// addresses; the page keeps the
-// folders among them.
+// Accepts folders dragged in from a file manager (copy action, file:// folders only) and
+// shows "Drop folders here" while a drag is over it. foldersDropped gives the folders in name
+// order; the page hands them to its view model one after another.
 DropArea {
     id: root
     signal foldersDropped(var paths)
+    property bool acceptDrops: true
 
     keys: ["text/uri-list"]
     onEntered: (drag) => {
-        drag.accepted = drag.hasUrls
+        drag.accepted = root.acceptDrops && drag.hasUrls && FolderDrop.hasLocalUrls(drag.urls)
         if (drag.accepted) drag.action = Qt.CopyAction
     }
     onDropped: (drop) => {
-        if (!drop.hasUrls) return
+        const paths = FolderDrop.folderPaths(drop.urls)
+        if (paths.length === 0) return
         drop.action = Qt.CopyAction
         drop.accept()
-        root.foldersDropped(drop.urls)
+        root.foldersDropped(paths)
     }
 
     Rectangle {

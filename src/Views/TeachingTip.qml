@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Views
 
-// A tip shown below its target with a title, a text and a close button; closed() when it goes.
+// A tip anchored below its target: title, text and a close button; closed() when it goes.
 Popup {
     id: root
     property Item target
@@ -11,9 +11,12 @@ Popup {
     property string subtitle
 
     parent: target ? target : Overlay.overlay
+    x: target ? Math.min(0, (target.width - width) / 2) : 0
     y: target ? target.height + 6 : 0
     width: 320
     padding: 12
+    modal: false
+    focus: true
     closePolicy: Popup.CloseOnEscape
 
     ColumnLayout {
@@ -33,7 +36,7 @@ Popup {
                 text: "\u2715"
                 ToolTip.text: Texts.text("CloseText")
                 ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                Accessible.name: Texts.text("CloseText")
                 Accessible.onPressAction: root.close()
                 onClicked: root.close()
             }
