@@ -98,13 +98,14 @@ Item {
                         onTriggered: root.vm.select("unselectAll")
                     }
                     MenuSeparator {}
-                    // A heading, not an item: it takes no hover or focus.
-                    Label {
+                    // A heading, not a choice: it takes no hover or focus.
+                    MenuItem {
+                        objectName: "selectByFolderHeading"
                         text: Texts.text("SelectByFolderText")
-                        opacity: 0.7
-                        leftPadding: 12
-                        topPadding: 6
-                        bottomPadding: 6
+                        enabled: false
+                        focusPolicy: Qt.NoFocus
+                        // The items' own colour: a disabled item's band would look like a choice.
+                        background: Rectangle { color: selectionMenu.Universal.altMediumLowColor }
                     }
                     // One entry per chosen folder, after the fixed items above.
                     Instantiator {

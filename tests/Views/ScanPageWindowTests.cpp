@@ -8,6 +8,7 @@
 #include "Views/Thumbnails/ThumbnailProvider.h"
 #include "Views/Thumbnails/ThumbnailUrl.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -132,6 +133,17 @@ TEST_F(ScanPageWindowTest, ADuplicateScanFromThePageShowsTheSetsChecksByFolderAn
     ASSERT_EQ(boxes.size(), 4u);
     for (std::size_t i = 0; i < boxes.size(); ++i)
         EXPECT_EQ(boxes[i]->property("checked").toBool(), paths[i].rfind(P("Backup"), 0) == 0) << paths[i];
+
+    // Icon-only buttons are named by their tool tips.
+    for (const char* name : {"viewFileButton", "viewFolderButton"}) {
+        ASSERT_EQ(FindAll(root, name).size(), 4u);
+        for (auto* button : FindAll(root, name)) {
+            auto* accessible = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_EQ(accessible->text(QAccessible::Name), button->property("toolTipText").toString());
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+        }
+    }
 
     // A click on a check box is a user's toggle: the row changes and so does the total.
     const auto totalBefore = Texts(root, "duplicatesSizeText").at(0);
