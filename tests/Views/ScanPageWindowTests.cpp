@@ -5,6 +5,7 @@
 #include "Services/ImageScanComponentService.h"
 #include "Shared/CoreAppSettings.h"
 #include "Views/Navigation/PageRegistry.h"
+#include "Views/Pages/ScanDuplicatesPage.h"
 #include "Views/Thumbnails/ThumbnailProvider.h"
 #include "Views/Thumbnails/ThumbnailUrl.h"
 
@@ -99,6 +100,14 @@ TEST_F(ScanPageWindowTest, ADuplicateScanFromThePageShowsTheSetsChecksByFolderAn
     AddFolder(*harness, P("Backup"));
     EXPECT_EQ(Texts(root, "folderNameText"), (std::vector<std::string>{"Holiday", "Backup"}));
     EXPECT_EQ(harness->Find("foldersList")->property("count").toInt(), 2);
+    // The include-subfolders switch writes its folder's flag; switched back before the scan.
+    auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness->RootFrame()->currentPage());
+    ASSERT_NE(page, nullptr);
+    const auto backup = page->ViewModel()->FolderList()->Items()[1];
+    harness->Click(FindAll(root, "deepScanSwitch").at(1));
+    EXPECT_FALSE(backup->IsDeepScanEnabled);
+    harness->Click(FindAll(root, "deepScanSwitch").at(1));
+    EXPECT_TRUE(backup->IsDeepScanEnabled);
 
     harness->Click(harness->Find("ScanButton"));
     Settle(*harness);
