@@ -3,57 +3,23 @@
 namespace Velmora::Tamsel {
 
 namespace {
-constexpr unsigned long Replacement = 0xFFFD;
+// Invalid bytes of file names travel through the JSON parser, which takes UTF-8 only, as
+// code points of the last private-use block: byte b as U+10FF00 + b (b is 0x80 to 0xFF), and
+// a real code point of that block as U+10FF00 followed by U+10FF00 + its low byte.
+constexpr unsigned long EscapeBase = 0x10FF00;
 
-bool IsValidUtf8(std::string_view text) {
+bool NeedsProtection(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;
         }
         std::size_t len = 0;
-        if (TextEncoding::DecodeOne(text, i, len) < 0) return false;
+        const long cp = TextEncoding::DecodeOne(text, i, len);
+        if (cp < 0 || static_cast<unsigned long>(cp) >= EscapeBase) return true;
         i += len;
     }
-    return true;
-}
-
-// UTF-16 or UTF-32 code units of the given width and byte order, as UTF-8.
-std::string DecodeUnits(std::string_view bytes, int width, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size());
-    auto unitAt = [&](std::size_t pos) {
-        unsigned long v = 0;
-        for (int k = 0; k < width; ++k) {
-            auto b = static_cast<unsigned char>(bytes[pos + (bigEndian ? k : width - 1 - k)]);
-            v = (v << 8) | b;
-        }
-        return v;
-    };
-    std::size_t i = 0;
-    const std::size_t whole = bytes.size() - bytes.size() % width;
-    while (i < whole) {
-        unsigned long u = unitAt(i);
-        i += width;
-        if (width == 2 && u >= 0xD800 && u <= 0xDBFF) {
-            if (i < whole) {
-                unsigned long low = unitAt(i);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    i += width;
-                    TextEncoding::AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                    continue;
-                }
-            }
-            TextEncoding::AppendUtf8(out, Replacement);
-        } else if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) {
-            TextEncoding::AppendUtf8(out, Replacement);
-        } else {
-            TextEncoding::AppendUtf8(out, u);
-        }
-    }
-    if (whole != bytes.size()) TextEncoding::AppendUtf8(out, Replacement);
-    return out;
+    return false;
 }
 } // namespace
 
@@ -102,15 +68,18 @@ void TextEncoding::AppendUtf8(std::string& out, unsigned long cp) {
     }
 }
 
-std::string TextEncoding::ToValidUtf8(std::string text) {
-    if (IsValidUtf8(text)) return text;
+std::optional<std::string> TextEncoding::ProtectInvalidBytes(std::string_view text) {
+    if (!NeedsProtection(text)) return std::nullopt;
     std::string out;
-    out.reserve(text.size() + 16);
+    out.reserve(text.size() + text.size() / 4);
     for (std::size_t i = 0; i < text.size();) {
         std::size_t len = 0;
-        long cp = DecodeOne(text, i, len);
+        const long cp = DecodeOne(text, i, len);
         if (cp < 0) {
-            AppendUtf8(out, Replacement);
+            AppendUtf8(out, EscapeBase + static_cast<unsigned char>(text[i]));
+        } else if (static_cast<unsigned long>(cp) >= EscapeBase) {
+            AppendUtf8(out, EscapeBase);
+            AppendUtf8(out, EscapeBase + (static_cast<unsigned long>(cp) & 0xFF));
         } else {
             out.append(text, i, len);
         }
@@ -119,15 +88,35 @@ std::string TextEncoding::ToValidUtf8(std::string text) {
     return out;
 }
 
-std::string TextEncoding::DecodeWithByteOrderMark(std::string bytes) {
-    auto starts = [&](std::string_view mark) { return std::string_view(bytes).substr(0, mark.size()) == mark; };
-    using namespace std::string_view_literals;
-    if (starts("\xEF\xBB\xBF"sv)) return ToValidUtf8(bytes.erase(0, 3));
-    if (starts("\x00\x00\xFE\xFF"sv)) return DecodeUnits(std::string_view(bytes).substr(4), 4, true);
-    if (starts("\xFF\xFE\x00\x00"sv)) return DecodeUnits(std::string_view(bytes).substr(4), 4, false);
-    if (starts("\xFE\xFF"sv)) return DecodeUnits(std::string_view(bytes).substr(2), 2, true);
-    if (starts("\xFF\xFE"sv)) return DecodeUnits(std::string_view(bytes).substr(2), 2, false);
-    return ToValidUtf8(std::move(bytes));
+void TextEncoding::RestoreInvalidBytes(std::string& text) {
+    // Every code point of the block starts with F4 8F BC to F4 8F BF.
+    if (text.find("ô") == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 0;
+        const long cp = DecodeOne(text, i, len);
+        if (cp >= 0 && static_cast<unsigned long>(cp) >= EscapeBase) {
+            const unsigned long low = static_cast<unsigned long>(cp) & 0xFF;
+            if (low >= 0x80) {
+                out.push_back(static_cast<char>(low));
+                i += len;
+                continue;
+            }
+            if (low == 0 && i + len < text.size()) {
+                std::size_t nextLen = 0;
+                const long next = DecodeOne(text, i + len, nextLen);
+                if (next >= 0 && static_cast<unsigned long>(next) >= EscapeBase) {
+                    AppendUtf8(out, static_cast<unsigned long>(next));
+                    i += len + nextLen;
+                    continue;
+                }
+            }
+        }
+        out.append(text, i, len);
+        i += len;
+    }
+    text = std::move(out);
 }
 
 } // namespace Velmora::Tamsel
