@@ -19,7 +19,9 @@ namespace Velmora::Platform {
 
 namespace {
 
-QUrl LocalUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+// Built from the path's bytes, percent-encoded, so a name that is not UTF-8 still names
+// its file (a QString on the way would turn such bytes into U+FFFD).
+QUrl LocalUrl(const std::string& path) { return QUrl::fromEncoded(QByteArray::fromStdString(Launcher::FileUri(path))); }
 
 // QDesktopServices hands local files to the desktop's opener (no shell involved).
 class DesktopLauncher : public ILauncher {
@@ -69,6 +71,10 @@ std::shared_ptr<ILauncher> Launcher::Current() {
 }
 
 void Launcher::SetCurrent(std::shared_ptr<ILauncher> launcher) { Slot().Set(std::move(launcher)); }
+
+std::string Launcher::FileUri(const std::string& path) {
+    return "file://" + QByteArray::fromStdString(path).toPercentEncoding("/").toStdString();
+}
 
 bool Launcher::IsAbsoluteUri(const std::string& text) {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
