@@ -90,7 +90,7 @@ std::optional<std::string> TextEncoding::ProtectInvalidBytes(std::string_view te
 
 void TextEncoding::RestoreInvalidBytes(std::string& text) {
     // Every code point of the block starts with F4 8F BC to F4 8F BF.
-    if (text.find("ô") == std::string::npos) return;
+    if (text.find("\xF4\x8F") == std::string::npos) return;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
