@@ -81,19 +81,26 @@ bool Launcher::IsAbsoluteUri(const std::string& text) {
     return url.isValid() && !url.isRelative() && !url.scheme().isEmpty();
 }
 
-Task<bool> Launcher::LaunchFileAsync(std::string filePath) { return Current()->LaunchFileAsync(std::move(filePath)); }
+// Each call holds the launcher until its task has finished, also when it is replaced meanwhile.
+Task<bool> Launcher::LaunchFileAsync(std::string filePath) {
+    auto launcher = Current();
+    co_return co_await launcher->LaunchFileAsync(std::move(filePath));
+}
 
 Task<bool> Launcher::LaunchFolderAsync(std::string folderPath) {
-    return Current()->LaunchFolderAsync(std::move(folderPath));
+    auto launcher = Current();
+    co_return co_await launcher->LaunchFolderAsync(std::move(folderPath));
 }
 
 Task<bool> Launcher::LaunchFolderAsync(std::string folderPath, std::vector<std::string> itemsToSelect) {
-    return Current()->LaunchFolderAsync(std::move(folderPath), std::move(itemsToSelect));
+    auto launcher = Current();
+    co_return co_await launcher->LaunchFolderAsync(std::move(folderPath), std::move(itemsToSelect));
 }
 
 Task<bool> Launcher::LaunchUriAsync(std::string uri) {
     if (!IsAbsoluteUri(uri)) throw std::invalid_argument("Not an absolute address: \"" + uri + "\"");
-    co_return co_await Current()->LaunchUriAsync(std::move(uri));
+    auto launcher = Current();
+    co_return co_await launcher->LaunchUriAsync(std::move(uri));
 }
 
 } // namespace Velmora::Platform

@@ -111,13 +111,21 @@ std::string StorageFile::FileType() const {
 
 Task<BasicProperties> StorageFile::GetBasicPropertiesAsync() {
     if (sizeIsPrefetched_) co_return BasicProperties{Status().Size, Status().DateModified};
-    auto status = ReadItemStatus(Path());
+    auto self = shared_from_this();
+    std::string path = Path();
+    // The status call may block on a slow drive, so it runs on a worker.
+    auto work = RunOnWorker([path] { return ReadItemStatus(path); });
+    auto status = co_await work;
     co_return BasicProperties{status.Size, status.DateModified};
 }
 
 Task<std::shared_ptr<RandomAccessStream>> StorageFile::OpenAsync(FileAccessMode mode) {
     bool writable = mode == FileAccessMode::ReadWrite;
-    int fd = RegularFile::Open(Path(), writable ? O_RDWR : O_RDONLY);
+    auto self = shared_from_this();
+    std::string path = Path();
+    // Opening may block on a slow drive, so it runs on a worker; a pipe is refused there.
+    auto work = RunOnWorker([path, writable] { return RegularFile::Open(path, writable ? O_RDWR : O_RDONLY); });
+    int fd = co_await work;
     co_return std::make_shared<RandomAccessStream>(fd, Path(), writable);
 }
 
