@@ -1,5 +1,7 @@
 #include "Tamsel/TextEncoding.h"
 
+#include "Platform/Storage/ByteOrderMark.h"
+
 namespace Velmora::Tamsel {
 
 namespace {
@@ -50,23 +52,7 @@ long TextEncoding::DecodeOne(std::string_view text, std::size_t pos, std::size_t
     return static_cast<long>(cp);
 }
 
-void TextEncoding::AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+void TextEncoding::AppendUtf8(std::string& out, unsigned long cp) { Platform::Storage::ByteOrderMark::AppendUtf8(out, cp); }
 
 std::optional<std::string> TextEncoding::ProtectInvalidBytes(std::string_view text) {
     if (!NeedsProtection(text)) return std::nullopt;

@@ -7,24 +7,6 @@ namespace Velmora::Platform::Storage {
 namespace {
 constexpr unsigned long Replacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // UTF-16 or UTF-32 code units of the given width and byte order, as UTF-8.
 std::string DecodeUnits(std::string_view bytes, int width, bool bigEndian) {
     std::string out;
@@ -46,16 +28,34 @@ std::string DecodeUnits(std::string_view bytes, int width, bool bigEndian) {
             unsigned long low = unitAt(i);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 i += width;
-                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                ByteOrderMark::AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 continue;
             }
         }
-        AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF ? Replacement : u);
+        ByteOrderMark::AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF ? Replacement : u);
     }
-    if (whole != bytes.size()) AppendUtf8(out, Replacement);
+    if (whole != bytes.size()) ByteOrderMark::AppendUtf8(out, Replacement);
     return out;
 }
 } // namespace
+
+void ByteOrderMark::AppendUtf8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
 
 std::string ByteOrderMark::Decode(std::string bytes) {
     using namespace std::string_view_literals;

@@ -11,6 +11,9 @@ public:
     // mark is dropped. UTF-8 bytes are kept as they stand, invalid ones included, because
     // a Linux file name inside the text is bytes that must reach the disk unchanged.
     static std::string Decode(std::string bytes);
+
+    // Appends the UTF-8 form of one code point.
+    static void AppendUtf8(std::string& out, unsigned long codePoint);
 };
 
 } // namespace Velmora::Platform::Storage
