@@ -101,7 +101,9 @@ std::optional<nlohmann::json> JsonDocument::Parse(std::string_view text, int max
     if (IsOnlyWhiteSpace(text)) return std::nullopt;
 
     CheckDepth(text, maxDepth);
-    const auto protectedText = TextEncoding::ProtectInvalidBytes(text);
+    // File names that are not UTF-8 are short; a text full of such bytes is not a file
+    // of this program, and its protected form would take four times its size.
+    const auto protectedText = TextEncoding::ProtectInvalidBytes(text, 8u << 20);
     if (protectedText) {
         text = *protectedText;
         bytesProtected = true;

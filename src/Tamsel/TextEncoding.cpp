@@ -2,6 +2,8 @@
 
 #include "Platform/Storage/ByteOrderMark.h"
 
+#include <stdexcept>
+
 namespace Velmora::Tamsel {
 
 namespace {
@@ -10,7 +12,10 @@ namespace {
 // a real code point of that block as U+10FF00 followed by U+10FF00 + its low byte.
 constexpr unsigned long EscapeBase = 0x10FF00;
 
-bool NeedsProtection(std::string_view text) {
+// How many bytes the protected form adds: 3 for an invalid byte (1 becomes 4), 4 for a
+// code point of the block (4 become 8).
+std::size_t ProtectionGrowth(std::string_view text) {
+    std::size_t growth = 0;
     for (std::size_t i = 0; i < text.size();) {
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
@@ -18,10 +23,11 @@ bool NeedsProtection(std::string_view text) {
         }
         std::size_t len = 0;
         const long cp = TextEncoding::DecodeOne(text, i, len);
-        if (cp < 0 || static_cast<unsigned long>(cp) >= EscapeBase) return true;
+        if (cp < 0) growth += 3;
+        else if (static_cast<unsigned long>(cp) >= EscapeBase) growth += 4;
         i += len;
     }
-    return false;
+    return growth;
 }
 } // namespace
 
@@ -54,10 +60,14 @@ long TextEncoding::DecodeOne(std::string_view text, std::size_t pos, std::size_t
 
 void TextEncoding::AppendUtf8(std::string& out, unsigned long cp) { Platform::Storage::ByteOrderMark::AppendUtf8(out, cp); }
 
-std::optional<std::string> TextEncoding::ProtectInvalidBytes(std::string_view text) {
-    if (!NeedsProtection(text)) return std::nullopt;
+std::optional<std::string> TextEncoding::ProtectInvalidBytes(std::string_view text, std::size_t maxGrowth) {
+    const std::size_t growth = ProtectionGrowth(text);
+    if (growth == 0) return std::nullopt;
+    if (growth > maxGrowth) {
+        throw std::runtime_error("The file's text holds more bytes that are not UTF-8 than its file names can have.");
+    }
     std::string out;
-    out.reserve(text.size() + text.size() / 4);
+    out.reserve(text.size() + growth);
     for (std::size_t i = 0; i < text.size();) {
         std::size_t len = 0;
         const long cp = DecodeOne(text, i, len);

@@ -10,8 +10,9 @@ class TextEncoding {
 public:
     // The text with its invalid UTF-8 bytes turned into valid code points that
     // RestoreInvalidBytes turns back, so a JSON parser accepts it; nothing when the text
-    // needs no change.
-    static std::optional<std::string> ProtectInvalidBytes(std::string_view text);
+    // needs no change. Throws std::runtime_error when the protected form would be more than
+    // maxGrowth bytes longer, before it is built.
+    static std::optional<std::string> ProtectInvalidBytes(std::string_view text, std::size_t maxGrowth);
     static void RestoreInvalidBytes(std::string& text);
 
     // Decodes one UTF-8 sequence at text[pos]; returns its code point and sets length, or

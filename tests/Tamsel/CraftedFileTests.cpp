@@ -124,6 +124,8 @@ TEST(CraftedFileTest, ResultsAndSettingsFilesStayWithinTheMemoryBound) {
         {"nested lists a million deep", true, [] { return Repeated("", "[", "", 1'000'000, "", true); }, false},
         {"one text beyond the content cap", true,
          [] { return Repeated(R"({"Items":[{"Path":")", "a", "", (32u << 20) + 1, R"("}]})", true); }, false},
+        {"a name of 30 MiB of bytes that are not UTF-8", true,
+         [] { return Repeated(R"({"Items":[{"Path":")", "\xFF", "", 30u << 20, R"("}]})", true); }, false},
         {"one text of 30 MiB", true, [] { return Repeated(R"({"Items":[{"Path":")", "a", "", 30u << 20, R"("}]})", true); }, true},
         {"settings with five million unknown properties", false,
          [] { return Repeated(R"({"Deletion":1,)", R"("x":1)", ",", 2'500'000, "}", false); }, false},
