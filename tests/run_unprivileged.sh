@@ -15,11 +15,18 @@ if ! command -v setpriv >/dev/null; then
   echo "setpriv (util-linux) is missing" >&2
   exit 1
 fi
-# The program and every folder above it must be reachable for nobody; each test makes its
-# own folders under /tmp.
+# Each test makes its own folders under /tmp. When a folder above the program is closed to
+# other users (a build inside /root), a copy of the program in /tmp runs instead.
+run="$exe"
+copy=""
 if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$exe"; then
-  echo "$exe cannot be run by nobody: a folder above it is not open to other users" >&2
-  exit 1
+  copy="$(mktemp -d /tmp/velmora-unprivileged-XXXXXX)" || exit 1
+  chmod 755 "$copy"
+  cp "$exe" "$copy/" && chmod 755 "$copy/$(basename "$exe")" || exit 1
+  run="$copy/$(basename "$exe")"
 fi
 cd /tmp || exit 1
-exec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp "$exe" --gtest_filter='*Unprivileged*'
+setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp "$run" --gtest_filter='*Unprivileged*'
+status=$?
+[ -n "$copy" ] && rm -rf "$copy"
+exit $status
