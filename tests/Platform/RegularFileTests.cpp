@@ -25,6 +25,8 @@ TEST(RegularFile, PipesFoldersAndDevicesAreRefusedWithoutBlocking) {
         EXPECT_THROW(::close(RegularFile::Open(path, O_RDONLY)), StorageException) << path;
         EXPECT_THROW(RegularFile::ReadAll(path), StorageException) << path;
     }
+    // Creating a file where a pipe sits does not wait for a reader either.
+    EXPECT_THROW(RegularFile::CreateIfMissing(fifo), StorageException);
     auto file = dir.Write("plain.txt", "text");
     int fd = RegularFile::Open(file.string(), O_RDONLY);
     EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0); // reads block as usual again
