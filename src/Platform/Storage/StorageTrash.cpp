@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -76,7 +77,8 @@ Target ChooseTrash(const std::string& path, dev_t device) {
     auto slash = home.rfind('/');
     std::string homeParent = slash == 0 ? "/" : home.substr(0, slash);
     struct stat st {};
-    (void)::mkdir(homeParent.c_str(), 0700);
+    std::error_code ignored;
+    std::filesystem::create_directories(homeParent, ignored); // a missing ~/.local/share
     if (::stat(homeParent.c_str(), &st) == 0 && st.st_dev == device) {
         if (!PrepareTrash(home)) throw UnexpectedStorageException("Cannot prepare the trash folder '" + home + "'.");
         return {home, PercentEncoded(path)};
