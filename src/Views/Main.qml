@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Views
 
 ApplicationWindow {
     id: window
