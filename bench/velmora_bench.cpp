@@ -64,7 +64,10 @@ std::vector<std::vector<std::string>> Sets(SettingsModel::ScanAlgorithm criterio
 
 } // namespace
 
+int RunScrollBench(int argc, char** argv); // scroll_bench.cpp
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "scroll") return RunScrollBench(argc, argv);
     const std::map<std::string, SettingsModel::ScanAlgorithm> criteria{
         {"SameContent", SettingsModel::ScanAlgorithm::SameContent}, {"SameName", SettingsModel::ScanAlgorithm::SameName},
         {"SameSize", SettingsModel::ScanAlgorithm::SameSize}, {"SameNameSize", SettingsModel::ScanAlgorithm::SameNameSize},
