@@ -3,6 +3,8 @@
 // The rows are sets of one header and three files; the files are real JPEG pictures, so
 // every file row asks the thumbnail provider for its picture as it comes into view.
 // Prints: rows=<n> slowest_frame_ms=<x> seconds=<wall>
+#include "fixtures/ResultRows.h"
+
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/QtDispatcher.h"
 #include "Platform/Storage/FutureAccessList.h"
@@ -62,26 +64,6 @@ std::vector<std::string> MakePictures(const std::filesystem::path& folder, int c
     return paths;
 }
 
-std::shared_ptr<Shared::FileRowList> MakeRows(int count, const std::string& token, const std::vector<std::string>& pictures) {
-    std::vector<std::shared_ptr<Models::FileContentModelToDisplay>> rows;
-    rows.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        auto row = std::make_shared<Models::FileContentModelToDisplay>();
-        if (i % 4 == 0) {
-            row->IsDuplicateSetCompleted = true;
-            row->DuplicateSetCount = i / 4 + 1;
-        } else {
-            row->Path = pictures[static_cast<std::size_t>(i) % pictures.size()];
-            row->Name = std::filesystem::path(*row->Path).filename().string();
-            row->AccessKey = token;
-            row->FileSize = 250000u + static_cast<unsigned>(i);
-            row->CreatedDate = "March 02, 2024 - 10:15 AM";
-        }
-        rows.push_back(std::move(row));
-    }
-    return std::make_shared<Shared::FileRowList>(std::move(rows));
-}
-
 // Waits for the next frame the window presents; the milliseconds it took, or -1 on timeout.
 double WaitForFrame(QQuickWindow* window, QElapsedTimer& clock) {
     QEventLoop loop;
@@ -127,7 +109,7 @@ int RunScrollBench(int argc, char** argv) {
             folder = task.Result();
         }
         const auto token = Platform::Storage::FutureAccessList::Add(folder);
-        auto list = MakeRows(rows, token, pictures);
+        auto list = std::make_shared<Shared::FileRowList>(Fixtures::ResultRows(rows, token, pictures));
         Views::FileRowListModel model;
         model.SetCollection(list);
 

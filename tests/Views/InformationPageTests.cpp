@@ -124,7 +124,9 @@ TEST_F(InformationPageTest, UpdateCheckAnswersWithTheRightDialog) {
         ASSERT_EQ(dialogs_->Shown.size(), 1u);
         EXPECT_EQ(dialogs_->Shown[0].Title, c.title);
         ASSERT_EQ(store_->InstallRequests.size(), c.installs);
-        if (c.installs) EXPECT_EQ(store_->InstallRequests[0], c.updates);
+        if (c.installs) {
+            EXPECT_EQ(store_->InstallRequests[0], c.updates);
+        }
         EXPECT_FALSE(page.updateCheckActive());
     }
 }
