@@ -131,6 +131,21 @@ TEST_F(InformationPageTest, UpdateCheckAnswersWithTheRightDialog) {
     }
 }
 
+TEST_F(InformationPageTest, LeavingThePageDuringACheckIsSafe) {
+    store_->HoldAnswer = true;
+    auto* page = new Views::AboutPage();
+    page->CheckUpdates_Click();
+    EXPECT_TRUE(page->updateCheckActive());
+    page->CheckUpdates_Click(); // a second check while one runs does nothing
+    delete page;
+    store_->Answer();
+    TestDispatcher()->RunUntilIdle();
+    ASSERT_EQ(dialogs_->Shown.size(), 1u);
+    dialogs_->Answer(ContentDialogResult::Primary);
+    TestDispatcher()->RunUntilIdle();
+    EXPECT_FALSE(dialogs_->HasOpenDialog());
+}
+
 TEST_F(InformationPageTest, TheCheckButtonIsDisabledWhileACheckRunsAndTheDefaultStoreFails) {
     PageHarness harness;
     store_->HoldAnswer = true;
