@@ -32,6 +32,7 @@ class InformationPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PageHarness::Application();
+        TestDispatcher();
         Platform::Ioc::Default().ResetForTests();
         Platform::ServiceCollection services;
         services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
