@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Views
 
 ApplicationWindow {
     id: window
@@ -8,6 +9,14 @@ ApplicationWindow {
     height: 720
     visible: true
     title: "Velmora"
+
+    // The root frame: start-up navigates it to the first page.
+    Frame {
+        id: rootFrame
+        objectName: "rootFrame"
+        isRoot: true
+        anchors.fill: parent
+    }
 
     ContentDialogHost {}
     PickerHost {}

@@ -1,0 +1,13 @@
+#pragma once
+#include "Converters/IValueConverter.h"
+
+namespace Velmora::Converters {
+
+// True gives visible, false collapsed.
+class BoolToVisibilityConverter : public IValueConverter {
+public:
+    std::any Convert(const std::any& value, const std::type_info& targetType, const std::any& parameter,
+                     const std::string& language) const override;
+};
+
+} // namespace Velmora::Converters

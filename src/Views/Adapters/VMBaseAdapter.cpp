@@ -1,0 +1,36 @@
+#include "Views/Adapters/VMBaseAdapter.h"
+
+#include "Converters/VisibilityInverseConverter.h"
+
+namespace Velmora::Views {
+
+using Platform::Visibility;
+
+VMBaseAdapter::VMBaseAdapter(std::shared_ptr<Shared::VMBase> vm, QObject* parent) : VMBaseAdapter(std::move(vm), true, parent) {}
+
+VMBaseAdapter::VMBaseAdapter(std::shared_ptr<Shared::VMBase> vm, bool observe, QObject* parent)
+    : BindingAdapter(parent), vm_(std::move(vm)), folderList_(new FolderListModel(this)) {
+    folderList_->SetCollection(vm_->FolderList());
+    Map("IsAnalyzing", [this] { emit isAnalyzingChanged(); });
+    Map("ScanProgress", [this] { emit scanProgressChanged(); });
+    Map("IsFolderViewEnabled", [this] { emit isFolderViewEnabledChanged(); });
+    Map("ClearButtonEnabled", [this] { emit clearButtonEnabledChanged(); });
+    Map("SortButtonEnabled", [this] { emit sortButtonEnabledChanged(); });
+    Map("FolderListVisibility", [this] { emit folderListVisibilityChanged(); });
+    Map("ProgressBarVisibility", [this] { emit progressBarVisibilityChanged(); });
+    Map("FolderList", [this] { folderList_->SetCollection(vm_->FolderList()); });
+    if (observe) Observe(vm_);
+}
+
+VMBaseAdapter::~VMBaseAdapter() = default;
+
+bool VMBaseAdapter::folderListVisible() const { return vm_->FolderListVisibility() == Visibility::Visible; }
+
+bool VMBaseAdapter::resultListVisible() const {
+    const auto shown = Converters::VisibilityInverseConverter().Convert(vm_->FolderListVisibility(), typeid(Visibility), {}, {});
+    return std::any_cast<Visibility>(shown) == Visibility::Visible;
+}
+
+bool VMBaseAdapter::progressBarVisible() const { return vm_->ProgressBarVisibility() == Visibility::Visible; }
+
+} // namespace Velmora::Views

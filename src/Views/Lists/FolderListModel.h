@@ -1,0 +1,21 @@
+#pragma once
+#include "Views/Lists/FolderModelRoles.h"
+#include "Views/Lists/ObservableListModel.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace Velmora::Views {
+
+// The chosen folders, with each folder's remove and open commands.
+class FolderListModel : public ObservableListModel<FolderModelRoles> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the binding adapters.")
+
+public:
+    explicit FolderListModel(QObject* parent = nullptr) : ObservableListModel<FolderModelRoles>(parent) {}
+    Q_INVOKABLE void removeFolder(int row);
+    Q_INVOKABLE void viewFolder(int row);
+};
+
+} // namespace Velmora::Views

@@ -1,0 +1,11 @@
+#include "Views/Lists/MenuItemListModel.h"
+
+#include "Views/Adapters/RowCommand.h"
+
+namespace Velmora::Views {
+
+void MenuItemListModel::select(int row) {
+    if (auto r = RowAt(row)) RunRowCommand(r->SortByFolderCommand, r->FolderPath);
+}
+
+} // namespace Velmora::Views

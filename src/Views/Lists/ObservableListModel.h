@@ -1,0 +1,179 @@
+#pragma once
+#include "Platform/Mvvm/ObservableCollection.h"
+#include "Platform/Mvvm/ObservableObject.h"
+#include "Views/Lists/ObservableListModelBase.h"
+#include "Views/Navigation/Guarded.h"
+
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace Velmora::Views {
+
+// A list model over an ObservableCollection of shared rows, generic in the row type.
+// Roles describes the rows:
+//   using Row = ...;
+//   static QHash<int, QByteArray> Names();
+//   static QVariant Data(const std::shared_ptr<Row>&, int role);
+//   static bool SetData(const std::shared_ptr<Row>&, int role, const QVariant&);
+//   static constexpr bool RowsNotify;                            // rows raise property-changed
+//   static QList<int> RolesOf(const std::string& propertyName);  // roles of a notifying property
+// Insertions and removals become row signals, a new collection a reset. Observable rows are
+// watched: their property changes become dataChanged, merged per dispatcher turn.
+// The model keeps its own copy of the row list, because the collection reports a change
+// after making it and Qt wants to be told before.
+template <typename Roles>
+class ObservableListModel : public ObservableListModelBase {
+public:
+    using Row = typename Roles::Row;
+    using RowPtr = std::shared_ptr<Row>;
+    using Collection = Platform::ObservableCollection<RowPtr>;
+    // Rows whose property changes the model watches (the others never notify).
+    static constexpr bool Observable = Roles::RowsNotify;
+    static_assert(!Observable || std::is_base_of_v<Platform::ObservableObject, Row>);
+
+    explicit ObservableListModel(QObject* parent = nullptr) : ObservableListModelBase(parent) {}
+    ~ObservableListModel() override {
+        Detach();
+    }
+
+    // Shows the collection (null: none); a new collection resets the model.
+    void SetCollection(std::shared_ptr<Collection> collection) {
+        if (collection == collection_) return;
+        beginResetModel();
+        Detach();
+        collection_ = std::move(collection);
+        if (collection_) {
+            rows_ = collection_->Items();
+            WatchRows(0, rows_.size());
+            collectionToken_ = collection_->CollectionChanged.Subscribe(
+                [this](const Platform::CollectionChange& change) { Guarded([&] { OnCollectionChanged(change); }); });
+        }
+        endResetModel();
+    }
+    const std::shared_ptr<Collection>& GetCollection() const { return collection_; }
+
+    RowPtr RowAt(int row) const {
+        return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(row)] : nullptr;
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        QVariant value;
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return value;
+        Guarded([&] { value = Roles::Data(rows_[static_cast<std::size_t>(index.row())], role); });
+        return value;
+    }
+    // Written by delegates on user action only (a check box's toggled signal).
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        bool done = false;
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return false;
+        Guarded([&] { done = Roles::SetData(rows_[static_cast<std::size_t>(index.row())], role, value); });
+        // Observable rows report the change themselves (merged per turn); others do not.
+        if (done && !Observable) emit dataChanged(index, index, {role});
+        return done;
+    }
+    QHash<int, QByteArray> roleNames() const override { return Roles::Names(); }
+
+protected:
+    int IndexOfRow(const void* row) const override {
+        if (indexDirty_) {
+            index_.clear();
+            for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(rows_[i].get(), static_cast<int>(i));
+            indexDirty_ = false;
+        }
+        auto it = index_.find(row);
+        return it == index_.end() ? -1 : it->second;
+    }
+
+private:
+    void OnCollectionChanged(const Platform::CollectionChange& change) {
+        const auto& items = collection_->Items();
+        switch (change.Action) {
+        case Platform::CollectionChange::Kind::Inserted: {
+            if (change.Count == 0) return;
+            const auto first = change.Index;
+            beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + change.Count - 1));
+            rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(first), items.begin() + static_cast<std::ptrdiff_t>(first),
+                         items.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
+            if constexpr (Observable)
+                tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(first), change.Count, 0);
+            WatchRows(first, change.Count);
+            indexDirty_ = true;
+            endInsertRows();
+            break;
+        }
+        case Platform::CollectionChange::Kind::Removed: {
+            if (change.Count == 0) return;
+            const auto first = change.Index;
+            beginRemoveRows({}, static_cast<int>(first), static_cast<int>(first + change.Count - 1));
+            UnwatchRows(first, change.Count);
+            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first),
+                        rows_.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
+            if constexpr (Observable)
+                tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(first),
+                              tokens_.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
+            indexDirty_ = true;
+            endRemoveRows();
+            break;
+        }
+        case Platform::CollectionChange::Kind::Reset:
+            beginResetModel();
+            UnwatchRows(0, rows_.size());
+            DropRowChanges();
+            rows_ = items;
+            tokens_.clear();
+            WatchRows(0, rows_.size());
+            indexDirty_ = true;
+            endResetModel();
+            break;
+        }
+    }
+
+    void WatchRows(std::size_t first, std::size_t count) {
+        if constexpr (Observable) {
+            if (tokens_.size() < rows_.size()) tokens_.resize(rows_.size(), 0);
+            for (std::size_t i = first; i < first + count; ++i) {
+                const auto& row = rows_[i];
+                if (!row) continue;
+                tokens_[i] = row->PropertyChanged.Subscribe([this](Platform::ObservableObject* sender, const std::string& name) {
+                    const auto roles = Roles::RolesOf(name);
+                    if (!roles.isEmpty()) QueueRowChange(static_cast<const Row*>(sender), roles);
+                });
+            }
+        } else {
+            (void)first;
+            (void)count;
+        }
+    }
+    void UnwatchRows(std::size_t first, std::size_t count) {
+        if constexpr (Observable) {
+            for (std::size_t i = first; i < first + count && i < tokens_.size(); ++i)
+                if (rows_[i]) rows_[i]->PropertyChanged.Unsubscribe(tokens_[i]);
+        } else {
+            (void)first;
+            (void)count;
+        }
+    }
+    void Detach() {
+        if (collection_) collection_->CollectionChanged.Unsubscribe(collectionToken_);
+        UnwatchRows(0, rows_.size());
+        DropRowChanges();
+        rows_.clear();
+        tokens_.clear();
+        indexDirty_ = true;
+        collection_.reset();
+    }
+
+    std::shared_ptr<Collection> collection_;
+    std::vector<RowPtr> rows_;
+    std::vector<typename Platform::Event<Platform::ObservableObject*, const std::string&>::Token> tokens_;
+    typename Platform::Event<const Platform::CollectionChange&>::Token collectionToken_ = 0;
+    mutable std::unordered_map<const void*, int> index_;
+    mutable bool indexDirty_ = true;
+};
+
+} // namespace Velmora::Views

@@ -1,0 +1,54 @@
+#include "Views/Lists/ObservableListModelBase.h"
+
+#include "Platform/Async/Dispatcher.h"
+#include "Views/Navigation/Guarded.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <limits>
+
+namespace Velmora::Views {
+
+ObservableListModelBase::ObservableListModelBase(QObject* parent) : QAbstractListModel(parent) {
+    connect(this, &QAbstractItemModel::rowsInserted, this, &ObservableListModelBase::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &ObservableListModelBase::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &ObservableListModelBase::countChanged);
+}
+
+ObservableListModelBase::~ObservableListModelBase() = default;
+
+void ObservableListModelBase::QueueRowChange(const void* row, const QList<int>& roles) {
+    changedRows_.insert(row);
+    for (int role : roles)
+        if (!changedRoles_.contains(role)) changedRoles_.append(role);
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    QPointer<ObservableListModelBase> self(this);
+    Platform::Dispatcher::Current().Post([self] {
+        if (self) Guarded([&] { self->FlushRowChanges(); });
+    });
+}
+
+void ObservableListModelBase::DropRowChanges() {
+    changedRows_.clear();
+    changedRoles_.clear();
+}
+
+void ObservableListModelBase::FlushRowChanges() {
+    flushQueued_ = false;
+    if (changedRows_.empty()) return;
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+    for (const void* row : changedRows_) {
+        const int index = IndexOfRow(row);
+        if (index < 0) continue; // removed meanwhile
+        first = std::min(first, index);
+        last = std::max(last, index);
+    }
+    const auto roles = changedRoles_;
+    DropRowChanges();
+    if (last >= 0) emit dataChanged(index(first), index(last), roles);
+}
+
+} // namespace Velmora::Views

@@ -1,0 +1,39 @@
+#pragma once
+#include <QAbstractListModel>
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Velmora::Views {
+
+// The non-template part of ObservableListModel: the count property and the merging of row
+// changes, so that all row changes of one dispatcher turn become one dataChanged signal.
+class ObservableListModelBase : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    explicit ObservableListModelBase(QObject* parent = nullptr);
+    ~ObservableListModelBase() override;
+
+    int count() const { return rowCount(); }
+
+signals:
+    void countChanged();
+
+protected:
+    // Notes that the row object changed in these roles; merged until the dispatcher's next turn.
+    void QueueRowChange(const void* row, const QList<int>& roles);
+    // Drops the notes (the rows were replaced).
+    void DropRowChanges();
+    // The position of a row object, or -1.
+    virtual int IndexOfRow(const void* row) const = 0;
+
+private:
+    void FlushRowChanges();
+    std::unordered_set<const void*> changedRows_;
+    QList<int> changedRoles_;
+    bool flushQueued_ = false;
+};
+
+} // namespace Velmora::Views
