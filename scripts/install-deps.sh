@@ -15,7 +15,7 @@ PACKAGES=(
   libsqlitecpp-dev libsqlite3-dev sqlite3
   nlohmann-json3-dev libspdlog-dev libfmt-dev zlib1g-dev
   libvips-dev libxxhash-dev libssl-dev uuid-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   python3
   xvfb
 )
