@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Velmora.Views
+import Velmora.Views as Views
 
 ApplicationWindow {
     id: window
@@ -11,7 +11,8 @@ ApplicationWindow {
     title: "Velmora"
 
     // The root frame: start-up navigates it to the first page.
-    Frame {
+    // Qualified: QtQuick.Controls has a Frame of its own.
+    Views.Frame {
         id: rootFrame
         objectName: "rootFrame"
         isRoot: true

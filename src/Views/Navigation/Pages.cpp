@@ -1,6 +1,8 @@
 #include "Views/Navigation/PageRegistry.h"
 #include "Views/Pages/AboutPage.h"
+#include "Views/Pages/EmptyFolderScanPage.h"
 #include "Views/Pages/MorePage.h"
+#include "Views/Pages/ScanDuplicatesPage.h"
 #include "Views/Pages/SupportPage.h"
 #include "Views/Pages/WhatsNewPage.h"
 
@@ -16,6 +18,8 @@ void RegisterPages() {
     PageRegistry::Register<AboutPage>("AboutPage", Markup("AboutPage"));
     PageRegistry::Register<MorePage>("MorePage", Markup("MorePage"));
     PageRegistry::Register<SupportPage>("SupportPage", Markup("SupportPage"));
+    PageRegistry::Register<ScanDuplicatesPage>("ScanDuplicatesPage", Markup("ScanDuplicatesPage"));
+    PageRegistry::Register<EmptyFolderScanPage>("EmptyFolderScanPage", Markup("EmptyFolderScanPage"));
 }
 
 } // namespace Velmora::Views

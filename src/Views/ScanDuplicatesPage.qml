@@ -1,0 +1,252 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import QtQuick.Layouts
+import Qt.labs.qmlmodels
+import Velmora.Views
+
+// The duplicate-scan page: the command bar, the chosen folders (before a scan) or the
+// numbered result sets (after it), the progress, and the summary of what can be deleted.
+// Every panel's visibility reads the view model, never another element's visibility.
+Item {
+    id: root
+    objectName: "scanDuplicatesPage"
+    required property ScanDuplicatesPageLogic page
+    readonly property ScanDuplicatesPageVMBaseAdapter vm: page.dataContext
+
+    Connections {
+        target: root.page
+        function onAddFolderTipRequested() { addFolderTip.open() }
+        function onSelectionMenuHideRequested() { selectionMenu.close() }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+
+        // The command bar.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            PageBarButton {
+                id: addFolderButton
+                objectName: "AddFolderAppBarButton"
+                iconName: "add"
+                text: Texts.text("AddFolderText")
+                enabled: root.vm.isFolderViewEnabled
+                onClicked: root.vm.addFolder()
+            }
+            Item { Layout.fillWidth: true }
+            PageBarButton {
+                id: sortButton
+                objectName: "SortAppBarButton"
+                iconName: "sort"
+                text: Texts.text("SortText")
+                enabled: root.vm.sortButtonEnabled
+                onClicked: sortMenu.open()
+
+                Menu {
+                    id: sortMenu
+                    objectName: "SortMenuFlyout"
+                    y: sortButton.height
+                    Repeater {
+                        model: [
+                            ["ByName", "SortByNameText"], ["ByNameDesc", "SortByNameDescText"],
+                            ["ByNameLength", "SortByNameLengthText"], ["ByNameLengthDesc", "SortByNameLengthDescText"],
+                            ["BySize", "SortBySizeText"], ["BySizeDesc", "SortBySizeDescText"],
+                            ["ByPath", "SortByPathText"], ["ByPathDesc", "SortByPathDescText"],
+                            ["ByCreatedDateOldFirst", "SortByCreatedOldFirstText"],
+                            ["ByCreatedDateNewFirst", "SortByCreatedNewFirstText"]
+                        ]
+                        MenuItem {
+                            required property var modelData
+                            objectName: "sort" + modelData[0]
+                            text: Texts.text(modelData[1])
+                            onTriggered: root.vm.sort(modelData[0])
+                        }
+                    }
+                }
+            }
+            PageBarButton {
+                id: selectionButton
+                objectName: "SelectionAppBarButton"
+                iconName: "select"
+                text: Texts.text("SelectText")
+                enabled: root.vm.sortButtonEnabled
+                onClicked: selectionMenu.open()
+
+                Menu {
+                    id: selectionMenu
+                    objectName: "SelectionMenuFlyout"
+                    y: selectionButton.height
+                    width: 360
+                    MenuItem {
+                        objectName: "selectAllMenuItem"
+                        text: Texts.text("SelectAllText")
+                        onTriggered: root.vm.select("selectAll")
+                    }
+                    MenuItem {
+                        objectName: "selectDupesMenuItem"
+                        text: Texts.text("SelectDupesText")
+                        onTriggered: root.vm.select("selectDupes")
+                    }
+                    MenuItem {
+                        objectName: "unselectAllMenuItem"
+                        text: Texts.text("UnselectAllText")
+                        onTriggered: root.vm.select("unselectAll")
+                    }
+                    MenuSeparator {}
+                    // A heading, not a choice: it takes no hover or focus.
+                    MenuItem {
+                        objectName: "selectByFolderHeading"
+                        text: Texts.text("SelectByFolderText")
+                        enabled: false
+                        focusPolicy: Qt.NoFocus
+                        // The items' own colour: a disabled item's band would look like a choice.
+                        background: Rectangle { color: selectionMenu.Universal.altMediumLowColor }
+                    }
+                    // One entry per chosen folder, after the fixed items above.
+                    Instantiator {
+                        model: root.vm.menuFlyoutItems
+                        delegate: MenuItem {
+                            required property int index
+                            required property string folderName
+                            required property string folderPath
+                            objectName: "selectByFolderMenuItem"
+                            text: folderName
+                            ToolTip.text: folderPath
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
+                            // The menu closes when the view model asks, after the checks changed.
+                            onTriggered: root.vm.menuFlyoutItems.select(index)
+                        }
+                        onObjectAdded: (index, object) => selectionMenu.insertItem(5 + index, object)
+                        onObjectRemoved: (index, object) => selectionMenu.removeItem(object)
+                    }
+                }
+            }
+            PageBarButton {
+                objectName: "ClearAppBarButton"
+                iconName: "clear"
+                text: Texts.text("ClearText")
+                enabled: root.vm.clearButtonEnabled
+                onClicked: root.vm.clearAll()
+            }
+            PageBarButton {
+                objectName: "SaveResultsAppBarButton"
+                iconName: "save"
+                text: Texts.text("SaveResultsText")
+                onClicked: root.vm.saveResults()
+            }
+            PageBarButton {
+                objectName: "LoadResultsAppBarButton"
+                iconName: "open"
+                text: Texts.text("LoadResultsText")
+                onClicked: root.vm.loadResults()
+            }
+        }
+
+        ScanProgressRow {
+            Layout.fillWidth: true
+            vm: root.vm
+        }
+
+        // Before a scan: the chosen folders and the scan button.
+        ChosenFolderPanel {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            vm: root.vm
+            showViewAndDeepScan: true
+        }
+
+        // After a scan: the sets, the summary and the result commands.
+        ColumnLayout {
+            objectName: "resultsGrid"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.vm.resultListVisible
+            spacing: 6
+
+            Label {
+                objectName: "duplicateCountText"
+                text: root.vm.totalDuplicateCount
+                font.pixelSize: 16
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+            }
+
+            ListView {
+                id: duplicatesListView
+                objectName: "duplicatesListView"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                reuseItems: true
+                cacheBuffer: 400
+                boundsBehavior: Flickable.StopAtBounds
+                model: root.vm.fileContentModels
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: DelegateChooser {
+                    role: "template"
+
+                    DelegateChoice {
+                        roleValue: "SeparatorTemplate"
+                        delegate: SetHeaderRow { width: ListView.view.width }
+                    }
+
+                    DelegateChoice {
+                        roleValue: "DuplicateFileTemplate"
+                        delegate: DuplicateFileRow {
+                            width: ListView.view.width
+                            page: root.page
+                            rows: root.vm.fileContentModels
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    objectName: "duplicatesSizeText"
+                    text: root.vm.totalDuplicatesSizeText
+                    font.pixelSize: 15
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                PageBarButton {
+                    objectName: "BackupButton"
+                    iconName: "backup"
+                    text: Texts.text("BackupText")
+                    onClicked: root.vm.backup()
+                }
+                PageBarButton {
+                    objectName: "DeleteButton"
+                    iconName: "delete"
+                    text: Texts.text("DeleteText")
+                    onClicked: root.vm.deleteDuplicates()
+                }
+            }
+        }
+    }
+
+    // Folders dropped anywhere on the page are added, also while a scan runs or results show.
+    FolderDropArea {
+        objectName: "foldersDropArea"
+        anchors.fill: parent
+        onFoldersDropped: (paths) => root.page.dropFolders(paths)
+    }
+
+    TeachingTip {
+        id: addFolderTip
+        objectName: "ToggleThemeTeachingTip2"
+        target: addFolderButton
+        title: Texts.text("AddFolderTipTitleText")
+        subtitle: Texts.text("AddFolderTipText")
+        onClosed: root.page.addFolderTipClosed()
+    }
+}
