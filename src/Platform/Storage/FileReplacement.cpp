@@ -45,7 +45,8 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
 } // namespace
 
 std::string FileReplacement::Replace(const std::string& path, const std::function<void(int fd)>& write,
-                                     std::optional<mode_t> mode) {
+                                     std::optional<mode_t> mode, Durability durability) {
+    const bool flush = durability == Durability::Durable;
     fs::path target(path);
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(target, ec))) target = fs::weakly_canonical(target);
@@ -66,7 +67,7 @@ std::string FileReplacement::Replace(const std::string& path, const std::functio
             if (::fchmod(fd, existing.st_mode & 07777) != 0) ThrowForErrno(errno, "Cannot write", path);
         }
         write(fd);
-        if (::fsync(fd) != 0) ThrowForErrno(errno, "Cannot write", path);
+        if (flush && ::fsync(fd) != 0) ThrowForErrno(errno, "Cannot write", path);
         int closing = fd;
         fd = -1;
         if (::close(closing) != 0) ThrowForErrno(errno, "Cannot write", path);
@@ -76,6 +77,7 @@ std::string FileReplacement::Replace(const std::string& path, const std::functio
         ::unlink(tempPath.c_str());
         throw;
     }
+    if (!flush) return target.string();
     // Make the rename itself durable; the new content is in place either way.
     int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -85,8 +87,8 @@ std::string FileReplacement::Replace(const std::string& path, const std::functio
     return target.string();
 }
 
-void FileReplacement::ReplaceContent(const std::string& path, std::string_view bytes) {
-    Replace(path, [&](int fd) { WriteAll(fd, bytes, path); });
+void FileReplacement::ReplaceContent(const std::string& path, std::string_view bytes, Durability durability) {
+    Replace(path, [&](int fd) { WriteAll(fd, bytes, path); }, std::nullopt, durability);
 }
 
 } // namespace Velmora::Platform::Storage

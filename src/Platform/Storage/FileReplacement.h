@@ -15,14 +15,21 @@ namespace Velmora::Platform::Storage {
 // allowed) and permissions.
 class FileReplacement {
 public:
-    static void ReplaceContent(const std::string& path, std::string_view bytes);
+    // Durable flushes the file and its folder to disk before returning. AtomicOnly keeps the
+    // never-half-written rename but skips the flushes: for files the program rewrites often
+    // on the UI thread and can rebuild, where a flush under disk load would stall the window.
+    enum class Durability { Durable, AtomicOnly };
+
+    static void ReplaceContent(const std::string& path, std::string_view bytes,
+                               Durability durability = Durability::Durable);
 
     // As ReplaceContent, with the content written by `write` into the descriptor it is
     // given. A new file gets newFileMode, or else 0666 less the umask; mode, when given,
     // is set whether or not the file existed. Returns the path that was written (the link's
     // target for a link).
     static std::string Replace(const std::string& path, const std::function<void(int fd)>& write,
-                               std::optional<mode_t> mode = std::nullopt);
+                               std::optional<mode_t> mode = std::nullopt,
+                               Durability durability = Durability::Durable);
 };
 
 } // namespace Velmora::Platform::Storage

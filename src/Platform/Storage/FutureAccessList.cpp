@@ -112,7 +112,9 @@ void Save(const std::string& listPath, const Entries& entries) {
         }
     }
     try {
-        FileReplacement::ReplaceContent(listPath, doc.dump(2));
+        // Rewritten at every scan set-up, on the UI thread; a lost list only makes saved
+        // results unable to reopen their files, so it is not flushed to disk.
+        FileReplacement::ReplaceContent(listPath, doc.dump(2), FileReplacement::Durability::AtomicOnly);
     } catch (const StorageException& e) {
         throw UnexpectedStorageException("Cannot write the folder-access list '" + listPath + "': " + e.what());
     }
