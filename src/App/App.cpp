@@ -9,6 +9,8 @@
 #include "Shared/Utility.h"
 #include "Views/Navigation/Frame.h"
 #include "Views/Navigation/PageRegistry.h"
+#include "Views/Thumbnails/ThumbnailProvider.h"
+#include "Views/Thumbnails/ThumbnailUrl.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -46,6 +48,7 @@ void App::OnLaunched() {
         Views::RegisterPages();
         Views::Frame::SetNavigationFailedHandler([](const std::string& pageType) { OnNavigationFailed(pageType); });
         engine_ = std::make_unique<QQmlApplicationEngine>();
+        engine_->addImageProvider(QLatin1String(Views::ThumbnailUrl::ProviderId), new Views::ThumbnailProvider());
         // Hidden until the launch activates it.
         engine_->setInitialProperties({{QStringLiteral("visible"), false}});
         engine_->load(QUrl(QStringLiteral("qrc:/Velmora/Views/Main.qml")));

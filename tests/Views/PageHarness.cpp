@@ -67,8 +67,18 @@ void PageHarness::Pump() {
     }
 }
 
+namespace {
+// Searches the visual tree: delegates and popups are not QObject children of the page.
+QQuickItem* FindInTree(QQuickItem* item, const QString& objectName) {
+    if (item->objectName() == objectName) return item;
+    for (auto* child : item->childItems())
+        if (auto* found = FindInTree(child, objectName)) return found;
+    return nullptr;
+}
+} // namespace
+
 QQuickItem* PageHarness::Find(const QString& objectName) const {
-    if (auto* item = window_->contentItem()->findChild<QQuickItem*>(objectName)) return item;
+    if (auto* item = FindInTree(window_->contentItem(), objectName)) return item;
     return window_->findChild<QQuickItem*>(objectName);
 }
 

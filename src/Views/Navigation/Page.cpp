@@ -7,6 +7,8 @@ namespace Velmora::Views {
 Page::Page(QObject* parent) : QObject(parent) {}
 Page::~Page() = default;
 
+Frame* Page::frame() const { return frame_; }
+
 void Page::OnNavigatedTo(const std::any&) {}
 void Page::OnDataContextChanged() {}
 

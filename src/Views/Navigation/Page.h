@@ -16,7 +16,7 @@ class Frame;
 class Page : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/Navigation/Frame.h")
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(PageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
     Q_PROPERTY(Velmora::Views::Frame* frame READ frame CONSTANT)
     Q_PROPERTY(QObject* dataContext READ dataContext NOTIFY dataContextChanged)
@@ -26,7 +26,7 @@ public:
     ~Page() override;
 
     // The frame that shows this page; null before the frame takes it.
-    Frame* frame() const { return frame_; }
+    Frame* frame() const;
     // The binding adapter of the page's view model; null for pages without one.
     virtual QObject* dataContext() const { return nullptr; }
 

@@ -1,0 +1,133 @@
+#include "Platform/Thumbnails/Thumbnails.h"
+
+// Before any Qt header: glib uses "signals" as a name, which Qt defines as a keyword.
+#include <vips/vips.h>
+
+#include "Platform/EmbeddedResources.h"
+#include "Platform/Storage/StorageItem.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QThread>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+namespace Velmora::Platform {
+
+namespace {
+
+ThumbnailImage FromQImage(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    ThumbnailImage out;
+    out.Width = image.width();
+    out.Height = image.height();
+    out.Rgba.resize(static_cast<std::size_t>(out.Width) * out.Height * 4);
+    for (int y = 0; y < out.Height; ++y)
+        std::memcpy(out.Rgba.data() + static_cast<std::size_t>(y) * out.Width * 4, image.constScanLine(y),
+                    static_cast<std::size_t>(out.Width) * 4);
+    return out;
+}
+
+void EnsureVips() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("velmora")) throw std::runtime_error("The image library could not be started.");
+    });
+}
+
+// vips objects freed on every path.
+struct VipsRef {
+    VipsImage* image = nullptr;
+    ~VipsRef() {
+        if (image) g_object_unref(image);
+    }
+};
+
+} // namespace
+
+bool Thumbnails::IsImageFile(const std::string& path) {
+    static const QMimeDatabase db;
+    const auto mime = db.mimeTypeForFile(QString::fromStdString(path));
+    if (!mime.name().startsWith(QLatin1String("image/"))) return false;
+    EnsureVips();
+    return vips_foreign_find_load(path.c_str()) != nullptr;
+}
+
+ThumbnailImage Thumbnails::DecodeImage(const std::string& path, int width) {
+    if (width <= 0) throw std::invalid_argument("The thumbnail width must be positive.");
+    EnsureVips();
+    VipsRef thumb;
+    // Shrink-on-load: JPEG and others decode straight at a reduced size. The height bound
+    // keeps a very tall strip from becoming a huge picture.
+    if (vips_thumbnail(path.c_str(), &thumb.image, width, "height", width * 4, "size", VIPS_SIZE_DOWN, nullptr)) {
+        std::string message = vips_error_buffer();
+        vips_error_clear();
+        throw std::runtime_error("The picture '" + path + "' could not be read: " + message);
+    }
+    VipsRef srgb;
+    if (vips_colourspace(thumb.image, &srgb.image, VIPS_INTERPRETATION_sRGB, nullptr)) {
+        vips_error_clear();
+        throw std::runtime_error("The picture '" + path + "' has no usable colours.");
+    }
+    VipsRef rgba;
+    if (srgb.image->Bands == 3) {
+        if (vips_bandjoin_const1(srgb.image, &rgba.image, 255.0, nullptr)) throw std::runtime_error("Alpha failed.");
+    } else {
+        rgba.image = srgb.image;
+        g_object_ref(rgba.image);
+    }
+    VipsRef bytes;
+    if (vips_cast_uchar(rgba.image, &bytes.image, nullptr)) throw std::runtime_error("Pixel conversion failed.");
+    if (bytes.image->Bands != 4) throw std::runtime_error("The picture '" + path + "' has an unusual band layout.");
+    std::size_t size = 0;
+    void* memory = vips_image_write_to_memory(bytes.image, &size);
+    if (!memory) throw std::runtime_error("The picture '" + path + "' could not be decoded.");
+    ThumbnailImage out;
+    out.Width = bytes.image->Xsize;
+    out.Height = bytes.image->Ysize;
+    out.Rgba.assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
+    g_free(memory);
+    return out;
+}
+
+std::optional<ThumbnailImage> Thumbnails::ThemeIcon(const std::string& path, bool isFolder, int width) {
+    QIcon icon;
+    if (isFolder) {
+        icon = QIcon::fromTheme(QStringLiteral("folder"));
+    } else {
+        static const QMimeDatabase db;
+        const auto mime = db.mimeTypeForFile(QString::fromStdString(path));
+        icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    }
+    if (icon.isNull()) return std::nullopt;
+    const QImage image = icon.pixmap(width, width).toImage();
+    if (image.isNull()) return std::nullopt;
+    return FromQImage(image.width() == width ? image : image.scaledToWidth(width, Qt::SmoothTransformation));
+}
+
+ThumbnailImage Thumbnails::Fallback(int width) {
+    static const QImage picture = [] {
+        const auto data = EmbeddedResources::Find("Assets/SmallTile.png");
+        QImage image;
+        if (data) image.loadFromData(reinterpret_cast<const uchar*>(data->data()), static_cast<int>(data->size()), "PNG");
+        if (image.isNull()) throw std::runtime_error("The packaged fallback picture is missing.");
+        return image;
+    }();
+    return FromQImage(picture.scaledToWidth(std::max(1, width), Qt::SmoothTransformation));
+}
+
+ThumbnailImage Thumbnails::GetThumbnail(const Storage::StorageItem& item, ThumbnailMode, std::uint32_t requestedSize,
+                                        ThumbnailOptions, double deviceScale) {
+    const int width = std::max(1, static_cast<int>(std::lround(requestedSize * std::max(1.0, deviceScale))));
+    if (!item.IsFolder() && IsImageFile(item.Path())) return DecodeImage(item.Path(), width);
+    if (auto icon = ThemeIcon(item.Path(), item.IsFolder(), width)) return *icon;
+    return Fallback(width);
+}
+
+} // namespace Velmora::Platform

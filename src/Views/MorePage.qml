@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Views
+import QtQuick.Layouts
+
+Page {
+    id: root
+    objectName: "MorePage"
+    required property MorePageLogic page
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 32
+        spacing: 12
+
+        Label {
+            text: Texts.text("MoreTitleText")
+            font.pixelSize: 28
+            Layout.bottomMargin: 8
+        }
+        LinkButton {
+            buttonName: "GetAndroidVersionButton"
+            text: Texts.text("GetAndroidVersionText")
+            flat: false
+            available: root.page.androidVersionAvailable
+            onClicked: root.page.getAndroidVersionClicked()
+        }
+        LinkButton {
+            buttonName: "GetPDFEditorButton"
+            text: Texts.text("GetPDFEditorText")
+            flat: false
+            available: root.page.pdfEditorAvailable
+            onClicked: root.page.getPDFEditorClicked()
+        }
+        LinkButton {
+            buttonName: "SeeBlogButton"
+            text: Texts.text("SeeBlogText")
+            flat: false
+            available: root.page.blogAvailable
+            onClicked: root.page.seeBlogClicked()
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Views
+
+// A tip anchored below its target: title, text and a close button; closed() when it goes.
+Popup {
+    id: root
+    property Item target
+    property string title
+    property string subtitle
+
+    parent: target ? target : Overlay.overlay
+    x: target ? Math.min(0, (target.width - width) / 2) : 0
+    y: target ? target.height + 6 : 0
+    width: 320
+    padding: 12
+    modal: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                objectName: "teachingTipTitle"
+                text: root.title
+                font.bold: true
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "teachingTipCloseButton"
+                text: "\u2715"
+                ToolTip.text: Texts.text("CloseText")
+                ToolTip.visible: hovered
+                Accessible.name: Texts.text("CloseText")
+                Accessible.onPressAction: root.close()
+                onClicked: root.close()
+            }
+        }
+        Label {
+            objectName: "teachingTipText"
+            text: root.subtitle
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+}

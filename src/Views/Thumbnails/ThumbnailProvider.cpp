@@ -1,0 +1,188 @@
+#include "Views/Thumbnails/ThumbnailProvider.h"
+
+#include "Platform/Async/Dispatcher.h"
+#include "Platform/Async/FireAndForget.h"
+#include "Platform/Storage/FutureAccessList.h"
+#include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFolder.h"
+#include "Platform/Thumbnails/Thumbnails.h"
+#include "Views/Thumbnails/ThumbnailUrl.h"
+
+#include <QGuiApplication>
+#include <QRunnable>
+
+#include <atomic>
+#include <cmath>
+
+namespace Velmora::Views {
+
+using Converters::ThumbnailRequest;
+using Platform::ThumbnailImage;
+using Platform::Thumbnails;
+
+struct ThumbnailProvider::Shared {
+    QThreadPool pool;
+    std::mutex cacheMutex;
+    QCache<QString, QImage> cache{512};
+};
+
+namespace {
+
+QImage ToQImage(const ThumbnailImage& t) {
+    if (t.IsEmpty()) return {};
+    QImage image(t.Rgba.data(), t.Width, t.Height, t.Width * 4, QImage::Format_RGBA8888);
+    return image.copy(); // own the pixels
+}
+
+// The response and the work behind it meet here; the response may go first (engine shut
+// down), so delivery checks that it is still there.
+struct Pending {
+    std::mutex mutex;
+    class Response* response = nullptr;
+    std::atomic<bool> cancelled{false};
+};
+
+class Response : public QQuickImageResponse {
+public:
+    explicit Response(std::shared_ptr<Pending> pending) : pending_(std::move(pending)) {
+        std::lock_guard lock(pending_->mutex);
+        pending_->response = this;
+    }
+    ~Response() override {
+        std::lock_guard lock(pending_->mutex);
+        pending_->response = nullptr;
+    }
+    QQuickTextureFactory* textureFactory() const override {
+        std::lock_guard lock(imageMutex_);
+        return QQuickTextureFactory::textureFactoryForImage(image_);
+    }
+    void cancel() override { pending_->cancelled = true; }
+
+    // Called once, from any thread.
+    static void Deliver(const std::shared_ptr<Pending>& pending, QImage image) {
+        std::lock_guard lock(pending->mutex);
+        if (!pending->response) return;
+        {
+            std::lock_guard imageLock(pending->response->imageMutex_);
+            pending->response->image_ = std::move(image);
+        }
+        emit pending->response->finished();
+    }
+
+private:
+    std::shared_ptr<Pending> pending_;
+    mutable std::mutex imageMutex_;
+    QImage image_;
+};
+
+class Job : public QRunnable {
+public:
+    Job(std::function<void()> work) : work_(std::move(work)) {}
+    void run() override { work_(); }
+
+private:
+    std::function<void()> work_;
+};
+
+QImage Fallback(int width) { return ToQImage(Thumbnails::Fallback(width)); }
+
+// Reopens the item on the UI thread and finishes there, or hands an image file to a worker.
+Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> shared, std::shared_ptr<Pending> pending,
+                                ThumbnailRequest request, int width, QString cacheKey) {
+    const bool fallback = request.FallbackOnFailure;
+    try {
+        if (pending->cancelled) {
+            Response::Deliver(pending, {});
+            co_return;
+        }
+        std::shared_ptr<Platform::Storage::StorageFolder> folder;
+        std::shared_ptr<Platform::Storage::StorageFile> file;
+        switch (request.Kind) {
+        case ThumbnailRequest::Source::File: {
+            folder = co_await Platform::Storage::FutureAccessList::GetFolderAsync(request.Token);
+            // GetFileAsync refuses a relative path that leads out of the folder.
+            const auto relative = Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), request.Path);
+            file = co_await folder->GetFileAsync(relative);
+            break;
+        }
+        case ThumbnailRequest::Source::AccessFolder:
+            folder = co_await Platform::Storage::FutureAccessList::GetFolderAsync(request.Token);
+            break;
+        case ThumbnailRequest::Source::Folder:
+            folder = co_await Platform::Storage::StorageFolder::GetFolderFromPathAsync(request.Path);
+            break;
+        default: throw std::invalid_argument("Nothing to show.");
+        }
+        if (file && Thumbnails::IsImageFile(file->Path())) {
+            const std::string path = file->Path();
+            shared->pool.start(new Job([shared, pending, path, width, cacheKey] {
+                QImage image;
+                try {
+                    if (!pending->cancelled) image = ToQImage(Thumbnails::DecodeImage(path, width));
+                } catch (...) {
+                    image = {};
+                }
+                if (!image.isNull()) {
+                    std::lock_guard lock(shared->cacheMutex);
+                    shared->cache.insert(cacheKey, new QImage(image));
+                }
+                Response::Deliver(pending, std::move(image));
+            }));
+            co_return;
+        }
+        const std::string path = file ? file->Path() : folder->Path();
+        auto icon = Thumbnails::ThemeIcon(path, !file, width);
+        Response::Deliver(pending, icon ? ToQImage(*icon) : Fallback(width));
+    } catch (...) {
+        QImage image;
+        try {
+            if (fallback) image = Fallback(width);
+        } catch (...) {
+        }
+        Response::Deliver(pending, std::move(image));
+    }
+}
+
+} // namespace
+
+ThumbnailProvider::ThumbnailProvider(int workers) : shared_(std::make_shared<Shared>()) {
+    shared_->pool.setMaxThreadCount(std::max(1, workers));
+}
+
+ThumbnailProvider::~ThumbnailProvider() { shared_->pool.waitForDone(); }
+
+QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
+    auto pending = std::make_shared<Pending>();
+    auto* response = new Response(pending);
+    // Answers known at once still arrive later: the caller connects to finished() only
+    // after this returns.
+    const auto answerLater = [&pending](QImage image) {
+        Platform::Dispatcher::Current().Post([pending, image] { Response::Deliver(pending, image); });
+    };
+    const auto request = ThumbnailUrl::Parse(id);
+    if (!request || request->Kind == ThumbnailRequest::Source::None) {
+        answerLater({});
+        return response;
+    }
+    const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const int width = std::max(requestedSize.width(), static_cast<int>(std::lround(request->DecodeWidth * ratio)));
+    if (request->Kind == ThumbnailRequest::Source::Fallback) {
+        answerLater(Fallback(width));
+        return response;
+    }
+    const QString cacheKey = id + QLatin1Char('@') + QString::number(width);
+    {
+        std::lock_guard lock(shared_->cacheMutex);
+        if (const QImage* cached = shared_->cache.object(cacheKey)) {
+            answerLater(*cached);
+            return response;
+        }
+    }
+    // Tokens and storage are read on the UI thread only.
+    auto shared = shared_;
+    auto req = *request;
+    Platform::Dispatcher::Current().Post([shared, pending, req, width, cacheKey] { Resolve(shared, pending, req, width, cacheKey); });
+    return response;
+}
+
+} // namespace Velmora::Views

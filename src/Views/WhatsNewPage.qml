@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Views
+import QtQuick.Layouts
+
+Page {
+    id: root
+    objectName: "WhatsNewPage"
+    required property WhatsNewPageLogic page
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 16
+
+            Label {
+                text: Texts.text("WhatsNewTitleText")
+                font.pixelSize: 28
+                Layout.topMargin: 32
+                Layout.leftMargin: 32
+            }
+            Label {
+                objectName: "_version"
+                text: Texts.text("VersionText").replace("{0}", root.page.version)
+                opacity: 0.75
+                Layout.leftMargin: 32
+            }
+            Repeater {
+                model: root.page.changes
+                delegate: Label {
+                    required property string modelData
+                    text: "\u2022  " + modelData
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 32
+                    Layout.rightMargin: 32
+                }
+            }
+            LinkButton {
+                buttonName: "LearnMoreButton"
+                text: Texts.text("LearnMoreText")
+                available: root.page.learnMoreAvailable
+                onClicked: root.page.learnMoreClicked()
+                Layout.leftMargin: 24
+            }
+            Button {
+                objectName: "ContinueButton"
+                text: Texts.text("ContinueText")
+                highlighted: true
+                onClicked: root.page.continueClicked()
+                Accessible.name: text
+                Accessible.onPressAction: root.page.continueClicked()
+                Layout.leftMargin: 32
+                Layout.bottomMargin: 32
+            }
+        }
+    }
+}

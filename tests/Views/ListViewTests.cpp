@@ -1,0 +1,144 @@
+#include "PageHarness.h"
+#include "Support/TestSupport.h"
+#include "Platform/Storage/FutureAccessList.h"
+#include "Platform/Storage/StorageFolder.h"
+#include "Shared/ScanDuplicatesPageVMBase.h"
+#include "Views/Controls/FolderDrop.h"
+#include "Views/Lists/FileRowListModel.h"
+#include "Views/Thumbnails/ThumbnailProvider.h"
+#include "Views/Thumbnails/ThumbnailUrl.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace Velmora::Tests {
+namespace {
+
+using Models::FileContentModelToDisplay;
+
+// A result list of sets of one header and three files, all showing real pictures.
+std::vector<std::shared_ptr<FileContentModelToDisplay>> Rows(int count, const std::string& token,
+                                                             const std::vector<std::string>& pictures) {
+    std::vector<std::shared_ptr<FileContentModelToDisplay>> rows;
+    for (int i = 0; i < count; ++i) {
+        auto row = std::make_shared<FileContentModelToDisplay>();
+        if (i % 4 == 0) {
+            row->IsDuplicateSetCompleted = true;
+            row->DuplicateSetCount = i / 4 + 1;
+        } else {
+            row->Path = pictures[static_cast<std::size_t>(i) % pictures.size()];
+            row->Name = std::filesystem::path(*row->Path).filename().string();
+            row->AccessKey = token;
+            row->FileSize = 1536u * static_cast<unsigned>(i);
+            row->CreatedDate = "March 02, 2024 - 10:15 AM";
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack) {
+    PageHarness::Application();
+    TempDir pictures;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) {
+        QImage image(240, 160, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 60, 160, 200));
+        const auto path = (pictures.Path() / ("photo-" + std::to_string(i) + ".jpg")).string();
+        ASSERT_TRUE(image.save(QString::fromStdString(path)));
+        paths.push_back(path);
+    }
+    const auto token = Platform::Storage::FutureAccessList::Add(
+        Await(Platform::Storage::StorageFolder::GetFolderFromPathAsync(pictures.Str())));
+    auto rows = Rows(20000, token, paths);
+    auto list = std::make_shared<Shared::FileRowList>(rows);
+
+    for (bool dark : {false, true}) {
+        PageHarness harness(dark);
+        harness.Engine()->addImageProvider(QLatin1String(Views::ThumbnailUrl::ProviderId), new Views::ThumbnailProvider());
+        Views::FileRowListModel model;
+        model.SetCollection(list);
+        QQmlComponent component(harness.Engine(), QUrl(QStringLiteral("qrc:/Velmora/Views/FileRowList.qml")));
+        std::unique_ptr<QObject> created(component.createWithInitialProperties({{"rowModel", QVariant::fromValue(&model)}}));
+        ASSERT_NE(created, nullptr) << component.errorString().toStdString();
+        auto* view = qobject_cast<QQuickItem*>(created.get());
+        view->setParentItem(harness.Window()->contentItem());
+        view->setSize(harness.Window()->size());
+        harness.Pump();
+        EXPECT_EQ(view->property("count").toInt(), 20000);
+        // Let the visible thumbnails arrive before the picture is taken.
+        for (int i = 0; i < 40; ++i) {
+            harness.Pump();
+            QTest::qWait(10);
+        }
+        harness.Grab(QStringLiteral("FileRowList-20000"));
+
+        if (dark) continue;
+        auto* box = harness.Find(QStringLiteral("fileCheckBox"));
+        ASSERT_NE(box, nullptr);
+        harness.Click(box);
+        EXPECT_TRUE(rows[1]->FileChecked()) << "the first file row's check reaches the row";
+        rows[1]->SetFileChecked(false); // and the view model's change reaches the box
+        harness.Pump();
+        EXPECT_FALSE(box->property("checked").toBool());
+    }
+}
+
+TEST(FolderDropTest, OnlyLocalFoldersInNameOrder) {
+    PageHarness::Application();
+    TempDir dir;
+    const auto beta = dir.MakeDir("beta");
+    const auto alpha = dir.MakeDir("Alpha");
+    const auto file = dir.Write("file.txt", "x");
+    const auto url = [](const std::filesystem::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); };
+    const Views::FolderDrop drop;
+    const QStringList paths = drop.folderPaths({url(beta), url(file), QUrl(QStringLiteral("https://example.org/x")),
+                                                url(dir.Path() / "missing"), url(alpha), url(beta)});
+    EXPECT_EQ(paths, (QStringList{QString::fromStdString(alpha.string()), QString::fromStdString(beta.string())}));
+    EXPECT_FALSE(drop.hasLocalUrls({QUrl(QStringLiteral("https://example.org/x"))}));
+}
+
+TEST(ReusableControlTest, TeachingTipAndCollapsibleSection) {
+    PageHarness harness;
+    QQmlComponent component(harness.Engine());
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Views
+        Item {
+            id: root
+            width: 600; height: 400
+            property int closedCount: 0
+            Rectangle { id: anchorItem; objectName: "anchorItem"; width: 100; height: 30 }
+            TeachingTip { objectName: "tip"; target: anchorItem; title: "Tip title"; subtitle: "Tip text"
+                          onClosed: root.closedCount++ }
+            CollapsibleSection { objectName: "section"; y: 200; width: 400; header: "Section"
+                Rectangle { objectName: "sectionBody"; width: 50; height: 50 } }
+        }
+    )", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    item->setParentItem(harness.Window()->contentItem());
+    auto* tip = root->findChild<QObject*>(QStringLiteral("tip"));
+    ASSERT_NE(tip, nullptr);
+    QMetaObject::invokeMethod(tip, "open");
+    harness.Pump();
+    EXPECT_TRUE(tip->property("visible").toBool());
+    harness.Click(harness.Find(QStringLiteral("teachingTipCloseButton")));
+    QTest::qWait(300); // the close transition
+    harness.Pump();
+    EXPECT_FALSE(tip->property("visible").toBool());
+    EXPECT_EQ(root->property("closedCount").toInt(), 1);
+
+    auto* body = root->findChild<QQuickItem*>(QStringLiteral("sectionBody"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE(body->isVisible());
+    harness.Click(harness.Find(QStringLiteral("sectionHeader")));
+    EXPECT_TRUE(body->isVisible());
+}
+
+} // namespace
+} // namespace Velmora::Tests
