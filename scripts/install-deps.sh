@@ -14,8 +14,8 @@ PACKAGES=(
   qt6-image-formats-plugins
   libsqlitecpp-dev libsqlite3-dev sqlite3
   nlohmann-json3-dev libspdlog-dev libfmt-dev zlib1g-dev
-  libvips-dev libxxhash-dev uuid-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libvips-dev libxxhash-dev libssl-dev uuid-dev
+  libgtest-dev libgmock-dev
   python3
 )
 

@@ -1,6 +1,10 @@
 #include "App/App.h"
 
 #include "App/LaunchWindow.h"
+#include "Interfaces/IScanService.h"
+#include "Platform/Async/Dispatcher.h"
+#include "Platform/Async/WorkerPool.h"
+#include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/CrashReporting.h"
 #include "Platform/Log.h"
@@ -55,6 +59,12 @@ void App::OnLaunched() {
         window_ = std::make_shared<LaunchWindow>(*engine_);
     }
     launch_.OnLaunched(window_, {false, LaunchWindow::LaunchArguments()});
+}
+
+void App::OnExiting() {
+    if (auto scan = Platform::Ioc::Default().GetService<Interfaces::IScanService>()) scan->Stop();
+    Platform::Dispatcher::Current().Close();
+    Platform::WorkerPool::Shutdown();
 }
 
 void App::App_UnhandledException(std::exception_ptr error) {

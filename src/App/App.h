@@ -19,6 +19,10 @@ public:
     // Loads the window hidden at the first activation, then runs the launch steps. A
     // repeated activation keeps the running window and its services.
     void OnLaunched();
+    // The window has closed and the event loop has ended: a running scan stops at its next
+    // file, worker jobs not yet started are dropped, the running ones finish, and nothing
+    // reaches the event loop any more.
+    void OnExiting();
 
     // Marks the failure handled: logs its message at error level, reports it, and the
     // application keeps running.

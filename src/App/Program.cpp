@@ -19,5 +19,7 @@ int main(int argc, char* argv[]) {
     Velmora::App::App app;
     Velmora::App::InstallTerminationSignalHandlers();
     app.OnLaunched();
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    app.OnExiting();
+    return code;
 }

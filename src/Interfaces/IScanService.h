@@ -33,6 +33,9 @@ public:
     virtual Platform::Task<void> GetAllFoldersDeep(std::vector<std::shared_ptr<Platform::Storage::StorageFolder>> Folders) = 0;
     // One query per user library (pictures, music, videos).
     virtual Platform::Task<void> CreateQueryOptionsForUserLibrary() = 0;
+    // Ends a running scan at its next file (the application is closing). Does nothing when
+    // no scan runs.
+    virtual void Stop() {}
 };
 
 } // namespace Velmora::Interfaces

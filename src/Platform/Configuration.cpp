@@ -1,10 +1,9 @@
 #include "Platform/Configuration.h"
 
 #include "Platform/LocalFolder.h"
+#include "Platform/Storage/RegularFile.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 
@@ -12,11 +11,16 @@ namespace Velmora::Platform {
 
 std::string Configuration::Get(const std::string& name) {
     if (const char* v = std::getenv(("VELMORA_" + name).c_str()); v) return v;
-    QFile file(QString::fromStdString(LocalFolder::Combine("Configuration.json")));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    auto doc = QJsonDocument::fromJson(file.read(1 << 20));
-    auto value = doc.object().value(QString::fromStdString(name));
-    return value.isString() ? value.toString().toStdString() : std::string();
+    // A missing, oversized or damaged file gives no value.
+    try {
+        auto text = Storage::RegularFile::ReadAll(LocalFolder::Combine("Configuration.json"), 1 << 20);
+        auto doc = nlohmann::json::parse(text);
+        if (!doc.is_object()) return {};
+        auto it = doc.find(name);
+        return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace Velmora::Platform

@@ -3,9 +3,8 @@
 #include "Platform/DateTimeOffset.h"
 #include "Platform/LocalFolder.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QUuid>
+#include <nlohmann/json.hpp>
+#include <uuid/uuid.h>
 
 #include <atomic>
 #include <filesystem>
@@ -56,15 +55,19 @@ void CrashReporting::TrackError(std::exception_ptr error, const std::string& mes
             key = S().key;
         }
         std::filesystem::create_directories(ReportsFolder());
-        QJsonObject o;
-        o["appKey"] = QString::fromStdString(key);
+        nlohmann::ordered_json o;
+        o["appKey"] = key;
         o["handled"] = true;
-        o["type"] = QString::fromStdString(type);
-        o["message"] = QString::fromStdString(what);
-        o["utcTicks"] = QString::number(DateTimeOffset::Now().UtcTicks());
-        auto id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        std::ofstream out(std::filesystem::path(ReportsFolder()) / (id + ".json"), std::ios::binary);
-        out << QJsonDocument(o).toJson().toStdString();
+        o["type"] = type;
+        o["message"] = what;
+        o["utcTicks"] = std::to_string(DateTimeOffset::Now().UtcTicks());
+        uuid_t uuid;
+        uuid_generate_random(uuid);
+        char id[37];
+        uuid_unparse_lower(uuid, id);
+        std::ofstream out(std::filesystem::path(ReportsFolder()) / (std::string(id) + ".json"), std::ios::binary);
+        // A message may carry a file name whose bytes are not UTF-8; they are replaced here.
+        out << o.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
     } catch (...) {
         // reporting must never fail the program
     }

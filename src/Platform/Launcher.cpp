@@ -19,7 +19,9 @@ namespace Velmora::Platform {
 
 namespace {
 
-QUrl LocalUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+// Built from the path's bytes, percent-encoded, so a name that is not UTF-8 still names
+// its file (a QString on the way would turn such bytes into U+FFFD).
+QUrl LocalUrl(const std::string& path) { return QUrl::fromEncoded(QByteArray::fromStdString(Launcher::FileUri(path))); }
 
 // QDesktopServices hands local files to the desktop's opener (no shell involved).
 class DesktopLauncher : public ILauncher {
@@ -70,24 +72,35 @@ std::shared_ptr<ILauncher> Launcher::Current() {
 
 void Launcher::SetCurrent(std::shared_ptr<ILauncher> launcher) { Slot().Set(std::move(launcher)); }
 
+std::string Launcher::FileUri(const std::string& path) {
+    return "file://" + QByteArray::fromStdString(path).toPercentEncoding("/").toStdString();
+}
+
 bool Launcher::IsAbsoluteUri(const std::string& text) {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     return url.isValid() && !url.isRelative() && !url.scheme().isEmpty();
 }
 
-Task<bool> Launcher::LaunchFileAsync(std::string filePath) { return Current()->LaunchFileAsync(std::move(filePath)); }
+// Each call holds the launcher until its task has finished, also when it is replaced meanwhile.
+Task<bool> Launcher::LaunchFileAsync(std::string filePath) {
+    auto launcher = Current();
+    co_return co_await launcher->LaunchFileAsync(std::move(filePath));
+}
 
 Task<bool> Launcher::LaunchFolderAsync(std::string folderPath) {
-    return Current()->LaunchFolderAsync(std::move(folderPath));
+    auto launcher = Current();
+    co_return co_await launcher->LaunchFolderAsync(std::move(folderPath));
 }
 
 Task<bool> Launcher::LaunchFolderAsync(std::string folderPath, std::vector<std::string> itemsToSelect) {
-    return Current()->LaunchFolderAsync(std::move(folderPath), std::move(itemsToSelect));
+    auto launcher = Current();
+    co_return co_await launcher->LaunchFolderAsync(std::move(folderPath), std::move(itemsToSelect));
 }
 
 Task<bool> Launcher::LaunchUriAsync(std::string uri) {
     if (!IsAbsoluteUri(uri)) throw std::invalid_argument("Not an absolute address: \"" + uri + "\"");
-    co_return co_await Current()->LaunchUriAsync(std::move(uri));
+    auto launcher = Current();
+    co_return co_await launcher->LaunchUriAsync(std::move(uri));
 }
 
 } // namespace Velmora::Platform

@@ -17,6 +17,9 @@ public:
     // Fails with an argument error when the text is not an absolute address.
     static Task<bool> LaunchUriAsync(std::string uri);
 
+    // The file:// address of a local path, every byte outside the unreserved set
+    // percent-encoded, so any Linux name (UTF-8 or not) survives.
+    static std::string FileUri(const std::string& path);
     static bool IsAbsoluteUri(const std::string& text);
 
     // Installs a launcher; null restores the desktop launcher.

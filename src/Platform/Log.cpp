@@ -122,6 +122,60 @@ void Log::Shutdown() {
     Current().reset();
 }
 
+std::string Log::Escaped(const std::string& name) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    auto hexByte = [&](unsigned char c) {
+        out += "\\x";
+        out += Hex[c >> 4];
+        out += Hex[c & 0xF];
+    };
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) hexByte(c);
+                else out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence, checked in full; anything else is shown byte by byte.
+        std::size_t need = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        std::uint32_t cp = need == 1 ? c & 0x1F : need == 2 ? c & 0x0F : c & 0x07;
+        bool valid = need > 0;
+        for (std::size_t k = 1; valid && k <= need; ++k) {
+            if (i + k >= name.size()) {
+                valid = false;
+                break;
+            }
+            const auto b = static_cast<unsigned char>(name[i + k]);
+            if ((b & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        const std::uint32_t min = need == 1 ? 0x80 : need == 2 ? 0x800 : 0x10000;
+        if (!valid || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            hexByte(c);
+            ++i;
+            continue;
+        }
+        if ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(cp >> shift) & 0xF];
+        } else {
+            out.append(name, i, need + 1);
+        }
+        i += need + 1;
+    }
+    return out;
+}
+
 void Log::Information(const std::string& message) { Write(spdlog::level::info, message); }
 void Log::Warning(const std::string& message) { Write(spdlog::level::warn, message); }
 void Log::Error(const std::string& message) { Write(spdlog::level::err, message); }

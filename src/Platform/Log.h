@@ -15,6 +15,11 @@ public:
     static void Warning(const std::string& message);
     static void Error(const std::string& message);
 
+    // A file name or path made safe to place inside a message: control characters, line
+    // separators, bytes that are not UTF-8 and the reverse solidus itself are written as
+    // escapes (\n, \r, \t, \\, \xNN, \u2028), so a crafted name cannot start a line of its own.
+    static std::string Escaped(const std::string& name);
+
     // Tests: closes the file so another Configure can follow.
     static void Shutdown();
 };

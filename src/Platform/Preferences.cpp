@@ -8,7 +8,8 @@
 namespace Velmora::Platform {
 
 namespace {
-// Values are stored with a type tag so that a key written as one type never reads as another.
+// Values are stored as text: numbers in decimal, booleans as "true" or "false". A read takes
+// the text as the asked type and gives nothing when it does not parse as one.
 QSettings Open() { return QSettings(QString::fromStdString(Preferences::FilePath()), QSettings::IniFormat); }
 QString Key(const std::string& key) { return QString::fromStdString(key); }
 } // namespace

@@ -6,7 +6,8 @@ namespace Velmora::Platform {
 
 // One process-wide instance of a stand-in (the window's dialog host, the picker host, the
 // launcher), swapped by the program and by tests. Readers get a shared reference, so an
-// instance cleared while in use stays alive until its call has finished.
+// instance cleared or replaced while a reader holds it stays alive until that reader lets
+// go; a reader that starts an asynchronous call holds it until the call has finished.
 template <typename T>
 class ProcessSlot {
 public:

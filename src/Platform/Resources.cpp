@@ -2,9 +2,7 @@
 
 #include "Platform/EmbeddedResources.h"
 
-#include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <mutex>
@@ -18,10 +16,10 @@ const std::map<std::string, std::string>& Table() {
     std::call_once(once, [] {
         auto raw = EmbeddedResources::Find("Strings/en-US/Resources.json");
         if (!raw) return;
-        auto doc = QJsonDocument::fromJson(QByteArray(raw->data(), static_cast<qsizetype>(raw->size())));
-        const auto obj = doc.object();
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            table.emplace(it.key().toStdString(), it.value().toString().toStdString());
+        auto doc = nlohmann::json::parse(raw->begin(), raw->end(), nullptr, false);
+        if (!doc.is_object()) return;
+        for (const auto& [key, value] : doc.items())
+            table.emplace(key, value.is_string() ? value.get<std::string>() : std::string());
     });
     return table;
 }

@@ -142,8 +142,9 @@ struct AppearanceScan::State {
             try {
                 std::rethrow_exception(measure.Error);
             } catch (const std::exception& e) {
-                Log::Information("Could not measure image file: " + measure.File->Path());
-                Log::Error(e.what());
+                // The path (also inside most messages) is a file name from the disk.
+                Log::Information("Could not measure image file: " + Log::Escaped(measure.File->Path()));
+                Log::Error(Log::Escaped(e.what()));
             }
         } catch (const std::exception& e) {
             Log::Error(std::string("Reporting an image failure failed: ") + e.what());

@@ -1,56 +1,75 @@
 #pragma once
 #include "Platform/Async/Task.h"
+#include "Services/ContentHasher.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace Velmora::Platform::Storage {
 class StorageFile;
-struct ItemStatus;
 }
 
 namespace Velmora::Services {
 
 // The content keys of one duplicate scan. Two files get the same key only when their bytes
-// are identical: the sampled fingerprint is the cheap first test, and files whose
-// fingerprints are shared with another file of their size are keyed over their whole
-// content. A file whose fingerprint is unique in its size keeps a key derived from that
-// fingerprint and its size, which no other file can share. Each file's key is computed at
-// most once per scan.
+// are equal beyond reasonable doubt, crafted files included: the sampled fingerprint is the
+// cheap first test, and files whose fingerprint another file of their size shares are keyed
+// by the SHA-256 digest of their whole content. Each digest gets its own 64-bit key and no
+// two digests ever share one. A file whose fingerprint is unique in its size gets a key no
+// other file holds.
+//
+// The keys are computed on worker threads ahead of the walk: the files of one size form one
+// job, and the jobs run in the order the walk needs them (the position of the size's second
+// file), so the walk seldom waits and its progress moves on while files are read. Each
+// file's key is computed at most once per scan; failures are kept and logged when the key
+// is first asked for, in the order of the walk.
 class ContentKeyTable {
 public:
     struct Candidate {
         std::shared_ptr<Platform::Storage::StorageFile> File;
         std::uint64_t Size = 0;
     };
+    // The key a digest would like to have; when another digest holds it, the next free one
+    // is taken. Replaceable so tests can force two digests onto one proposal.
+    using KeyProposal = std::function<std::uint64_t(const ContentHasher::Digest&)>;
 
-    // Computes, in parallel on the workers, the keys of every candidate that shares its size
-    // with another candidate. Logs nothing: failures are kept and logged when the key is
-    // first asked for, in the order of the walk.
-    Platform::Task<void> Prepare(std::vector<Candidate> candidates);
+    explicit ContentKeyTable(KeyProposal proposal = {});
+    ~ContentKeyTable();
+    ContentKeyTable(const ContentKeyTable&) = delete;
+    ContentKeyTable& operator=(const ContentKeyTable&) = delete;
 
-    // The key of the file, 0 when it has none (an empty file, a read failure). A file not
-    // prepared is computed now, consistently with the prepared ones.
-    Platform::Task<std::uint64_t> KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size);
+    // Starts keying, on the workers, every candidate (given in walk order) that shares its
+    // size with another. Completes once the work is planned, before any file is read.
+    Platform::Task<void> Start(std::vector<Candidate> candidates);
 
+    // The key of the file, 0 when it has none (an empty file, a read failure, a stopped
+    // scan). now is the file's status as the walk sees it; a file that differs from what
+    // was read (rewritten meanwhile) is keyed again. Without it the status is read here.
+    Platform::Task<std::uint64_t> KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size,
+                                        std::optional<ContentHasher::Stamp> now);
+
+    // Drops the jobs not yet started; running ones end at their next read.
+    void Stop();
+    // Completes when no worker of this table is running any more.
+    Platform::Task<void> Drained();
+    bool Idle() const;
+    // Stops and forgets every key.
     void Clear();
 
 private:
-    // What the file looked like when its key was taken; a file that differs from it later
-    // (rewritten during the scan) is keyed again.
-    struct Stamp {
-        std::uint64_t Size = 0;
-        std::int64_t Modified = 0;
-        std::int64_t Changed = 0;
-        bool operator==(const Stamp&) const = default;
-    };
+    struct Pipeline;
+    struct JobAwaiter;
+    struct DrainAwaiter;
     struct Entry {
-        Stamp When;
+        ContentHasher::Stamp When;
         std::uint64_t Size = 0;
         std::uint64_t Key = 0;
         std::string Error; // non-empty: the key could not be computed; logged once
@@ -58,11 +77,25 @@ private:
     };
     enum class Bucket { Unique, Whole };
 
-    static std::uint64_t UniqueKey(std::uint64_t fingerprint, std::uint64_t size);
-    static Stamp StampOf(const Platform::Storage::ItemStatus& status);
+    // The stored key of a digest: always the same for one digest, never one of another.
+    std::uint64_t KeyForDigest(const ContentHasher::Digest& digest);
+    // A key nobody holds yet.
+    std::uint64_t FreshKey(std::uint64_t proposal);
+    void Finalize(std::size_t job);
+    static std::shared_ptr<Pipeline> Plan(std::vector<Candidate> candidates);
+    Platform::Task<std::uint64_t> ComputeNow(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size,
+                                             std::optional<ContentHasher::Stamp> now);
 
-    std::unordered_map<std::string, Entry> entries_;             // by full path
+    struct DigestHash {
+        std::size_t operator()(const ContentHasher::Digest& d) const noexcept;
+    };
+
+    KeyProposal proposal_;
+    std::shared_ptr<Pipeline> pipeline_;
+    std::unordered_map<std::string, Entry> entries_;                     // by full path
     std::map<std::pair<std::uint64_t, std::uint64_t>, Bucket> buckets_; // (size, fingerprint)
+    std::unordered_map<ContentHasher::Digest, std::uint64_t, DigestHash> keyOfDigest_;
+    std::unordered_set<std::uint64_t> takenKeys_;
 };
 
 } // namespace Velmora::Services

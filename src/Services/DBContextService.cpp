@@ -100,6 +100,25 @@ void InsertAll(StorageContext& context, const char* sql, std::vector<T>& records
     for (std::size_t i = 0; i < records.size(); ++i) records[i].ID = keys[i];
 }
 
+// Scan records are written once per batch of a walk and a rescan restores them, so their
+// commits skip the wait for the disk (in write-ahead-log mode the database stays whole after
+// a crash; only the last batches may be lost). Everything else stays durable.
+class ScanRecordWrite {
+public:
+    explicit ScanRecordWrite(StorageContext& context) : db_(context.Database()) {
+        db_.exec("PRAGMA synchronous = NORMAL");
+    }
+    ~ScanRecordWrite() {
+        try {
+            db_.exec("PRAGMA synchronous = FULL");
+        } catch (...) {
+        }
+    }
+
+private:
+    SQLite::Database& db_;
+};
+
 template <class T, class Read>
 std::vector<T> ReadAll(const char* sql, Read read) {
     StorageContext context;
@@ -146,7 +165,9 @@ void InsertSettings(StorageContext& context, const SettingsModel& m, std::int32_
 // ---- Duplicate candidates -------------------------------------------------------------
 
 bool DBContextService::AddFiles(std::vector<FileContentModel>& fileContentModels) {
+    if (fileContentModels.empty()) return true; // nothing to save
     return Write([&](StorageContext& context) {
+        ScanRecordWrite relaxed(context);
         InsertAll(context, InsertFileSql, fileContentModels, [](SQLite::Statement& s, const FileContentModel& m) {
             s.bind(2, Signed(m.FileSize));
             BindText(s, 3, m.AccessKey);

@@ -43,6 +43,7 @@ void ScanService::Initialize(std::shared_ptr<Interfaces::IFileStorageContextServ
     if (!fileStorageContextService) throw std::invalid_argument("fileStorageContextService");
     if (!scanComponentService) throw std::invalid_argument("scanComponentService");
     totalFilesCount_ = 0;
+    stopRequested_ = std::make_shared<std::atomic<bool>>(false);
     scanServiceType = std::move(scanComponentService);
     _fileStorageContextService = std::move(fileStorageContextService);
     FilesData.clear();

@@ -1,4 +1,5 @@
 #pragma once
+#include "DataModel/Model/SettingsModel.h"
 #include "Interfaces/IScanService.h"
 #include "Services/AppearanceScan.h"
 #include "Services/ContentKeyTable.h"
@@ -6,7 +7,9 @@
 #include "Shared/FolderContentModelComparer.h"
 #include "Shared/OrdinalIgnoreCaseComparer.h"
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +43,10 @@ public:
     Platform::Task<void> ProcessFiles(std::shared_ptr<Platform::IProgress<double>> progress) override;
     Platform::Task<void> GetAllFoldersDeep(std::vector<std::shared_ptr<Platform::Storage::StorageFolder>> Folders) override;
     Platform::Task<void> CreateQueryOptionsForUserLibrary() override;
+    // Ends a running walk at its next file: the records of the batches stored so far stay,
+    // nothing more is stored, and the content keys not yet computed are dropped. The next
+    // Initialize starts afresh.
+    void Stop() override;
 
     // The file's size and modification time, retrying a disconnected medium with growing
     // waits; nothing when they cannot be read (each failure logged).
@@ -51,20 +58,24 @@ public:
     std::size_t QueryCount() const { return QueryList.size(); }
     const Platform::Storage::QueryOptions* SearchQueryOptions() const { return searchQueryOptions_.get(); }
     bool FirstSeenMapsEmpty() const { return FilesData.empty() && NSHashFilesData.empty(); }
+    // No content key is being computed on the workers.
+    bool ContentKeysIdle() const { return contentKeys_.Idle(); }
 
 private:
     // Records in insertion order, a path at most once (the batch is stored in that order).
+    // Equal paths are what makes records equal under Comparer, so only the paths are kept.
     template <typename T, typename Comparer>
     class RecordSet {
     public:
         void Add(T record) {
-            if (seen_.insert(record).second) items_.push_back(std::move(record));
+            if (paths_.insert(record.Path).second) items_.push_back(std::move(record));
         }
+        bool Contains(const std::string& path) const { return paths_.contains(path); }
         std::vector<T>& Items() { return items_; }
         std::size_t Count() const { return items_.size(); }
 
     private:
-        std::unordered_set<T, Comparer, Comparer> seen_;
+        std::unordered_set<std::optional<std::string>> paths_;
         std::vector<T> items_;
     };
     using FirstSeen = std::pair<std::string, std::string>; // (token, full path)
@@ -81,7 +92,27 @@ private:
                                std::exception_ptr failure);
 
     // Walk (ScanServiceWalk.cpp)
-    Platform::Task<void> PrepareContentKeys();
+    // What the checks of one batch will read from disk, read at once on a worker: the first
+    // files they reopen and, for content keys, the status of the files they pair.
+    struct BatchLookups {
+        struct Reopened {
+            StorageFilePtr File;
+            std::exception_ptr Error;
+        };
+        std::unordered_map<std::string, Reopened> FirstFiles;                               // by path
+        std::unordered_map<std::string, std::optional<ContentHasher::Stamp>> CurrentStatus; // by path
+        void Clear() {
+            FirstFiles.clear();
+            CurrentStatus.clear();
+        }
+    };
+    Platform::Task<void> StartContentKeys();
+    // Stores the records of the batch just walked (when given) and reads the lookups of the
+    // next batch, in one worker trip.
+    Platform::Task<void> StoreAndLookAhead(std::vector<DataModel::Model::FileContentModel>* records,
+                                           const std::vector<StorageFilePtr>& next, const std::string& token,
+                                           DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    bool StopRequested() const { return stopRequested_ && stopRequested_->load(); }
     Platform::Task<void> CheckFilesBySimilarity(StorageFilePtr current_file, std::uint64_t file_size, std::string token);
     Platform::Task<void> ProcessGroupedSimilarImageFiles();
 
@@ -93,6 +124,8 @@ private:
     Platform::Task<void> CheckFilesByNameKey(StorageFilePtr current_file, std::uint64_t file_size, std::string token,
                                              std::string key, bool byNameOnly);
     Platform::Task<StorageFilePtr> ReopenFirstFile(const FirstSeen& first);
+    // The status of a file of the batch as read ahead; none when it was not.
+    std::optional<ContentHasher::Stamp> StatusNow(const Platform::Storage::StorageFile& file) const;
     // The first file seen of this size; none when this is the first (it is then remembered).
     std::optional<FirstSeen> FirstOfSize(std::uint64_t file_size, const std::string& token, const std::string& path);
     // Both records of a matched pair, each path once per batch.
@@ -116,6 +149,20 @@ private:
     std::shared_ptr<Interfaces::IScanComponentService> scanServiceType;
     // Content keys of the current walk, each file's computed once.
     ContentKeyTable contentKeys_;
+    // Set by Stop; a new one per Initialize.
+    std::shared_ptr<std::atomic<bool>> stopRequested_ = std::make_shared<std::atomic<bool>>(false);
+    // The folder of each token the walk took, so first files are reopened without going
+    // through the stored folder-access list.
+    std::unordered_map<std::string, QueryFolder> walkFolders_;
+    BatchLookups lookups_;
+    // Files already walked, by device and inode: a file reached through two paths is checked
+    // once. The files stay held by their queries for the whole walk.
+    struct FileIdHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const noexcept {
+            return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ULL ^ id.second);
+        }
+    };
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, const Platform::Storage::StorageFile*, FileIdHash> seenFiles_;
     // The appearance criterion's measuring and grouping.
     AppearanceScan appearanceScan_;
 };

@@ -1,5 +1,6 @@
 #include "Services/ScanService.h"
 
+#include "Platform/Async/Awaitables.h"
 #include "Platform/DateTimeText.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageFile.h"
@@ -25,8 +26,32 @@ FileContentModel Record(const Platform::Storage::StorageFile& file, const std::s
 } // namespace
 
 Platform::Task<ScanService::StorageFilePtr> ScanService::ReopenFirstFile(const FirstSeen& first) {
-    auto folder = co_await Platform::Storage::FutureAccessList::GetFolderAsync(first.first);
-    co_return co_await folder->GetFileAsync(Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), first.second));
+    // Read ahead for the batch on a worker, as a rule.
+    if (auto found = lookups_.FirstFiles.find(first.second); found != lookups_.FirstFiles.end()) {
+        if (found->second.Error) std::rethrow_exception(found->second.Error);
+        co_return found->second.File;
+    }
+    // The walk keeps the folder of every token it took; the stored list is the way back only
+    // for a token the walk did not take.
+    std::shared_ptr<Platform::Storage::StorageFolder> folder;
+    if (auto kept = walkFolders_.find(first.first); kept != walkFolders_.end())
+        folder = kept->second;
+    else
+        folder = co_await Platform::Storage::FutureAccessList::GetFolderAsync(first.first);
+    auto relative = Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), first.second);
+    auto work = [folder, relative] {
+        auto task = folder->GetFileAsync(relative);
+        return task.IsCompleted() ? task.Result() : nullptr;
+    };
+    auto file = co_await Platform::RunOnWorker(std::move(work));
+    if (!file) file = co_await folder->GetFileAsync(relative);
+    co_return file;
+}
+
+std::optional<ContentHasher::Stamp> ScanService::StatusNow(const Platform::Storage::StorageFile& file) const {
+    if (auto found = lookups_.CurrentStatus.find(file.Path()); found != lookups_.CurrentStatus.end() && found->second)
+        return found->second;
+    return std::nullopt;
 }
 
 std::optional<ScanService::FirstSeen> ScanService::FirstOfSize(std::uint64_t file_size, const std::string& token,
@@ -73,7 +98,8 @@ Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_fil
     auto first = it->second;
     auto firstFile = co_await ReopenFirstFile(first);
     // Under the name criterion the first file's size is its own.
-    std::uint64_t firstSize = byNameOnly ? (co_await firstFile->GetBasicPropertiesAsync()).Size : file_size;
+    // The reopened file's status was read as it was reopened.
+    std::uint64_t firstSize = byNameOnly ? firstFile->StatusWhenMade().Size : file_size;
     auto a = Record(*firstFile, first.first, firstSize);
     auto b = Record(*current_file, token, file_size);
     if (!byNameOnly) {
@@ -87,9 +113,11 @@ Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_fil
     auto first = FirstOfSize(file_size, token, current_file->Path());
     if (!first) co_return;
     auto firstFile = co_await ReopenFirstFile(*first);
-    auto hash1 = co_await contentKeys_.KeyOf(firstFile, file_size);
+    const auto& reopened = firstFile->StatusWhenMade();
+    ContentHasher::Stamp firstNow{reopened.Size, reopened.ModifiedNanoseconds, reopened.ChangedNanoseconds};
+    auto hash1 = co_await contentKeys_.KeyOf(firstFile, file_size, firstNow);
     if (hash1 == 0) co_return;
-    auto hash2 = co_await contentKeys_.KeyOf(current_file, file_size);
+    auto hash2 = co_await contentKeys_.KeyOf(current_file, file_size, StatusNow(*current_file));
     if (hash2 == 0) co_return;
     auto a = Record(*firstFile, first->first, file_size);
     auto b = Record(*current_file, token, file_size);

@@ -8,9 +8,15 @@
 #include "Platform/Storage/StorageErrors.h"
 #include "Platform/Storage/StorageFile.h"
 #include "Platform/Storage/StorageFileQueryResult.h"
+#include "Platform/Storage/StorageFolder.h"
 #include "Services/ScanFailure.h"
 #include "Shared/Constants.h"
+#include "Shared/OrdinalIgnoreCaseComparer.h"
 
+#include <cerrno>
+#include <chrono>
+#include <malloc.h>
+#include <set>
 #include <stdexcept>
 
 namespace Velmora::Services {
@@ -84,29 +90,153 @@ Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWi
     co_return std::nullopt;
 }
 
-Platform::Task<void> ScanService::PrepareContentKeys() {
-    // Every file of every query with its size, so each content key is computed once, in
-    // parallel, before the walk. Nothing here is logged or stored: the walk does that in its
-    // own order, and files this step cannot read are left to the walk.
-    std::vector<ContentKeyTable::Candidate> candidates;
+// Every file the walk will reach, with its size, in walk order, so the content keys are
+// computed on the workers ahead of the walk. Nothing here is logged or stored: the walk does
+// that in its own order, and files this step passes over are left to the walk.
+Platform::Task<void> ScanService::StartContentKeys() {
+    std::vector<std::vector<StorageFilePtr>> perQuery;
     for (auto& [query, count] : QueryList) {
         if (count == 0) continue;
         auto files = co_await query->GetFilesAsync();
-        for (auto& file : files) {
-            if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) continue;
-            try {
-                auto properties = co_await file->GetBasicPropertiesAsync();
-                candidates.push_back({file, properties.Size});
-            } catch (...) {
+        if (files.size() > count) files.resize(count);
+        perQuery.push_back(std::move(files));
+    }
+    // Sorted out on a worker: for a large scan this is tens of milliseconds of work.
+    auto collect = [perQuery = std::move(perQuery)] {
+        std::vector<ContentKeyTable::Candidate> candidates;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+        for (const auto& files : perQuery) {
+            for (const auto& file : files) {
+                if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) continue;
+                if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
+                candidates.push_back({file, file->StatusWhenMade().Size});
             }
         }
+        return candidates;
+    };
+    auto candidates = co_await Platform::RunOnWorker(std::move(collect));
+    co_await contentKeys_.Start(std::move(candidates));
+}
+
+namespace {
+
+// The key under which a criterion pairs files; none for criteria without first-seen maps.
+std::optional<std::string> PairingKey(SettingsModel::ScanAlgorithm algorithm, bool contentByAppearance,
+                                      const Platform::Storage::StorageFile& file, std::uint64_t size) {
+    using A = SettingsModel::ScanAlgorithm;
+    switch (algorithm) {
+    case A::SameContent:
+    case A::SameSize: return std::to_string(size);
+    case A::SameName: return Shared::OrdinalIgnoreCaseComparer::Fold(file.Name());
+    case A::SameNameSize: return Shared::OrdinalIgnoreCaseComparer::Fold(std::to_string(size) + file.Name());
+    case A::SameAppearance:
+        if (contentByAppearance) return std::to_string(size);
+        return std::nullopt;
     }
-    co_await contentKeys_.Prepare(std::move(candidates));
+    return std::nullopt;
+}
+
+} // namespace
+
+Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model::FileContentModel>* records,
+                                                    const std::vector<StorageFilePtr>& next, const std::string& token,
+                                                    SettingsModel::ScanAlgorithm algorithm) {
+    using A = SettingsModel::ScanAlgorithm;
+    lookups_.Clear();
+    // Which files of the next batch will pair, and with which first file: the walk's own
+    // first-seen rule run ahead over the prefetched sizes. A guess that turns out wrong only
+    // means the check reads what it needs itself.
+    const bool contentByAppearance = algorithm == A::SameAppearance && !IsImageScanComponent();
+    const bool content = algorithm == A::SameContent || contentByAppearance;
+    std::vector<std::pair<QueryFolder, std::string>> reopen; // (folder, first file's path)
+    std::vector<std::string> status;
+    std::unordered_map<std::string, std::string> firstInBatch; // folded key → path
+    std::set<std::pair<std::uint64_t, std::uint64_t>> ids;
+    for (const auto& file : next) {
+        if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) continue;
+        if (auto id = file->FileId(); id.second != 0 && (seenFiles_.contains(id) || !ids.insert(id).second)) continue;
+        const auto size = file->StatusWhenMade().Size;
+        auto key = PairingKey(algorithm, contentByAppearance, *file, size);
+        if (!key) continue;
+        std::optional<FirstSeen> first;
+        const bool bySize = algorithm == A::SameContent || algorithm == A::SameSize || contentByAppearance;
+        if (bySize) {
+            if (auto it = FilesData.find(size); it != FilesData.end()) first = it->second;
+        } else {
+            auto name = algorithm == A::SameName ? file->Name() : std::to_string(size) + file->Name();
+            if (auto it = NSHashFilesData.find(name); it != NSHashFilesData.end()) first = it->second;
+        }
+        if (!first) {
+            auto [it, added] = firstInBatch.try_emplace(*key, file->Path());
+            if (added) continue;
+            first = FirstSeen{token, it->second};
+        }
+        if (!lookups_.FirstFiles.contains(first->second)) {
+            auto folder = walkFolders_.find(first->first);
+            if (folder != walkFolders_.end()) {
+                lookups_.FirstFiles[first->second] = {};
+                reopen.emplace_back(folder->second, first->second);
+            }
+        }
+        if (content) status.push_back(file->Path());
+    }
+    if (!records && reopen.empty() && status.empty()) co_return;
+
+    struct Found {
+        std::vector<BatchLookups::Reopened> reopened;
+        std::vector<std::optional<ContentHasher::Stamp>> status;
+    };
+    std::vector<std::string> reopenPaths;
+    reopenPaths.reserve(reopen.size());
+    for (const auto& r : reopen) reopenPaths.push_back(r.second);
+    std::shared_ptr<Interfaces::IFileStorageContextService> store = records ? _fileStorageContextService : nullptr;
+    auto work = [store, records, reopen = std::move(reopen), status] {
+        if (store) store->AddFiles(*records);
+        Found found;
+        // The first files came from the walk's own queries, below their folders, so reading
+        // their status again (without following a final link) is the whole of reopening them.
+        for (const auto& [folder, path] : reopen) {
+            BatchLookups::Reopened r;
+            try {
+                auto now = Platform::Storage::ReadItemStatus(path, true);
+                if (now.IsDirectory) throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
+                r.File = std::make_shared<Platform::Storage::StorageFile>(path, now);
+            } catch (...) {
+                r.Error = std::current_exception();
+            }
+            found.reopened.push_back(std::move(r));
+        }
+        for (const auto& path : status) {
+            try {
+                auto s = Platform::Storage::ReadItemStatus(path);
+                found.status.emplace_back(ContentHasher::Stamp{s.Size, s.ModifiedNanoseconds, s.ChangedNanoseconds});
+            } catch (...) {
+                found.status.emplace_back(std::nullopt);
+            }
+        }
+        return found;
+    };
+    auto found = co_await Platform::RunOnWorker(std::move(work));
+    for (std::size_t i = 0; i < reopenPaths.size(); ++i) {
+        if (found.reopened[i].File || found.reopened[i].Error)
+            lookups_.FirstFiles[reopenPaths[i]] = std::move(found.reopened[i]);
+        else
+            lookups_.FirstFiles.erase(reopenPaths[i]);
+    }
+    for (std::size_t i = 0; i < status.size(); ++i) lookups_.CurrentStatus[status[i]] = found.status[i];
+}
+
+void ScanService::Stop() {
+    stopRequested_->store(true);
+    contentKeys_.Stop();
 }
 
 Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgress<double>> progress) {
     if (!_fileStorageContextService) throw std::logic_error("Initialize must come first.");
+    auto stop = stopRequested_;
     std::uint32_t processed = 1;
+    // Read once per scan: the settings cannot change while a scan runs (the navigation pane
+    // is disabled meanwhile), and a read per file cost a database query each.
     auto algorithm = Settings()->JQSettings().ScanAlgorithmType;
     Platform::Log::Information("Algo: " + AlgorithmName(algorithm));
     Platform::Log::Information("Total files: " + std::to_string(totalFilesCount_));
@@ -120,19 +250,36 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     }
 
     using A = SettingsModel::ScanAlgorithm;
+    const bool appearance = algorithm == A::SameAppearance && IsImageScanComponent();
     contentKeys_.Clear();
-    if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !IsImageScanComponent()))
-        co_await PrepareContentKeys();
+    if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance)) co_await StartContentKeys();
 
-    // One file reached through two paths (a linked or mounted folder, a hard link) is checked
-    // once: paired with itself it would offer the only copy for deletion.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seenFiles;
+    // The walk hands the UI thread back at every worker trip (once per batch) and, should a
+    // stretch of checks run long, after a few milliseconds.
+    constexpr auto Slice = std::chrono::milliseconds(8);
+    auto sliceStart = std::chrono::steady_clock::now();
+    seenFiles_.clear();
+    walkFolders_.clear();
+    bool stopped = false;
     for (auto& [query, count] : QueryList) {
-        auto token = Platform::Storage::FutureAccessList::Add(query->Folder());
+        if (stop->load()) break;
+        // The list is a file written through to the disk: taken on a worker.
+        auto folder = query->Folder();
+        auto add = [folder] { return Platform::Storage::FutureAccessList::Add(folder); };
+        auto token = co_await Platform::RunOnWorker(std::move(add));
+        walkFolders_[token] = folder;
+        std::vector<DataModel::Model::FileContentModel>* toStore = nullptr;
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
-            FileSameContentModelsList = {};
             auto files = co_await query->GetFilesAsync(index, BatchSize);
+            co_await StoreAndLookAhead(toStore, files, token, algorithm);
+            sliceStart = std::chrono::steady_clock::now();
+            FileSameContentModelsList = {};
             for (auto& file : files) {
+                if (stop->load()) break;
+                if (std::chrono::steady_clock::now() - sliceStart > Slice) {
+                    co_await Platform::Yield();
+                    sliceStart = std::chrono::steady_clock::now();
+                }
                 // 64-bit arithmetic: processed × 100 overflows 32 bits beyond 42 million files.
                 report(static_cast<double>(static_cast<std::uint64_t>(processed) * 100U / totalFilesCount_));
                 if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) {
@@ -140,10 +287,12 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                     ++processed;
                     continue;
                 }
+                // One file reached through two paths (a linked or mounted folder, a hard link)
+                // is checked once: paired with itself it would offer the only copy for deletion.
                 if (auto id = file->FileId(); id.second != 0) {
-                    auto [seen, first] = seenFiles.try_emplace(id, file->Path());
+                    auto [seen, first] = seenFiles_.try_emplace(id, file.get());
                     if (!first) {
-                        Platform::Log::Information("File: " + file->Path() + " is the same file as " + seen->second +
+                        Platform::Log::Information("File: " + file->Path() + " is the same file as " + seen->second->Path() +
                                                    "; skipped");
                         ++processed;
                         continue;
@@ -157,13 +306,13 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                 std::uint64_t size = properties->Size;
                 std::exception_ptr failure;
                 try {
-                    switch (Settings()->JQSettings().ScanAlgorithmType) {
+                    switch (algorithm) {
                     case A::SameContent: co_await CheckFilesByContent(file, size, token); break;
                     case A::SameName: co_await CheckFilesByName(file, size, token); break;
                     case A::SameSize: co_await CheckFilesBySize(file, size, token); break;
                     case A::SameNameSize: co_await CheckFilesByNameSize(file, size, token); break;
                     case A::SameAppearance:
-                        if (IsImageScanComponent())
+                        if (appearance)
                             co_await CheckFilesBySimilarity(file, size, token);
                         else
                             co_await CheckFilesByContent(file, size, token);
@@ -176,15 +325,35 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                 if (failure) LogFileFailure(file->Path(), size, token, failure);
                 ++processed;
             }
-            _fileStorageContextService->AddFiles(FileSameContentModelsList.Items());
+            if (stop->load()) {
+                stopped = true; // the batch cut short is not stored
+                break;
+            }
+            toStore = &FileSameContentModelsList.Items();
         }
+        if (stopped) break;
+        // The query's last batch is stored before the next query takes its token.
+        const std::vector<StorageFilePtr> none;
+        if (toStore) co_await StoreAndLookAhead(toStore, none, token, algorithm);
     }
-
+    lookups_.Clear();
+    walkFolders_.clear();
+    seenFiles_.clear();
     FilesData.clear();
     NSHashFilesData.clear();
+    // Every file of the walk is known by now; the queries need not keep them.
+    for (auto& entry : QueryList) entry.first->ReleaseFiles();
+    // Keys nobody asked for (files that failed in the walk) are not computed any further.
+    contentKeys_.Stop();
+    co_await contentKeys_.Drained();
     contentKeys_.Clear();
-    if (Settings()->JQSettings().ScanAlgorithmType == A::SameAppearance && IsImageScanComponent())
-        co_await ProcessGroupedSimilarImageFiles();
+    // What the walk held goes back to the system, not only to the allocator.
+    ::malloc_trim(0);
+    if (stopped || stop->load()) {
+        Platform::Log::Information("Scan stopped.");
+        co_return;
+    }
+    if (appearance) co_await ProcessGroupedSimilarImageFiles();
 }
 
 void ScanService::LogFileFailure(const std::string& path, std::uint64_t size, const std::string& token,

@@ -102,7 +102,9 @@ void JsonTextWriter::AppendQuoted(std::string& out, std::string_view value) {
         case 0x2029: unicodeEscape(static_cast<unsigned long>(cp)); break;
         default:
             if (cp < 0) {
-                TextEncoding::AppendUtf8(out, 0xFFFD);
+                // A byte that is not UTF-8 (from a file name) is kept, so the name still
+                // names the file when it is read back.
+                out.push_back(value[i]);
             } else if (cp < 0x20) {
                 unicodeEscape(static_cast<unsigned long>(cp));
             } else {

@@ -21,7 +21,7 @@ public:
     void Bool(bool value);
     void Int(std::int64_t value);
     void UInt(std::uint64_t value);
-    // UTF-8 text; malformed bytes are written as U+FFFD so the file always reads back.
+    // UTF-8 text; bytes that are not UTF-8 (parts of a file name) are written unchanged.
     void String(std::string_view value);
 
     std::string Take() { return std::move(out_); }

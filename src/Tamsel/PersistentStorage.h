@@ -3,6 +3,7 @@
 #include "Platform/Async/Task.h"
 #include "Tamsel/JsonSerializer.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,9 @@ namespace Velmora::Tamsel {
 class PersistentStorage {
 public:
     PersistentStorage() = delete;
+
+    // The most a settings file may hold; its five values need a few hundred bytes.
+    static constexpr std::uint64_t MaxFileBytes = std::uint64_t{16} << 20;
 
     // The application's local data folder.
     static std::string AppFolder();

@@ -1,59 +1,33 @@
 #include "Tamsel/TextEncoding.h"
 
+#include "Platform/Storage/ByteOrderMark.h"
+
+#include <stdexcept>
+
 namespace Velmora::Tamsel {
 
 namespace {
-constexpr unsigned long Replacement = 0xFFFD;
+// Invalid bytes of file names travel through the JSON parser, which takes UTF-8 only, as
+// code points of the last private-use block: byte b as U+10FF00 + b (b is 0x80 to 0xFF), and
+// a real code point of that block as U+10FF00 followed by U+10FF00 + its low byte.
+constexpr unsigned long EscapeBase = 0x10FF00;
 
-bool IsValidUtf8(std::string_view text) {
+// How many bytes the protected form adds: 3 for an invalid byte (1 becomes 4), 4 for a
+// code point of the block (4 become 8).
+std::size_t ProtectionGrowth(std::string_view text) {
+    std::size_t growth = 0;
     for (std::size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;
         }
         std::size_t len = 0;
-        if (TextEncoding::DecodeOne(text, i, len) < 0) return false;
+        const long cp = TextEncoding::DecodeOne(text, i, len);
+        if (cp < 0) growth += 3;
+        else if (static_cast<unsigned long>(cp) >= EscapeBase) growth += 4;
         i += len;
     }
-    return true;
-}
-
-// UTF-16 or UTF-32 code units of the given width and byte order, as UTF-8.
-std::string DecodeUnits(std::string_view bytes, int width, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size());
-    auto unitAt = [&](std::size_t pos) {
-        unsigned long v = 0;
-        for (int k = 0; k < width; ++k) {
-            auto b = static_cast<unsigned char>(bytes[pos + (bigEndian ? k : width - 1 - k)]);
-            v = (v << 8) | b;
-        }
-        return v;
-    };
-    std::size_t i = 0;
-    const std::size_t whole = bytes.size() - bytes.size() % width;
-    while (i < whole) {
-        unsigned long u = unitAt(i);
-        i += width;
-        if (width == 2 && u >= 0xD800 && u <= 0xDBFF) {
-            if (i < whole) {
-                unsigned long low = unitAt(i);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    i += width;
-                    TextEncoding::AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                    continue;
-                }
-            }
-            TextEncoding::AppendUtf8(out, Replacement);
-        } else if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) {
-            TextEncoding::AppendUtf8(out, Replacement);
-        } else {
-            TextEncoding::AppendUtf8(out, u);
-        }
-    }
-    if (whole != bytes.size()) TextEncoding::AppendUtf8(out, Replacement);
-    return out;
+    return growth;
 }
 } // namespace
 
@@ -84,33 +58,24 @@ long TextEncoding::DecodeOne(std::string_view text, std::size_t pos, std::size_t
     return static_cast<long>(cp);
 }
 
-void TextEncoding::AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+void TextEncoding::AppendUtf8(std::string& out, unsigned long cp) { Platform::Storage::ByteOrderMark::AppendUtf8(out, cp); }
 
-std::string TextEncoding::ToValidUtf8(std::string text) {
-    if (IsValidUtf8(text)) return text;
+std::optional<std::string> TextEncoding::ProtectInvalidBytes(std::string_view text, std::size_t maxGrowth) {
+    const std::size_t growth = ProtectionGrowth(text);
+    if (growth == 0) return std::nullopt;
+    if (growth > maxGrowth) {
+        throw std::runtime_error("The file's text holds more bytes that are not UTF-8 than its file names can have.");
+    }
     std::string out;
-    out.reserve(text.size() + 16);
+    out.reserve(text.size() + growth);
     for (std::size_t i = 0; i < text.size();) {
         std::size_t len = 0;
-        long cp = DecodeOne(text, i, len);
+        const long cp = DecodeOne(text, i, len);
         if (cp < 0) {
-            AppendUtf8(out, Replacement);
+            AppendUtf8(out, EscapeBase + static_cast<unsigned char>(text[i]));
+        } else if (static_cast<unsigned long>(cp) >= EscapeBase) {
+            AppendUtf8(out, EscapeBase);
+            AppendUtf8(out, EscapeBase + (static_cast<unsigned long>(cp) & 0xFF));
         } else {
             out.append(text, i, len);
         }
@@ -119,15 +84,35 @@ std::string TextEncoding::ToValidUtf8(std::string text) {
     return out;
 }
 
-std::string TextEncoding::DecodeWithByteOrderMark(std::string bytes) {
-    auto starts = [&](std::string_view mark) { return std::string_view(bytes).substr(0, mark.size()) == mark; };
-    using namespace std::string_view_literals;
-    if (starts("\xEF\xBB\xBF"sv)) return ToValidUtf8(bytes.erase(0, 3));
-    if (starts("\x00\x00\xFE\xFF"sv)) return DecodeUnits(std::string_view(bytes).substr(4), 4, true);
-    if (starts("\xFF\xFE\x00\x00"sv)) return DecodeUnits(std::string_view(bytes).substr(4), 4, false);
-    if (starts("\xFE\xFF"sv)) return DecodeUnits(std::string_view(bytes).substr(2), 2, true);
-    if (starts("\xFF\xFE"sv)) return DecodeUnits(std::string_view(bytes).substr(2), 2, false);
-    return ToValidUtf8(std::move(bytes));
+void TextEncoding::RestoreInvalidBytes(std::string& text) {
+    // Every code point of the block starts with F4 8F BC to F4 8F BF.
+    if (text.find("\xF4\x8F") == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 0;
+        const long cp = DecodeOne(text, i, len);
+        if (cp >= 0 && static_cast<unsigned long>(cp) >= EscapeBase) {
+            const unsigned long low = static_cast<unsigned long>(cp) & 0xFF;
+            if (low >= 0x80) {
+                out.push_back(static_cast<char>(low));
+                i += len;
+                continue;
+            }
+            if (low == 0 && i + len < text.size()) {
+                std::size_t nextLen = 0;
+                const long next = DecodeOne(text, i + len, nextLen);
+                if (next >= 0 && static_cast<unsigned long>(next) >= EscapeBase) {
+                    AppendUtf8(out, static_cast<unsigned long>(next));
+                    i += len + nextLen;
+                    continue;
+                }
+            }
+        }
+        out.append(text, i, len);
+        i += len;
+    }
+    text = std::move(out);
 }
 
 } // namespace Velmora::Tamsel

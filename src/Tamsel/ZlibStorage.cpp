@@ -1,7 +1,8 @@
 #include "Tamsel/ZlibStorage.h"
 
-#include "Tamsel/LocalFile.h"
-#include "Tamsel/TextEncoding.h"
+#include "Platform/Storage/ByteOrderMark.h"
+#include "Platform/Storage/FileReplacement.h"
+#include "Platform/Storage/RegularFile.h"
 
 #include <zlib.h>
 
@@ -11,9 +12,6 @@ namespace Velmora::Tamsel {
 
 namespace {
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-// Content up to this size is kept while inflating; beyond it only the size is counted
-// until the stream is known to stay within the limit, then it is inflated again.
-constexpr std::uint64_t KeepWhileInflating = std::uint64_t{64} << 20;
 
 class Deflater {
 public:
@@ -62,12 +60,12 @@ public:
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
-    // Inflates the file; keeps the content in `content` while keep allows, returns its size.
-    std::uint64_t Run(const std::string& file, std::string* content, std::uint64_t keep) {
+    // Inflates the file into content; refuses content beyond MaxContentBytes.
+    void Run(const std::string& file, std::string& content) {
         std::uint64_t total = 0;
         bool finished = false;
         unsigned char buffer[1 << 16];
-        LocalFile::ReadChunks(file, [&](std::string_view chunk) {
+        Platform::Storage::RegularFile::ReadChunks(file, [&](std::string_view chunk) {
             z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
             z_.avail_in = static_cast<uInt>(chunk.size());
             while (!finished && (z_.avail_in > 0 || z_.avail_out == 0)) {
@@ -80,16 +78,10 @@ public:
                 const std::size_t produced = sizeof buffer - z_.avail_out;
                 total += produced;
                 if (total > ZlibStorage::MaxContentBytes) {
-                    throw std::runtime_error("The results file is too large: its content exceeds 1 GiB.");
+                    throw std::runtime_error("The results file is too large: its content exceeds " +
+                                             std::to_string(ZlibStorage::MaxContentBytes >> 20) + " MiB.");
                 }
-                if (content) {
-                    if (total <= keep) {
-                        content->append(reinterpret_cast<char*>(buffer), produced);
-                    } else {
-                        std::string().swap(*content);
-                        content = nullptr;
-                    }
-                }
+                content.append(reinterpret_cast<char*>(buffer), produced);
                 if (r == Z_STREAM_END) finished = true;
                 if (r == Z_BUF_ERROR) break;
             }
@@ -99,7 +91,6 @@ public:
         if (!finished) {
             throw std::runtime_error("The file is not a results file: its compressed content is empty or ends early.");
         }
-        return total;
     }
 
 private:
@@ -117,18 +108,13 @@ std::string ZlibStorage::Compress(std::string_view text) {
 }
 
 void ZlibStorage::WriteCompressedText(const std::string& file, std::string_view text) {
-    LocalFile::ReplaceContent(file, Compress(text));
+    Platform::Storage::FileReplacement::ReplaceContent(file, Compress(text));
 }
 
 std::string ZlibStorage::ReadCompressedText(const std::string& file) {
     std::string content;
-    const std::uint64_t size = Inflater().Run(file, &content, KeepWhileInflating);
-    if (size > KeepWhileInflating) {
-        content.clear();
-        content.reserve(size);
-        Inflater().Run(file, &content, MaxContentBytes);
-    }
-    return TextEncoding::DecodeWithByteOrderMark(std::move(content));
+    Inflater().Run(file, content);
+    return Platform::Storage::ByteOrderMark::Decode(std::move(content));
 }
 
 } // namespace Velmora::Tamsel

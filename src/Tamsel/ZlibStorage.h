@@ -17,9 +17,10 @@ class ZlibStorage {
 public:
     ZlibStorage() = delete;
 
-    // The most decompressed content a results file may have; larger content is refused
-    // before it is held in memory.
-    static constexpr std::uint64_t MaxContentBytes = std::uint64_t{1} << 30;
+    // The most decompressed content a results file may have (some 88 000 rows with long
+    // paths, the most its document may hold); larger content is refused while it is
+    // inflated, so loading any file stays within a few hundred MB.
+    static constexpr std::uint64_t MaxContentBytes = std::uint64_t{32} << 20;
 
     // Writes the record into the file at the path, replacing its whole content; a failed
     // write leaves the earlier file as it was.

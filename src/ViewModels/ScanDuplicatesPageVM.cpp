@@ -13,6 +13,7 @@
 #include "Shared/AppMessenger.h"
 #include "Shared/PathText.h"
 #include "Tamsel/FolderService.h"
+#include "ViewModels/PageMessages.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -31,8 +32,6 @@ std::shared_ptr<T> Require(const char* what) {
     if (!service) throw std::logic_error(std::string("The ") + what + " service is not registered.");
     return service;
 }
-
-void SendScanState(bool inProgress) { Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(inProgress)); }
 
 // A progress value in the culture's general number form ("33", "12,5").
 std::string NumberText(double value) {
@@ -209,22 +208,10 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
         co_await ScanService()->GetQueryListFromFolderModels(std::move(chosen));
         SetIsAnalyzing(false);
         co_await ScanService()->ProcessFiles(iprogress);
-        listMadeAt_ = Platform::DateTimeOffset::Now();
-        loadedList_ = false;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        RecoverFromFailure();
-        std::rethrow_exception(failure);
-    }
-    // The arrangement runs to its first wait before the panels change, and holds the rows
-    // until its list is complete.
-    Platform::Forget(ArrangeDuplicates(std::move(busy)));
-    SetFolderListVisibility(Visibility::Collapsed);
-    SetProgressBarVisibility(Visibility::Collapsed);
-    SetSortButtonEnabled(true);
-    SetClearButtonEnabled(true);
+    AfterFilePass(std::move(busy), failure);
 }
 
 FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
@@ -241,15 +228,21 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
         co_await ScanService()->CreateQueryOptionsForUserLibrary();
         SetIsAnalyzing(false);
         co_await ScanService()->ProcessFiles(iprogress);
-        listMadeAt_ = Platform::DateTimeOffset::Now();
-        loadedList_ = false;
     } catch (...) {
         failure = std::current_exception();
     }
+    AfterFilePass(std::move(busy), failure);
+}
+
+void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::exception_ptr failure) {
     if (failure) {
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
+    listMadeAt_ = Platform::DateTimeOffset::Now();
+    loadedList_ = false;
+    // The arrangement runs to its first wait before the panels change, and holds the rows
+    // until its list is complete.
     Platform::Forget(ArrangeDuplicates(std::move(busy)));
     SetFolderListVisibility(Visibility::Collapsed);
     SetProgressBarVisibility(Visibility::Collapsed);
@@ -264,7 +257,7 @@ void ScanDuplicatesPageVM::RecoverFromFailure() {
     SetProgressBarVisibility(Visibility::Visible);
     SetSortButtonEnabled(false);
     SetClearButtonEnabled(false);
-    SendScanState(false);
+    PageMessages::SendScanState(false);
 }
 
 void ScanDuplicatesPageVM::Progress_ProgressChanged(double value) {

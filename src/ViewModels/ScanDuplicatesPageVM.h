@@ -50,6 +50,7 @@ public:
     // Adds a picked or dropped folder (none is ignored).
     Platform::Task<void> ProcessFolder(StorageFolderPtr folder);
     bool IsFolderProper(const StorageFolderPtr& folder) const;
+    // The parameter of both is the chosen folder itself, a shared_ptr<FolderModel>.
     void RemoveFolder(const std::any& parameter);
     Platform::FireAndForget ViewFolder(std::any parameter);
     // Marks every chosen folder that has an ancestor in the list; earlier marks are cleared.
@@ -58,6 +59,9 @@ public:
     Platform::FireAndForget ScanFolders();
     // Scans the user libraries when the page's kind is the library kind.
     Platform::FireAndForget CheckIsUserLibraryScan();
+    // Reads every stored record, forms the sets and fills the list (nothing while the rows
+    // are held); completes once the list is complete.
+    Platform::Task<void> ArrangeDuplicates();
     void LoadSelectedFoldersIntoSelectionFilter();
     Platform::FireAndForget ClearScanResults();
     void ClearContents();
@@ -74,6 +78,7 @@ public:
     // --- Deleting, backing up, opening, saving and loading ---
     Platform::FireAndForget DeleteDuplicates();
     Platform::FireAndForget BackupFiles();
+    // The parameter of both is the row itself, a Row; anything else is ignored.
     Platform::FireAndForget ViewFile(std::any parameter);
     Platform::FireAndForget ViewFolderOfDuplicate(std::any parameter);
     Platform::FireAndForget SaveDuplicateResults();
@@ -112,6 +117,9 @@ private:
     bool IsUserLibraryScan() const;
     // Back to choosing folders and scan-state false, for a scan or arrangement that failed.
     void RecoverFromFailure();
+    // After a scan's file pass: rethrows its failure once the page is usable again, else
+    // starts the arrangement and shows the results panels.
+    void AfterFilePass(Busy busy, std::exception_ptr failure);
     Platform::Task<void> ArrangeDuplicates(Busy busy);
     template <typename T>
     Platform::Task<void> ArrangeGroups(Groups<T> groups, Busy busy);
@@ -129,7 +137,7 @@ private:
     // The row's file, reached through its access-key folder and the path relative to it.
     static Platform::Task<StorageFilePtr> ReopenFile(Row row);
     // Refuses a file whose size or modification time changed since the list was made.
-    Platform::Task<void> CheckUnchanged(const Row& row, const StorageFilePtr& file) const;
+    Platform::Task<void> CheckUnchanged(Row row, StorageFilePtr file) const;
 
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
     bool loadedList_ = false;

@@ -1,21 +1,18 @@
 // Acting on the listed files: deleting, backing up, opening a file and its folder.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
-#include "Interfaces/IMessageDialogService.h"
 #include "Platform/Launcher.h"
 #include "Platform/Log.h"
-#include "Platform/Mvvm/Messenger.h"
-#include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageErrors.h"
 #include "Platform/Storage/StorageFile.h"
 #include "Platform/Storage/StorageFolder.h"
-#include "Shared/AppMessenger.h"
 #include "Shared/Constants.h"
 #include "Shared/CoreAppSettings.h"
 #include "Shared/PathText.h"
 #include "Tamsel/FileService.h"
 #include "Tamsel/FolderService.h"
+#include "ViewModels/PageMessages.h"
 
 #include <stdexcept>
 #include <unordered_map>
@@ -31,30 +28,16 @@ using Platform::Storage::StorageFolder;
 
 namespace {
 
-void SendScanState(bool inProgress) { Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(inProgress)); }
-
-std::shared_ptr<Interfaces::IMessageDialogService> Dialogs() {
-    auto service = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-    if (!service) throw std::logic_error("The message dialog service is not registered.");
-    return service;
-}
-
-std::string MessageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown failure.";
-    }
-}
-
-// What the user is told when some files of a deletion or backup failed.
+// The failed files of a deletion or backup: each is logged as it fails, the first one and
+// the count are what the user is told.
 struct FailureTally {
     int Count = 0;
     std::string First;
-    void Add(const std::string& path, const std::exception_ptr& error) {
-        if (Count++ == 0) First = path + ": " + MessageOf(error);
+    void Add(const std::string& attempt, const std::optional<std::string>& path, const std::exception_ptr& error) {
+        const auto message = PageMessages::MessageOf(error);
+        Platform::Log::Information(attempt + path.value_or(std::string()));
+        Platform::Log::Error(message);
+        if (Count++ == 0) First = path.value_or(std::string()) + ": " + message;
     }
     std::exception_ptr Summary(int total, const std::string& verb) const {
         return std::make_exception_ptr(std::runtime_error(std::to_string(Count) + " of " + std::to_string(total) +
@@ -75,7 +58,7 @@ Task<ScanDuplicatesPageVM::StorageFilePtr> ScanDuplicatesPageVM::ReopenFile(Row 
     co_return co_await folder->GetFileAsync(relative);
 }
 
-Task<void> ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& file) const {
+Task<void> ScanDuplicatesPageVM::CheckUnchanged(Row row, StorageFilePtr file) const {
     const auto properties = co_await file->GetBasicPropertiesAsync();
     if (properties.Size != row->FileSize)
         throw std::runtime_error("The file is now " + std::to_string(properties.Size) + " bytes, not the listed " +
@@ -94,11 +77,11 @@ FireAndForget ScanDuplicatesPageVM::DeleteDuplicates() {
     if (FileContentModels())
         for (const auto& row : *FileContentModels()) checkedCount += IsCheckedFile(row) ? 1 : 0;
     if (checkedCount == 0) {
-        co_await Dialogs()->ShowSelectAFileDialog();
+        co_await PageMessages::Dialogs()->ShowSelectAFileDialog();
         co_return;
     }
     if (Settings().DeletionPromptMode == SettingsModel::DeletionPrompt::Enable) {
-        const auto answer = co_await Dialogs()->ShowDeletionWarningDialog();
+        const auto answer = co_await PageMessages::Dialogs()->ShowDeletionWarningDialog();
         if (answer != ContentDialogResult::Primary) co_return;
     }
     const auto mode = Settings().Deletion == SettingsModel::DeletionMode::Permanent ? StorageDeleteOption::PermanentDelete
@@ -110,7 +93,7 @@ FireAndForget ScanDuplicatesPageVM::DeleteDuplicates() {
 Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMode, std::int32_t checkedFilesCount) {
     auto self = shared_from_this();
     Platform::Log::Information("Deletion mode: " + Platform::Storage::ToString(deletionMode));
-    SendScanState(true);
+    PageMessages::SendScanState(true);
     iprogress->Report(0);
     SetProgressBarVisibility(Platform::Visibility::Visible);
 
@@ -136,9 +119,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
         }
         if (failure) {
             // The file and its record stay, and so does its checked row.
-            Platform::Log::Information("Tried to delete file: " + row->Path.value_or(std::string()));
-            Platform::Log::Error(MessageOf(failure));
-            failures.Add(row->Path.value_or(std::string()), failure);
+            failures.Add("Tried to delete file: ", row->Path, failure);
         } else {
             const auto path = *row->Path;
             const int records = std::max(1, recordsOfPath[path]);
@@ -151,13 +132,13 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
         ++visited;
     }
     SetTotalDuplicatesSize(CheckedSize());
-    SendScanState(false);
+    PageMessages::SendScanState(false);
     if (failures.Count == 0) {
         auto rate = RateApp();
         co_await rate;
     } else {
         const auto summary = failures.Summary(checkedFilesCount, "deleted");
-        co_await Dialogs()->ShowExceptionRaisedDialog("Some files could not be deleted.", summary);
+        co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Some files could not be deleted.", summary);
     }
     if (!HasFileRow() && !IsUserLibraryScan()) ClearContents();
 }
@@ -166,8 +147,8 @@ Task<void> ScanDuplicatesPageVM::RateApp() {
     try {
         // Without an absolute review address there is nothing to open, so nothing is asked.
         if (!Shared::CoreAppSettings::UserRated() && Platform::Launcher::IsAbsoluteUri(Shared::Constants::APP_REVIEW_LINK())) {
-            const auto answer = co_await Dialogs()->ShowFilesDeletedDialog();
-            if (answer == ContentDialogResult::Primary) co_await Dialogs()->ShowRatingDialog();
+            const auto answer = co_await PageMessages::Dialogs()->ShowFilesDeletedDialog();
+            if (answer == ContentDialogResult::Primary) co_await PageMessages::Dialogs()->ShowRatingDialog();
         }
     } catch (const std::exception& e) {
         Platform::Log::Error(e.what());
@@ -185,12 +166,12 @@ FireAndForget ScanDuplicatesPageVM::BackupFiles() {
         for (const auto& row : *FileContentModels())
             if (IsCheckedFile(row)) checked.push_back(row);
     if (checked.empty()) {
-        co_await Dialogs()->ShowSelectAFileDialog();
+        co_await PageMessages::Dialogs()->ShowSelectAFileDialog();
         co_return;
     }
     auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync();
     if (!folder) co_return;
-    SendScanState(true);
+    PageMessages::SendScanState(true);
     iprogress->Report(0);
     SetProgressBarVisibility(Platform::Visibility::Visible);
     const auto count = static_cast<std::int32_t>(checked.size());
@@ -204,20 +185,16 @@ FireAndForget ScanDuplicatesPageVM::BackupFiles() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) {
-            Platform::Log::Information("Tried to backup file: " + row->Path.value_or(std::string()));
-            Platform::Log::Error(MessageOf(failure));
-            failures.Add(row->Path.value_or(std::string()), failure);
-        }
+        if (failure) failures.Add("Tried to backup file: ", row->Path, failure);
         iprogress->Report(static_cast<double>(std::int64_t{visited} * 100 / count));
         ++visited;
     }
-    SendScanState(false);
+    PageMessages::SendScanState(false);
     if (failures.Count == 0) {
-        co_await Dialogs()->ShowFilesBackedupDialog();
+        co_await PageMessages::Dialogs()->ShowFilesBackedupDialog();
     } else {
         const auto summary = failures.Summary(count, "backed up");
-        co_await Dialogs()->ShowExceptionRaisedDialog("Some files could not be backed up.", summary);
+        co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Some files could not be backed up.", summary);
     }
 }
 
@@ -240,7 +217,7 @@ FireAndForget ScanDuplicatesPageVM::ViewFile(std::any parameter) {
     } catch (const Platform::Storage::NotFoundException& e) {
         Platform::Log::Error(std::string("File not found: ") + e.what());
     } catch (...) {
-        Platform::Log::Error(MessageOf(failure));
+        Platform::Log::Error(PageMessages::MessageOf(failure));
     }
 }
 
@@ -259,7 +236,7 @@ FireAndForget ScanDuplicatesPageVM::ViewFolderOfDuplicate(std::any parameter) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Platform::Log::Error("Error viewing folder of duplicate: " + MessageOf(failure));
+    if (failure) Platform::Log::Error("Error viewing folder of duplicate: " + PageMessages::MessageOf(failure));
 }
 
 } // namespace Velmora::ViewModels

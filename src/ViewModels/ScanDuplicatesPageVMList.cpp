@@ -2,15 +2,12 @@
 // menu, the summary and clearing.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
-#include "Interfaces/IMessageDialogService.h"
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
-#include "Platform/Mvvm/Messenger.h"
-#include "Platform/Mvvm/ServiceCollection.h"
-#include "Shared/AppMessenger.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
 #include "Shared/Utility.h"
+#include "ViewModels/PageMessages.h"
 
 #include <chrono>
 #include <limits>
@@ -24,8 +21,6 @@ using Platform::Visibility;
 
 namespace {
 
-void SendScanState(bool inProgress) { Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(inProgress)); }
-
 bool IsTextKeyed(SettingsModel::ScanAlgorithm algorithm) {
     return algorithm == SettingsModel::ScanAlgorithm::SameName || algorithm == SettingsModel::ScanAlgorithm::SameNameSize;
 }
@@ -34,6 +29,14 @@ bool IsTextKeyed(SettingsModel::ScanAlgorithm algorithm) {
 constexpr auto PopulationSlice = std::chrono::milliseconds(8);
 
 } // namespace
+
+Task<void> ScanDuplicatesPageVM::ArrangeDuplicates() {
+    auto self = shared_from_this();
+    auto busy = TryEnterBusy();
+    if (!busy) co_return;
+    auto work = ArrangeDuplicates(std::move(busy));
+    co_await work;
+}
 
 Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy) {
     auto self = shared_from_this();
@@ -87,7 +90,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(Groups<T> groups) {
     auto self = shared_from_this();
     SetFileContentModels(std::make_shared<Shared::FileRowList>());
     SetIsAnalyzing(true);
-    SendScanState(true);
+    PageMessages::SendScanState(true);
     auto populate = PopulateFileContentModels<T>(std::move(groups), 0);
     const auto setCount = co_await populate;
     LoadSelectedFoldersIntoSelectionFilter();
@@ -98,7 +101,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(Groups<T> groups) {
         auto clear = ClearAfterConfirmation(true);
         co_await clear;
     }
-    SendScanState(false);
+    PageMessages::SendScanState(false);
 }
 
 template <typename T>
@@ -210,8 +213,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::ClearScanResults() {
 Task<void> ScanDuplicatesPageVM::ClearAfterConfirmation(bool bypassBusy) {
     auto self = shared_from_this();
     if (HasFileRow()) {
-        auto dialogs = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-        const auto answer = co_await dialogs->ShowNewScanSessionStartDialog();
+        const auto answer = co_await PageMessages::Dialogs()->ShowNewScanSessionStartDialog();
         if (answer != Platform::ContentDialogResult::Primary) co_return;
         // Something may have taken the rows while the question was open.
         if (!bypassBusy && IsBusy()) co_return;

@@ -1,15 +1,12 @@
 // Saving the list to a results file and loading one back.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
-#include "Interfaces/IMessageDialogService.h"
 #include "Platform/Log.h"
-#include "Platform/Mvvm/Messenger.h"
-#include "Platform/Mvvm/ServiceCollection.h"
-#include "Shared/AppMessenger.h"
 #include "Shared/Constants.h"
 #include "Shared/Utility.h"
 #include "Tamsel/FileService.h"
 #include "Tamsel/ZlibStorage.h"
+#include "ViewModels/PageMessages.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -18,28 +15,6 @@ namespace Velmora::ViewModels {
 
 using Platform::FireAndForget;
 namespace C = Shared::Constants;
-
-namespace {
-
-void SendScanState(bool inProgress) { Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(inProgress)); }
-
-std::shared_ptr<Interfaces::IMessageDialogService> Dialogs() {
-    auto service = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-    if (!service) throw std::logic_error("The message dialog service is not registered.");
-    return service;
-}
-
-std::string MessageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown failure.";
-    }
-}
-
-} // namespace
 
 FireAndForget ScanDuplicatesPageVM::SaveDuplicateResults() {
     auto self = shared_from_this();
@@ -58,8 +33,8 @@ FireAndForget ScanDuplicatesPageVM::SaveDuplicateResults() {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    Platform::Log::Error(MessageOf(failure));
-    co_await Dialogs()->ShowExceptionRaisedDialog("Duplicate results save failed.", failure);
+    Platform::Log::Error(PageMessages::MessageOf(failure));
+    co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results save failed.", failure);
 }
 
 FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
@@ -69,7 +44,7 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
     auto file = co_await Tamsel::FileService::GetSingleFileAsync(C::DUPLICATES_RESULTS_FILE_EXTENSION);
     if (!file) co_return;
     SetIsAnalyzing(true);
-    SendScanState(true);
+    PageMessages::SendScanState(true);
     std::exception_ptr failure;
     try {
         auto load = Tamsel::ZlibStorage::LoadAsync<Models::DuplicateResultsSnapshot>(file->Path());
@@ -82,11 +57,11 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
         failure = std::current_exception();
     }
     if (failure) {
-        Platform::Log::Error(MessageOf(failure));
-        co_await Dialogs()->ShowExceptionRaisedDialog("Duplicate results load failed.", failure);
+        Platform::Log::Error(PageMessages::MessageOf(failure));
+        co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results load failed.", failure);
     }
     SetIsAnalyzing(false);
-    SendScanState(false);
+    PageMessages::SendScanState(false);
 }
 
 Models::DuplicateResultsSnapshot ScanDuplicatesPageVM::CreateDuplicateResultsSnapshot() const {

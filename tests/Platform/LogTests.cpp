@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fcntl.h>
 #include <regex>
 #include <sys/file.h>
@@ -15,8 +16,18 @@ using Velmora::Tests::ReadLines;
 using Velmora::Tests::ScopedDataDir;
 using Velmora::Tests::TempDir;
 
+std::string LocalDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%d-%m-%Y", &local);
+    return text;
+}
+
 TEST(LogTest, WritesTheLineFormatWithCrlfAndAppendsAcrossRuns) {
     ScopedDataDir data;
+    const std::string dayBefore = LocalDate();
     Shared::Utility::ConfigureLogger();
     Platform::Log::Warning("skipped a file");
     Platform::Log::Error("two\nlines");
@@ -24,6 +35,7 @@ TEST(LogTest, WritesTheLineFormatWithCrlfAndAppendsAcrossRuns) {
     Platform::Log::Shutdown();
     Shared::Utility::ConfigureLogger(); // a second run
     Platform::Log::Shutdown();
+    const std::string dayAfter = LocalDate();
 
     const auto text = ReadFile(data.Dir().Path() / "JQLog.txt");
     ASSERT_GE(text.size(), 3u);
@@ -32,6 +44,8 @@ TEST(LogTest, WritesTheLineFormatWithCrlfAndAppendsAcrossRuns) {
     auto lines = ReadLines(data.Dir().Path() / "JQLog.txt");
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_TRUE(std::regex_match(lines[0], line));
+    // Day first, then month: the stamp is today's local date as dd-MM-yyyy.
+    EXPECT_TRUE(lines[0].substr(0, 10) == dayBefore || lines[0].substr(0, 10) == dayAfter) << lines[0];
     EXPECT_EQ(lines[0].substr(20), "[Information] ***Logging Started***");
     EXPECT_EQ(lines[1].substr(20), "[Warning] skipped a file");
     EXPECT_EQ(lines[2].substr(20), "[Error] two");
@@ -39,6 +53,20 @@ TEST(LogTest, WritesTheLineFormatWithCrlfAndAppendsAcrossRuns) {
     EXPECT_EQ(lines[4].substr(20), "[Information] braces {0} and % stay");
     EXPECT_EQ(lines[5].substr(20), "[Information] ***Logging Started***");
     EXPECT_NE(text.find("skipped a file\r\n"), std::string::npos);
+}
+
+// A file name placed in a message cannot start a line of its own or carry bytes that are
+// not UTF-8 into the log.
+TEST(LogTest, EscapedNamesKeepOneEventOnOneLine) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/home/u/plain é €.txt", "/home/u/plain é €.txt"},
+        {"/a\n01-01-2027 00:00:00 [Error] forged", "/a\\n01-01-2027 00:00:00 [Error] forged"},
+        {"/a\r\t\x01\x7f\\b", "/a\\r\\t\\x01\\x7F\\\\b"},
+        {"/a\xFF\xFE.txt", "/a\\xFF\\xFE.txt"},
+        {"/a\xC2\x85\xE2\x80\xA8\xE2\x80\xA9", "/a\\u0085\\u2028\\u2029"},
+        {"/a\xE2\x82", "/a\\xE2\\x82"},
+    };
+    for (const auto& [name, escaped] : cases) EXPECT_EQ(Platform::Log::Escaped(name), escaped) << name;
 }
 
 TEST(LogTest, StopsWritingOnceTheFileReachesItsLimit) {

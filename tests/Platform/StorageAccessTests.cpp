@@ -54,6 +54,32 @@ TEST(FutureAccessList, DamagedListCountsAsEmptyAndIsReplaced) {
     EXPECT_EQ(Await(FutureAccessList::GetFolderAsync(token))->Path(), dir.Str());
 }
 
+// A folder whose name is not UTF-8 keeps its bytes across a restart (the list read anew
+// from its file); entries stay in memory between changes.
+TEST(FutureAccessList, FolderNamesThatAreNotUtf8SurviveTheFileAndLookUpsComeFromMemory) {
+    TestDispatcher();
+    ScopedDataDir data;
+    TempDir dir;
+    auto odd = Folder(dir.MakeDir("chosen\xFF\xFE"));
+    auto plain = Folder(dir.MakeDir("plain"));
+    auto oddToken = FutureAccessList::Add(odd);
+    auto plainToken = FutureAccessList::Add(plain);
+    const std::string text = ReadFile(LocalFolder::Combine("FutureAccessList.json"));
+    EXPECT_NE(text.find("\"" + plain->Path() + "\""), std::string::npos) << text; // valid names as plain text
+    FutureAccessList::Invalidate();
+    EXPECT_EQ(Await(FutureAccessList::GetFolderAsync(oddToken))->Path(), odd->Path());
+    EXPECT_EQ(Await(FutureAccessList::GetFolderAsync(plainToken))->Path(), plain->Path());
+
+    // Look-ups do not read the file again until the list changes or is invalidated.
+    std::ofstream(LocalFolder::Combine("FutureAccessList.json"), std::ios::trunc) << "{}";
+    EXPECT_TRUE(FutureAccessList::ContainsItem(oddToken));
+    FutureAccessList::Invalidate();
+    EXPECT_FALSE(FutureAccessList::ContainsItem(oddToken));
+    auto again = FutureAccessList::Add(odd);
+    EXPECT_EQ(FutureAccessList::Count(), 1u);
+    EXPECT_EQ(Await(FutureAccessList::GetFolderAsync(again))->Path(), odd->Path());
+}
+
 TEST(StorageFolder, ReopensItemsBelowItButRefusesPathsThatLeaveIt) {
     TestDispatcher();
     TempDir outside;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -219,4 +221,27 @@ TEST(StorageFolder, ListsDirectItemsByNameWithoutTreatingLinksAsFolders) {
     EXPECT_EQ(ReadFile(created->Path()), "b");
     EXPECT_EQ(Await(root->CreateFileAsync("b.txt", CreationCollisionOption::GenerateUniqueName))->Name(), "b (2).txt");
     EXPECT_THROW(Await(root->CreateFileAsync("b.txt", CreationCollisionOption::FailIfExists)), UnexpectedStorageException);
+}
+
+// Two items of one name in the trash keep apart, each with its own record of where it was,
+// percent-encoded so that any name reads back.
+TEST(StorageFile, TrashedItemsOfOneNameGetTheirOwnRecords) {
+    TestDispatcher();
+    TempDir dir;
+    auto first = File(dir.Write("a/same name%.txt", "first"));
+    auto second = File(dir.Write("b/same name%.txt", "second"));
+    Await(first->DeleteAsync());
+    Await(second->DeleteAsync());
+    const auto info1 = ReadFile(TrashDir() / "info" / "same name%.txt.trashinfo");
+    const auto info2 = ReadFile(TrashDir() / "info" / "same name%.txt.2.trashinfo");
+    EXPECT_EQ(ReadFile(TrashDir() / "files" / "same name%.txt"), "first");
+    EXPECT_EQ(ReadFile(TrashDir() / "files" / "same name%.txt.2"), "second");
+    auto encoded = [](const fs::path& p) {
+        std::string out;
+        for (char c : p.string()) out += c == ' ' ? std::string("%20") : c == '%' ? std::string("%25") : std::string(1, c);
+        return out;
+    };
+    EXPECT_NE(info1.find("\nPath=" + encoded(dir.Path() / "a" / "same name%.txt") + "\n"), std::string::npos) << info1;
+    EXPECT_NE(info2.find("\nPath=" + encoded(dir.Path() / "b" / "same name%.txt") + "\n"), std::string::npos) << info2;
+    EXPECT_TRUE(std::regex_search(info2, std::regex("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")));
 }

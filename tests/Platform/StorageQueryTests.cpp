@@ -136,8 +136,9 @@ TEST_F(QueryTree, QueryEnumeratesOnceAndPagesThroughItsResult) {
     EXPECT_EQ(Await(root->CreateFileQueryWithOptions(Options(""))->GetItemCountAsync()), 10u);
 }
 
-TEST_F(QueryTree, UnreadableSubfolderIsSkippedWithOneWarning) {
-    if (RunningAsRoot()) GTEST_SKIP() << "root reads every folder";
+// Runs as the user nobody in a root run of the suite (see run_unprivileged.sh).
+TEST_F(QueryTree, UnprivilegedUnreadableSubfolderIsSkippedWithOneWarning) {
+    if (RunningAsRoot()) GTEST_SKIP() << "root reads every folder; this test runs again as nobody";
     TempDir logDir;
     auto logPath = logDir.Path() / "log.txt";
     Log::Configure(logPath.string(), 1 << 20);
@@ -153,6 +154,26 @@ TEST_F(QueryTree, UnreadableSubfolderIsSkippedWithOneWarning) {
     fs::permissions(dir.Path() / "root", fs::perms::none);
     EXPECT_THROW(Run(Options("")), AccessDeniedException);
     fs::permissions(dir.Path() / "root", fs::perms::owner_all);
+}
+
+// A folder that can be listed but not entered: each entry whose status cannot be read is
+// left out with its own warning, and the walk goes on with the rest.
+TEST_F(QueryTree, UnprivilegedEntriesWhoseStatusFailsAreSkippedOneByOne) {
+    if (RunningAsRoot()) GTEST_SKIP() << "root reads every folder; this test runs again as nobody";
+    TempDir logDir;
+    auto logPath = logDir.Path() / "log.txt";
+    Log::Configure(logPath.string(), 1 << 20);
+    fs::permissions(dir.Path() / "root" / "sub", fs::perms::owner_read);
+    auto names = Run(Options(""));
+    fs::permissions(dir.Path() / "root" / "sub", fs::perms::owner_all);
+    Log::Shutdown();
+    EXPECT_EQ(names, (Names{"a.jpg", "b.JPG", "excluded/h.jpg", "excluded/nested/i.jpg", "sub2/g.jpeg", "we\"ird/q.jpg"}));
+    auto lines = ReadLines(logPath);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string sub = root->Path() + "/sub";
+    EXPECT_NE(lines[0].find("[Warning] Skipped an item whose properties cannot be read: " + sub + "/d.png"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("[Warning] Skipped an item whose properties cannot be read: " + sub + "/e.jpg"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("[Warning] Skipped a folder that cannot be read: " + sub + "/deeper"), std::string::npos) << lines[2];
 }
 
 TEST(QueryFilter, UnparsableFiltersAreErrorsNeverMatchAll) {

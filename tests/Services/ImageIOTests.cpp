@@ -147,7 +147,8 @@ TEST(ImageIO, UndecodableFilesFailWithTheirPath) {
         // Headers announcing 20000 x 20000 (400 megapixels) are refused before decoding.
         {"huge.png", PngHeader(20000, 20000)},
         {"huge.bmp", BmpHeader(20000, 20000)},
-        {"wide.png", PngHeader(100'000'001, 1)},
+        {"wide.png", PngHeader(150'000'001, 1)},
+        {"beyond.png", PngHeader(15000, 10001)},
     };
     for (const auto& c : cases) {
         const std::string path = (dir.Path() / c.name).string();
@@ -157,11 +158,30 @@ TEST(ImageIO, UndecodableFilesFailWithTheirPath) {
         EXPECT_THROW(SkiaImageIOService::LoadBitmapFromBuffer(path), ImageDecodeException);
         EXPECT_THROW(SkiaImageIOService::LoadImage(path), ImageDecodeException);
     }
-    // Exactly 100 megapixels is still allowed by the header check (the decoder then finds no
+    // Exactly 150 megapixels is still allowed by the header check (the decoder then finds no
     // pixel data in this stub).
     const std::string limit = (dir.Path() / "limit.png").string();
-    WriteBytes(limit, PngHeader(10000, 10000));
+    WriteBytes(limit, PngHeader(15000, 10000));
     ExpectDecodeFailure(io, limit);
+}
+
+// A phone photo of 120 megapixels is decoded at full size.
+TEST(ImageIO, A120MegapixelPhotoIsDecoded) {
+    Tests::TempDir dir;
+    const std::string path = (dir.Path() / "big.jpg").string();
+    Services::Operations::VipsImaging::EnsureStarted();
+    // A plain grey-ish gradient: cheap to make, and the decoder does the full work anyway.
+    vips::VImage xy = vips::VImage::xyz(12000, 10000);
+    vips::VImage band = (xy[0] / 50 + xy[1] / 40).cast(VIPS_FORMAT_UCHAR);
+    ASSERT_TRUE(Tests::SaveImage(band.bandjoin(band).bandjoin(band).copy(
+                                     vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)),
+                                 path, 60));
+    SkiaImageIOService io;
+    auto bitmap = io.LoadBitmap(path);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Width, 12000);
+    EXPECT_EQ(bitmap->Height, 10000);
+    EXPECT_EQ(bitmap->Pixels.size(), 12000u * 10000u * 4u);
 }
 
 TEST(ImageIO, FileFailuresPassThrough) {

@@ -13,6 +13,7 @@
 #include "Services/ScanService.h"
 #include "Shared/AppMessenger.h"
 #include "Shared/Utility.h"
+#include "Support/ScopedHome.h"
 #include "Support/ScriptedDialogHost.h"
 #include "Support/TestSupport.h"
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 using namespace Velmora;
@@ -30,6 +32,8 @@ using Platform::Storage::StorageFile;
 using Platform::Storage::StorageFolder;
 
 namespace {
+
+std::string Bytes(std::size_t n, char seed);
 
 // The stored records pass through unchanged; only the batch calls are counted.
 class CountingFileStore : public Interfaces::IFileStorageContextService {
@@ -129,6 +133,16 @@ protected:
             for (auto& m : g.Items) sets.back().insert(std::filesystem::path(*m.Path).filename().string());
         }
         return sets;
+    }
+
+    // A content scan of `files` files in `sizes` sizes (a size's files are copies), set up
+    // up to its walk.
+    void PrepareContentWalk(int files, int sizes) {
+        for (int i = 0; i < files; ++i)
+            tree_.Write("f" + std::to_string(1000 + i) + ".bin", Bytes(9000 + static_cast<std::size_t>(i % sizes), 'w'));
+        Settings(SettingsModel::ScanAlgorithm::SameContent);
+        scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
+        Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree_.Path())}));
     }
 
     std::vector<std::string> LogLines() { return Tests::ReadLines(logDir_.Path() / "log.txt"); }
@@ -340,22 +354,7 @@ public:
     std::vector<bool> States;
 };
 
-// Points HOME and the XDG user directories at a temporary folder for one test.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::filesystem::path& home) {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
-            saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    }
-    ~ScopedHome() {
-        for (auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> saved_;
-};
+using Tests::ScopedHome;
 } // namespace
 
 TEST_F(ScanServiceTest, BothSetUpsAnnounceAScanInProgress) {
@@ -416,4 +415,60 @@ TEST_F(ScanServiceTest, AFileRewrittenDuringTheWalkIsNotPairedByItsOldContent) {
     Settings(SettingsModel::ScanAlgorithm::SameContent);
     Scan({tree_.Path()});
     EXPECT_TRUE(ContentSets().empty());
+}
+
+// The walk suspends for real: the caller gets control back before it ends, and progress
+// reports reach the dispatcher while it runs, in order and ending at 100.
+TEST_F(ScanServiceTest, TheWalkReturnsToItsCallerAndProgressArrivesWhileItRuns) {
+    PrepareContentWalk(250, 50);
+    std::vector<double> values;
+    int duringWalk = 0;
+    auto progress = std::make_shared<Platform::Progress<double>>([&](double v) {
+        values.push_back(v);
+        if (store_->AddFilesCalls < 3) ++duringWalk; // the last batch is not stored yet
+    });
+    auto walk = scan_.ProcessFiles(progress);
+    EXPECT_FALSE(walk.IsCompleted());
+    dispatcher_->RunUntilIdle();
+    ASSERT_TRUE(walk.IsCompleted());
+    walk.Result();
+    EXPECT_GT(duringWalk, 100);
+    ASSERT_EQ(values.size(), 250U);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 100.0);
+    EXPECT_EQ(ContentSets().size(), 50U);
+}
+
+// Stopped midway, the walk ends at the next file: the batches stored so far stay whole,
+// nothing is computed any more, and the service scans again afterwards.
+TEST_F(ScanServiceTest, AStoppedScanLeavesWholeBatchesAndNoPendingWork) {
+    PrepareContentWalk(400, 100);
+    std::vector<double> values;
+    auto progress = std::make_shared<Platform::Progress<double>>([&](double v) {
+        values.push_back(v);
+        if (v >= 40) scan_.Stop();
+    });
+    auto walk = scan_.ProcessFiles(progress);
+    dispatcher_->RunUntilIdle();
+    ASSERT_TRUE(walk.IsCompleted());
+    walk.Result();
+    EXPECT_TRUE(scan_.ContentKeysIdle());
+    EXPECT_TRUE(scan_.FirstSeenMapsEmpty());
+    EXPECT_LT(values.back(), 100.0);
+    EXPECT_TRUE(Contains(LogLines(), "Scan stopped."));
+    // Only whole batches were stored: the first batch holds no pair, every later one 100
+    // pairs with the first batch's files, each pair whole.
+    auto stored = db_->GetFileContentModels();
+    ASSERT_GE(store_->AddFilesCalls, 1);
+    EXPECT_LT(store_->AddFilesCalls, 4);
+    EXPECT_EQ(stored.size(), 200U * static_cast<std::size_t>(store_->AddFilesCalls - 1));
+    std::map<std::uint64_t, int> perKey;
+    for (const auto& m : stored) ++perKey[m.Hash];
+    for (const auto& [key, n] : perKey) EXPECT_EQ(n % 2, 0) << key;
+
+    db_->CleanFileContents();
+    store_->AddFilesCalls = 0;
+    Scan({tree_.Path()});
+    EXPECT_EQ(store_->AddFilesCalls, 4);
+    EXPECT_EQ(ContentSets().size(), 100U);
 }

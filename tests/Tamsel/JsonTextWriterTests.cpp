@@ -14,8 +14,9 @@ TEST(JsonTextWriterTest, EscapesExactlyTheRequiredCharacters) {
         {"\xC2\x85|\xE2\x80\xA8|\xE2\x80\xA9", "\\u0085|\\u2028|\\u2029"},
         // Left as they are: DEL, other C1 controls, other non-ASCII, HTML-ish characters, slash.
         {"\x7f|\xC2\x86|é|€|\xF0\x9F\x98\x80|<>&'/", "\x7f|\xC2\x86|é|€|\xF0\x9F\x98\x80|<>&'/"},
-        // Malformed UTF-8 (a lone byte, a cut sequence, an encoded surrogate) becomes U+FFFD.
-        {"a\xFFz|\xE2\x82|\xED\xA0\x80", "a\xEF\xBF\xBDz|\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // Bytes that are not UTF-8 (a lone byte, a cut sequence, an encoded surrogate) are
+        // file-name bytes and stay as they are.
+        {"a\xFF\xFEz|\xE2\x82|\xED\xA0\x80", "a\xFF\xFEz|\xE2\x82|\xED\xA0\x80"},
     };
     for (const auto& [input, escaped] : cases) {
         std::string out;

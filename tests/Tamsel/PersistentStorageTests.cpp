@@ -1,5 +1,6 @@
 #include "Models/SettingsBackupModel.h"
 #include "Platform/LocalFolder.h"
+#include "Platform/Storage/StorageErrors.h"
 #include "Tamsel/PersistentStorage.h"
 #include "TamselTestSupport.h"
 
@@ -154,7 +155,7 @@ TEST_F(PersistentStorageTest, BadBackupFilesFailAndStayUnchanged) {
         }
         EXPECT_EQ(ReadFile(file), text);
     }
-    EXPECT_THROW(Restore(dir.Path() / "missing.JQP"), std::system_error);
+    EXPECT_THROW(Restore(dir.Path() / "missing.JQP"), Platform::Storage::StorageException);
 }
 
 TEST_F(PersistentStorageTest, FailedWriteLeavesTheEarlierBackup) {
@@ -162,7 +163,7 @@ TEST_F(PersistentStorageTest, FailedWriteLeavesTheEarlierBackup) {
     {
         FileSizeLimit limit(20);
         EXPECT_THROW(Await(PersistentStorage::UpdateUserSettingsToFile(file.string(), SettingsBackupModel{})),
-                     std::system_error);
+                     Platform::Storage::StorageException);
     }
     EXPECT_EQ(ReadFile(file), SevenLineBackup);
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"JQPSettings.JQP"});

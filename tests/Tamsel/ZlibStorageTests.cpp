@@ -1,4 +1,5 @@
 #include "Models/DuplicateResultsSnapshot.h"
+#include "Platform/Storage/StorageErrors.h"
 #include "Tamsel/ZlibStorage.h"
 #include "TamselTestSupport.h"
 
@@ -160,7 +161,7 @@ TEST_F(ZlibStorageTest, BadResultsFilesFailAndStayUnchanged) {
         }
         EXPECT_EQ(ReadFile(file), bytes);
     }
-    EXPECT_THROW(Load(dir.Path() / "missing.JQFR"), std::system_error);
+    EXPECT_THROW(Load(dir.Path() / "missing.JQFR"), Platform::Storage::StorageException);
 
     // The error names the place of the bad value.
     auto placed = dir.Write("placed.JQFR", DeflateWith(R"({"Items": [{}, {"FileSize": -1}]})", -15));
@@ -172,7 +173,7 @@ TEST_F(ZlibStorageTest, BadResultsFilesFailAndStayUnchanged) {
     }
 }
 
-// A stream of more than 1 GiB of zeros in about a megabyte: a flushed block of zeros refers
+// A stream of many MiB of zeros in a small file: a flushed block of zeros refers
 // only to the zeros before it, so it can be repeated.
 std::string ZeroBomb(std::size_t mebibytes) {
     z_stream z{};
@@ -202,7 +203,7 @@ long PeakMemoryKiB() {
     return usage.ru_maxrss;
 }
 
-TEST_F(ZlibStorageTest, ContentBeyondOneGibibyteIsRefusedWithoutHoldingIt) {
+TEST_F(ZlibStorageTest, ContentBeyondTheCapIsRefusedWithoutHoldingMore) {
     const std::string bomb = ZeroBomb(1025);
     ASSERT_LT(bomb.size(), 4u << 20);
     auto file = dir.Write("bomb.JQFR", bomb);
@@ -212,7 +213,7 @@ TEST_F(ZlibStorageTest, ContentBeyondOneGibibyteIsRefusedWithoutHoldingIt) {
         Load(file);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("1 GiB"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("32 MiB"), std::string::npos) << e.what();
     }
     EXPECT_LT(PeakMemoryKiB() - before, 256 * 1024);
     EXPECT_EQ(ReadFile(file), bomb);
@@ -226,7 +227,7 @@ TEST_F(ZlibStorageTest, FailedWriteLeavesTheEarlierResults) {
     for (int i = 0; i < 500; ++i) big.Items.push_back({1, "key" + std::to_string(i), "n" + std::to_string(i * 31), "d", "/p/" + std::to_string(i * 17), false, 0, true});
     {
         FileSizeLimit limit(before.size());
-        EXPECT_THROW(Save(file, big), std::system_error);
+        EXPECT_THROW(Save(file, big), Platform::Storage::StorageException);
     }
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"scanData.JQFR"});

@@ -32,6 +32,7 @@ class InformationPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PageHarness::Application();
+        TestDispatcher();
         Platform::Ioc::Default().ResetForTests();
         Platform::ServiceCollection services;
         services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
@@ -124,9 +125,26 @@ TEST_F(InformationPageTest, UpdateCheckAnswersWithTheRightDialog) {
         ASSERT_EQ(dialogs_->Shown.size(), 1u);
         EXPECT_EQ(dialogs_->Shown[0].Title, c.title);
         ASSERT_EQ(store_->InstallRequests.size(), c.installs);
-        if (c.installs) EXPECT_EQ(store_->InstallRequests[0], c.updates);
+        if (c.installs) {
+            EXPECT_EQ(store_->InstallRequests[0], c.updates);
+        }
         EXPECT_FALSE(page.updateCheckActive());
     }
+}
+
+TEST_F(InformationPageTest, LeavingThePageDuringACheckIsSafe) {
+    store_->HoldAnswer = true;
+    auto* page = new Views::AboutPage();
+    page->CheckUpdates_Click();
+    EXPECT_TRUE(page->updateCheckActive());
+    page->CheckUpdates_Click(); // a second check while one runs does nothing
+    delete page;
+    store_->Answer();
+    TestDispatcher()->RunUntilIdle();
+    ASSERT_EQ(dialogs_->Shown.size(), 1u);
+    dialogs_->Answer(ContentDialogResult::Primary);
+    TestDispatcher()->RunUntilIdle();
+    EXPECT_FALSE(dialogs_->HasOpenDialog());
 }
 
 TEST_F(InformationPageTest, TheCheckButtonIsDisabledWhileACheckRunsAndTheDefaultStoreFails) {

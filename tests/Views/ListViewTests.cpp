@@ -1,4 +1,5 @@
 #include "PageHarness.h"
+#include "fixtures/ResultRows.h"
 #include "Support/TestSupport.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageFolder.h"
@@ -17,28 +18,6 @@
 namespace Velmora::Tests {
 namespace {
 
-using Models::FileContentModelToDisplay;
-
-// A result list of sets of one header and three files, all showing real pictures.
-std::vector<std::shared_ptr<FileContentModelToDisplay>> Rows(int count, const std::string& token,
-                                                             const std::vector<std::string>& pictures) {
-    std::vector<std::shared_ptr<FileContentModelToDisplay>> rows;
-    for (int i = 0; i < count; ++i) {
-        auto row = std::make_shared<FileContentModelToDisplay>();
-        if (i % 4 == 0) {
-            row->IsDuplicateSetCompleted = true;
-            row->DuplicateSetCount = i / 4 + 1;
-        } else {
-            row->Path = pictures[static_cast<std::size_t>(i) % pictures.size()];
-            row->Name = std::filesystem::path(*row->Path).filename().string();
-            row->AccessKey = token;
-            row->FileSize = 1536u * static_cast<unsigned>(i);
-            row->CreatedDate = "March 02, 2024 - 10:15 AM";
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack) {
     PageHarness::Application();
@@ -53,7 +32,7 @@ TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack)
     }
     const auto token = Platform::Storage::FutureAccessList::Add(
         Await(Platform::Storage::StorageFolder::GetFolderFromPathAsync(pictures.Str())));
-    auto rows = Rows(20000, token, paths);
+    auto rows = Fixtures::ResultRows(20000, token, paths);
     auto list = std::make_shared<Shared::FileRowList>(rows);
 
     for (bool dark : {false, true}) {

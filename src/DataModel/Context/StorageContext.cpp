@@ -46,6 +46,9 @@ struct CachedConnection {
     FileIdentity Identity;
     std::unique_ptr<SQLite::Database> Db;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> Statements;
+    // Counts the connections this thread opened. A context remembers the one it used; a
+    // new connection may reuse the freed address of the old one, its number never.
+    std::uint64_t Generation = 0;
 
     void Close() {
         Statements.clear(); // statements go before their connection
@@ -64,6 +67,7 @@ SQLite::Database& Acquire(const std::string& path) {
     c.Path = path;
     c.Identity = Identify(path).value_or(FileIdentity {});
     c.Db = std::move(db);
+    ++c.Generation;
     return *c.Db;
 }
 
@@ -75,11 +79,15 @@ StorageContext::StorageContext(std::string databasePath) : path_(std::move(datab
 
 StorageContext::~StorageContext() {
     // Statements of a connection that was replaced meanwhile went with it.
-    if (!db_ || t_connection.Db.get() != db_) return;
+    if (!UsesCurrentConnection()) return;
     for (auto* s : handedOut_) s->tryReset();
     if (!::sqlite3_get_autocommit(db_->getHandle())) {
         ::sqlite3_exec(db_->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
+}
+
+bool StorageContext::UsesCurrentConnection() const {
+    return db_ && t_connection.Db && t_connection.Generation == generation_;
 }
 
 bool StorageContext::DatabaseExists() const { return Identify(path_).has_value(); }
@@ -87,10 +95,11 @@ bool StorageContext::DatabaseExists() const { return Identify(path_).has_value()
 SQLite::Database& StorageContext::Database() {
     // The file is checked once per context: swapping the connection under a context's open
     // transaction would free it while in use and split its writes.
-    if (db_ && t_connection.Db.get() == db_) return *db_;
+    if (UsesCurrentConnection()) return *db_;
     auto& db = Acquire(path_);
-    if (db_ && db_ != &db) handedOut_.clear(); // the old connection took its statements along
+    handedOut_.clear(); // an earlier connection took its statements along
     db_ = &db;
+    generation_ = t_connection.Generation;
     return db;
 }
 

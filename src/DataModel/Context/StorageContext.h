@@ -2,6 +2,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,11 @@ private:
     std::vector<std::string> AppliedMigrations();
 
     std::string path_;
+    // Whether db_ is still this thread's open connection.
+    bool UsesCurrentConnection() const;
+
     SQLite::Database* db_ = nullptr;
+    std::uint64_t generation_ = 0; // the thread's connection number db_ belongs to
     std::vector<SQLite::Statement*> handedOut_;
 };
 

@@ -17,6 +17,9 @@ public:
     // test dispatcher knows that more work is still to come.
     virtual void BeginBackgroundWork() {}
     virtual void EndBackgroundWork() {}
+    // The application is ending: everything posted from now on is dropped. Thread-safe;
+    // once it returns, no post is still under way.
+    virtual void Close() {}
 };
 
 // The process-wide dispatcher: the Qt event loop in the program, a manual one in tests.

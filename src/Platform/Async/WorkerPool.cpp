@@ -15,20 +15,29 @@ public:
     explicit Pool(unsigned n) {
         for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Loop(); });
     }
-    ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        ready_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
+    ~Pool() { Stop(false); }
     void Submit(std::function<void()> job) {
         {
             std::lock_guard lock(mutex_);
+            if (closed_) return;
             jobs_.push_back(std::move(job));
         }
         ready_.notify_one();
+    }
+    // Ends the threads; the queued jobs run first unless dropped.
+    void Stop(bool dropQueued) {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            if (dropQueued) {
+                closed_ = true;
+                dropped.swap(jobs_);
+            }
+        }
+        ready_.notify_all();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
     }
     unsigned Size() const { return static_cast<unsigned>(threads_.size()); }
 
@@ -51,6 +60,7 @@ private:
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> threads_;
     bool stopping_ = false;
+    bool closed_ = false;
 };
 
 Pool& Instance() {
@@ -61,5 +71,6 @@ Pool& Instance() {
 
 void WorkerPool::Submit(std::function<void()> job) { Instance().Submit(std::move(job)); }
 unsigned WorkerPool::ThreadCount() { return Instance().Size(); }
+void WorkerPool::Shutdown() { Instance().Stop(true); }
 
 } // namespace Velmora::Platform

@@ -10,7 +10,8 @@ namespace Velmora::Platform::Storage {
 class StorageFolder;
 
 // Folders the program may reopen later by token. Kept in "FutureAccessList.json" in the
-// local folder, so tokens survive a restart until Clear.
+// local folder, so tokens survive a restart until Clear, and in memory from the first look-up
+// until the list changes (Add, Clear) or Invalidate.
 class FutureAccessList {
 public:
     // A new token (GUID text) for the folder, also when it is listed already.
@@ -21,6 +22,8 @@ public:
     static std::size_t Count();
     // Drops every entry.
     static void Clear();
+    // Forgets the entries held in memory, for a list file that changed on disk.
+    static void Invalidate();
 };
 
 // The platform's entry point to the list.

@@ -1,6 +1,8 @@
 #include "Platform/Storage/StorageFile.h"
 
 #include "Platform/Async/Awaitables.h"
+#include "Platform/Storage/FileReplacement.h"
+#include "Platform/Storage/RegularFile.h"
 #include "Platform/Storage/StorageErrors.h"
 #include "Platform/Storage/StorageFolder.h"
 #include "Platform/Storage/StorageInternal.h"
@@ -43,7 +45,6 @@ void CopyBytes(int from, int to, const std::string& fromPath, const std::string&
             done += w;
         }
     }
-    if (::fsync(to) != 0) ThrowForErrno(errno, "Cannot write", toPath);
 }
 
 // "name (n).ext"; a name without an extension (or a dot file) gets the number at its end.
@@ -58,29 +59,16 @@ std::string NumberedName(const std::string& name, int n) {
 std::string CopyFile(const std::string& source, const std::string& folder, const std::string& name,
                      NameCollisionOption option) {
     Fd in;
-    in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0) ThrowForErrno(errno, "Cannot open", source);
+    in.fd = RegularFile::Open(source, O_RDONLY);
     struct stat st {};
     if (::fstat(in.fd, &st) != 0) ThrowForErrno(errno, "Cannot read the properties of", source);
-    if (!S_ISREG(st.st_mode)) throw NotFoundException("'" + source + "' is not a file.");
     mode_t mode = st.st_mode & 0777;
 
     if (option == NameCollisionOption::ReplaceExisting) {
-        // Written beside the target and renamed over it: a failed copy leaves the old file.
-        std::string tmpl = Internal::Join(folder, ".velmora-XXXXXX.tmp");
-        Fd out;
-        out.fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
-        if (out.fd < 0) ThrowForErrno(errno, "Cannot create a file in", folder);
-        try {
-            ::fchmod(out.fd, mode);
-            CopyBytes(in.fd, out.fd, source, tmpl);
-            std::string target = Internal::Join(folder, name);
-            if (::rename(tmpl.c_str(), target.c_str()) != 0) ThrowForErrno(errno, "Cannot replace", target);
-            return target;
-        } catch (...) {
-            ::unlink(tmpl.c_str());
-            throw;
-        }
+        // A failed copy leaves the old file; the copy takes the source's permissions.
+        return FileReplacement::Replace(Internal::Join(folder, name),
+                                        [&](int out) { CopyBytes(in.fd, out, source, Internal::Join(folder, name)); },
+                                        mode);
     }
 
     for (int n = 1; n <= 10000; ++n) {
@@ -94,6 +82,7 @@ std::string CopyFile(const std::string& source, const std::string& folder, const
         }
         try {
             CopyBytes(in.fd, out.fd, source, candidate);
+            if (::fsync(out.fd) != 0) ThrowForErrno(errno, "Cannot write", candidate);
         } catch (...) {
             ::unlink(candidate.c_str());
             throw;
@@ -122,14 +111,21 @@ std::string StorageFile::FileType() const {
 
 Task<BasicProperties> StorageFile::GetBasicPropertiesAsync() {
     if (sizeIsPrefetched_) co_return BasicProperties{Status().Size, Status().DateModified};
-    auto status = ReadItemStatus(Path());
+    auto self = shared_from_this();
+    std::string path = Path();
+    // The status call may block on a slow drive, so it runs on a worker.
+    auto work = RunOnWorker([path] { return ReadItemStatus(path); });
+    auto status = co_await work;
     co_return BasicProperties{status.Size, status.DateModified};
 }
 
 Task<std::shared_ptr<RandomAccessStream>> StorageFile::OpenAsync(FileAccessMode mode) {
     bool writable = mode == FileAccessMode::ReadWrite;
-    int fd = ::open(Path().c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) ThrowForErrno(errno, "Cannot open", Path());
+    auto self = shared_from_this();
+    std::string path = Path();
+    // Opening may block on a slow drive, so it runs on a worker; a pipe is refused there.
+    auto work = RunOnWorker([path, writable] { return RegularFile::Open(path, writable ? O_RDWR : O_RDONLY); });
+    int fd = co_await work;
     co_return std::make_shared<RandomAccessStream>(fd, Path(), writable);
 }
 

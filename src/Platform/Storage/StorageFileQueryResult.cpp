@@ -47,7 +47,8 @@ struct Enumerated {
 // Returns the errno value when the folder cannot be read.
 int ReadFolder(const std::string& dir, bool isRoot, std::set<std::pair<dev_t, ino_t>>& visited,
                std::vector<std::pair<std::string, ItemStatus>>& files, std::vector<std::string>& subfolders,
-               bool& alreadyVisited, const std::function<bool(const std::string&)>& extensionMatches) {
+               bool& alreadyVisited, const std::function<bool(const std::string&)>& extensionMatches,
+               std::vector<std::string>& warnings) {
     // The chosen folder itself may be a link the user picked; nothing below it is followed.
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
     if (fd < 0) return errno;
@@ -99,8 +100,10 @@ int ReadFolder(const std::string& dir, bool isRoot, std::set<std::pair<dev_t, in
             int e = Internal::ReadItemStatusAt(::dirfd(d), name.c_str(), true, status, isLink, isRegular);
             if (e == ENOENT) continue;
             if (e != 0) {
-                err = e;
-                break;
+                // Only this entry is left out; the rest of the folder is still read.
+                warnings.push_back("Skipped an item whose properties cannot be read: " +
+                                   Log::Escaped(Internal::Join(dir, name)) + " (" + std::strerror(e) + ")");
+                continue;
             }
             if (status.IsDirectory) {
                 unknownDirs.push_back(name);
@@ -146,10 +149,10 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
         std::vector<std::pair<std::string, ItemStatus>> files;
         std::vector<std::string> subfolders;
         bool alreadyVisited = false;
-        int err = ReadFolder(dir, isRoot, visited, files, subfolders, alreadyVisited, extensionMatches);
+        int err = ReadFolder(dir, isRoot, visited, files, subfolders, alreadyVisited, extensionMatches, result.warnings);
         if (err != 0) {
             if (isRoot) ThrowForErrno(err, "Cannot query the folder", dir);
-            result.warnings.push_back("Skipped a folder that cannot be read: " + dir + " (" + std::strerror(err) + ")");
+            result.warnings.push_back("Skipped a folder that cannot be read: " + Log::Escaped(dir) + " (" + std::strerror(err) + ")");
             continue;
         }
         isRoot = false;

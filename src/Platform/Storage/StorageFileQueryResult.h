@@ -29,6 +29,9 @@ public:
     Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync(std::uint32_t startIndex,
                                                                   std::uint32_t maxNumberOfItems);
     Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync();
+    // Lets go of the files kept from the walk of the tree (a large scan holds many); a later
+    // count or fetch walks the tree again.
+    void ReleaseFiles() { files_.reset(); }
 
 private:
     Task<void> EnsureEnumerated();

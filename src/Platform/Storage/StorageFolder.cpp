@@ -168,7 +168,8 @@ Task<std::vector<std::shared_ptr<StorageItem>>> StorageFolder::GetItemsAsync() {
 Task<std::shared_ptr<StorageFile>> StorageFolder::CreateFileAsync(const std::string& desiredName,
                                                                   CreationCollisionOption option) {
     Internal::RequirePlainName(desiredName, "The name of a new file");
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    // Never blocks on a pipe that sits under the name; only a regular file is accepted.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (option) {
     case CreationCollisionOption::OpenIfExists: break;
     case CreationCollisionOption::ReplaceExisting: flags |= O_TRUNC; break;
@@ -190,7 +191,10 @@ Task<std::shared_ptr<StorageFile>> StorageFolder::CreateFileAsync(const std::str
             if (errno == EEXIST) throw UnexpectedStorageException("A file named '" + full + "' already exists.", EEXIST);
             ThrowForErrno(errno, "Cannot create", full);
         }
+        struct stat st {};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         ::close(fd);
+        if (!regular) throw UnexpectedStorageException("'" + full + "' is not a regular file.", EINVAL);
         co_return std::make_shared<StorageFile>(full, ReadItemStatus(full));
     }
     throw UnexpectedStorageException("No free name for '" + desiredName + "' in '" + Path() + "'.");

@@ -2,6 +2,7 @@
 
 #include "Interfaces/Core/ImageDecodeException.h"
 #include "Platform/Async/Awaitables.h"
+#include "Platform/Storage/RegularFile.h"
 #include "Platform/Storage/StorageErrors.h"
 #include "Services/Operations/VipsImaging.h"
 
@@ -54,14 +55,8 @@ bool IsAllowed(const char* loader, const std::array<std::string_view, 6>& allowe
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0) Platform::Storage::ThrowForErrno(errno, "Cannot open file", path);
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd_);
-            Platform::Storage::ThrowForErrno(EISDIR, "Cannot open file", path);
-        }
-    }
+    // A pipe or device where a picture was is refused without blocking.
+    explicit FileDescriptor(const std::string& path) : fd_(Platform::Storage::RegularFile::Open(path, O_RDONLY)) {}
     ~FileDescriptor() { ::close(fd_); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;

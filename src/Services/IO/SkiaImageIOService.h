@@ -11,11 +11,13 @@ namespace Velmora::Services::IO {
 // whose header announces more than MaxPixels pixels, before any pixel is decoded.
 class SkiaImageIOService : public Interfaces::Core::IImageIOService {
 public:
-    static constexpr std::uint64_t MaxPixels = 100'000'000;
     // The most pixels held in decoded bitmaps at once, across every thread: a decode waits
     // until enough earlier bitmaps are gone, so many large images measured in parallel
-    // cannot exhaust memory. At least MaxPixels, so any single image can always go ahead.
+    // cannot exhaust memory.
     static constexpr std::uint64_t MaxPixelsInFlight = 300'000'000;
+    // The largest image: one whose decoding (the bitmap and libvips's buffer of the same
+    // size) the budget can hold, 150 megapixels, so 108- and 120-megapixel photos take part.
+    static constexpr std::uint64_t MaxPixels = MaxPixelsInFlight / 2;
 
     SkiaImageIOService() = default;
 

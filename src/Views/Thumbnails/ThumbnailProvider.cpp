@@ -86,6 +86,18 @@ private:
 
 QImage Fallback(int width) { return ToQImage(Thumbnails::Fallback(width)); }
 
+// The icon theme's picture for the item's type, else the fallback picture; GUI thread.
+void DeliverIcon(const std::shared_ptr<Pending>& pending, const std::string& path, bool isFolder, int width) {
+    QImage image;
+    try {
+        auto icon = Thumbnails::ThemeIcon(path, isFolder, width);
+        image = icon ? ToQImage(*icon) : Fallback(width);
+    } catch (...) {
+        image = {};
+    }
+    Response::Deliver(pending, std::move(image));
+}
+
 // Reopens the item on the UI thread and finishes there, or hands an image file to a worker.
 Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> shared, std::shared_ptr<Pending> pending,
                                 ThumbnailRequest request, int width, QString cacheKey) {
@@ -113,14 +125,27 @@ Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> share
             break;
         default: throw std::invalid_argument("Nothing to show.");
         }
-        if (file && Thumbnails::IsImageFile(file->Path())) {
+        if (file) {
+            // The type check (the MIME database) and the decoding stay off the UI thread;
+            // only a theme icon, which needs the GUI thread, comes back to it.
             const std::string path = file->Path();
+            // A test dispatcher then knows that an answer may still be posted.
+            Platform::Dispatcher::Current().BeginBackgroundWork();
             shared->pool.start(new Job([shared, pending, path, width, cacheKey] {
+                struct Done {
+                    ~Done() { Platform::Dispatcher::Current().EndBackgroundWork(); }
+                } done;
                 QImage image;
+                bool isImage = false;
                 try {
-                    if (!pending->cancelled) image = ToQImage(Thumbnails::DecodeImage(path, width));
+                    isImage = !pending->cancelled && Thumbnails::IsImageFile(path);
+                    if (isImage) image = ToQImage(Thumbnails::DecodeImage(path, width));
                 } catch (...) {
                     image = {};
+                }
+                if (!isImage && !pending->cancelled) {
+                    Platform::Dispatcher::Current().Post([pending, path, width] { DeliverIcon(pending, path, false, width); });
+                    return;
                 }
                 if (!image.isNull()) {
                     std::lock_guard lock(shared->cacheMutex);
@@ -130,9 +155,7 @@ Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> share
             }));
             co_return;
         }
-        const std::string path = file ? file->Path() : folder->Path();
-        auto icon = Thumbnails::ThemeIcon(path, !file, width);
-        Response::Deliver(pending, icon ? ToQImage(*icon) : Fallback(width));
+        DeliverIcon(pending, folder->Path(), true, width);
     } catch (...) {
         QImage image;
         try {

@@ -1,0 +1,282 @@
+// velmora-bench scan: one duplicate scan on the Qt event loop, the way the scan page runs it:
+//   velmora-bench scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]
+//                      [--kind Image|Audio|Video|Doc|Archive|All|Custom]
+//                      [--shallow] [--sets FILE] [--jdupes] FOLDER...
+// Progress goes to a progress object on the dispatcher whose handler logs each value, as the
+// page's does. Prints sets, files, wall seconds, the longest time the event loop handled no
+// event from the scan's set-up to the end of its walk (ui_stall_ms) and the peak memory; with --jdupes it then runs
+// "jdupes -r -q" on the same folders and prints its time, the ratio and whether its sets,
+// narrowed to the files this scan admits, are the same.
+// Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
+// and the kind are written into the settings row.
+#include "ScanBench.h"
+
+#include "JdupesReference.h"
+
+#include "App/ServiceRegistration.h"
+#include "Interfaces/IDuplicatesGroupingService.h"
+#include "Platform/Async/Dispatcher.h"
+#include "Platform/Async/FireAndForget.h"
+#include "Platform/Async/Progress.h"
+#include "Platform/Async/QtDispatcher.h"
+#include "Platform/Log.h"
+#include "Platform/Mvvm/ServiceCollection.h"
+#include "Platform/Storage/FutureAccessList.h"
+#include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFileQueryResult.h"
+#include "Platform/Storage/StorageFolder.h"
+#include "Services/AllFileTypeScanService.h"
+#include "Services/ArchiveScanComponentService.h"
+#include "Services/AudioScanComponentService.h"
+#include "Services/CustomTypeScanComponentService.h"
+#include "Services/DBContextService.h"
+#include "Services/DocScanComponentService.h"
+#include "Services/ImageScanComponentService.h"
+#include "Services/ScanService.h"
+#include "Services/VideoScanComponentService.h"
+#include "Shared/Utility.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace Velmora;
+using DataModel::Model::SettingsModel;
+
+namespace {
+
+int Usage(const std::string& problem) {
+    std::cerr << "velmora-bench: " << problem << "\n"
+              << "usage: velmora-bench scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]\n"
+              << "                          [--kind Image|Audio|Video|Doc|Archive|All|Custom]\n"
+              << "                          [--shallow] [--sets FILE] [--jdupes] FOLDER...\n";
+    return 2;
+}
+
+template <typename T>
+std::vector<std::vector<std::string>> Sets(SettingsModel::ScanAlgorithm criterion,
+                                           const std::vector<DataModel::Model::FileContentModel>& records) {
+    std::vector<std::vector<std::string>> sets;
+    for (const auto& group : Shared::Utility::GetDuplicatesGroupingService<T>(criterion)->GetGroups(records)) {
+        sets.emplace_back();
+        for (const auto& m : group.Items) sets.back().push_back(m.Path.value_or(""));
+    }
+    return sets;
+}
+
+} // namespace
+
+namespace {
+
+double PeakMegabytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct Outcome {
+    std::vector<std::vector<std::string>> Sets;
+    std::set<std::string> Admitted; // every file the scan's queries hold
+    double Seconds = 0;
+    double LastProgress = -1;
+    bool ProgressWentBack = false;
+    double Peak = 0; // by the time the sets are made
+    bool Scanning = false; // from the set-up to the end of the walk
+    std::chrono::steady_clock::time_point ScanStart;
+    std::exception_ptr Failure;
+    bool Done = false;
+};
+
+// The scan page's road: set-up, a token per folder, the queries, the walk with progress,
+// then the records read back and grouped.
+Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, SettingsModel::ScanType kind,
+                                std::vector<std::string> folders, bool shallow, bool jdupes, Outcome* outcome) {
+    try {
+        auto db = std::make_shared<Services::DBContextService>();
+        auto started = std::chrono::steady_clock::now();
+        db->MigrateDB();
+        auto settings = db->JQSettings();
+        settings.ScanAlgorithmType = criterion;
+        settings.ScanServiceType = kind;
+        db->UpdateSettings(settings);
+        db->CleanFileContents();
+
+        std::shared_ptr<Interfaces::IScanComponentService> component;
+        switch (kind) {
+        case SettingsModel::ScanType::Image: component = std::make_shared<Services::ImageScanComponentService>(); break;
+        case SettingsModel::ScanType::Audio: component = std::make_shared<Services::AudioScanComponentService>(); break;
+        case SettingsModel::ScanType::Video: component = std::make_shared<Services::VideoScanComponentService>(); break;
+        case SettingsModel::ScanType::Doc: component = std::make_shared<Services::DocScanComponentService>(); break;
+        case SettingsModel::ScanType::Archive: component = std::make_shared<Services::ArchiveScanComponentService>(); break;
+        case SettingsModel::ScanType::Custom: component = std::make_shared<Services::CustomTypeScanComponentService>(); break;
+        default: component = std::make_shared<Services::AllFileTypeScanService>(); break;
+        }
+        auto scan = std::dynamic_pointer_cast<Services::ScanService>(Platform::Ioc::Default().GetService<Interfaces::IScanService>());
+        if (!scan) throw std::runtime_error("The scan service is not registered.");
+        outcome->ScanStart = std::chrono::steady_clock::now();
+        outcome->Scanning = true;
+        scan->Initialize(db, component);
+        std::vector<Models::FolderModel> models;
+        for (const auto& path : folders) {
+            Models::FolderModel m;
+            m.Folder = co_await Platform::Storage::StorageFolder::GetFolderFromPathAsync(path);
+            m.FolderPath = m.Folder->Path();
+            m.FolderName = m.Folder->Name();
+            m.FolderToken = Platform::Storage::FutureAccessList::Add(m.Folder);
+            m.IsDeepScanEnabled = !shallow;
+            models.push_back(std::move(m));
+        }
+        co_await scan->GetQueryListFromFolderModels(models);
+        auto progress = std::make_shared<Platform::Progress<double>>([outcome](double value) {
+            if (value < outcome->LastProgress) outcome->ProgressWentBack = true;
+            outcome->LastProgress = value;
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", value);
+            Platform::Log::Information(std::string("Progress: ") + text);
+        });
+        co_await scan->ProcessFiles(progress);
+        outcome->Scanning = false;
+        auto records = db->GetFileContentModels();
+        outcome->Sets = criterion == SettingsModel::ScanAlgorithm::SameName || criterion == SettingsModel::ScanAlgorithm::SameNameSize
+                            ? Sets<std::string>(criterion, records)
+                            : Sets<std::uint64_t>(criterion, records);
+        outcome->Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+        outcome->Peak = PeakMegabytes();
+        // Outside the timing: the files the scan admits, to narrow a reference's sets to.
+        for (const auto& m : (jdupes ? models : std::vector<Models::FolderModel>{})) {
+            auto query = m.Folder->CreateFileQueryWithOptions(*scan->SearchQueryOptions());
+            auto files = co_await query->GetFilesAsync();
+            for (const auto& f : files) outcome->Admitted.insert(f->Path());
+        }
+    } catch (...) {
+        outcome->Failure = std::current_exception();
+    }
+    outcome->Done = true;
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs) {
+    const std::vector<std::string> args(allArgs.begin() + 1, allArgs.end());
+    const std::map<std::string, SettingsModel::ScanAlgorithm> criteria{
+        {"SameContent", SettingsModel::ScanAlgorithm::SameContent}, {"SameName", SettingsModel::ScanAlgorithm::SameName},
+        {"SameSize", SettingsModel::ScanAlgorithm::SameSize}, {"SameNameSize", SettingsModel::ScanAlgorithm::SameNameSize},
+        {"SameAppearance", SettingsModel::ScanAlgorithm::SameAppearance}};
+    const std::map<std::string, SettingsModel::ScanType> kinds{
+        {"Image", SettingsModel::ScanType::Image}, {"Audio", SettingsModel::ScanType::Audio},
+        {"Video", SettingsModel::ScanType::Video}, {"Doc", SettingsModel::ScanType::Doc},
+        {"Archive", SettingsModel::ScanType::Archive}, {"All", SettingsModel::ScanType::All},
+        {"Custom", SettingsModel::ScanType::Custom}};
+
+    auto criterion = SettingsModel::ScanAlgorithm::SameContent;
+    auto kind = SettingsModel::ScanType::All;
+    bool shallow = false;
+    bool jdupes = false;
+    std::string setsFile;
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) return nullptr;
+            (void)what;
+            return &args[++i];
+        };
+        if (a == "--criterion") {
+            auto v = value("criterion");
+            if (!v || !criteria.contains(*v)) return Usage("unknown or missing criterion");
+            criterion = criteria.at(*v);
+        } else if (a == "--kind") {
+            auto v = value("kind");
+            if (!v || !kinds.contains(*v)) return Usage("unknown or missing kind");
+            kind = kinds.at(*v);
+        } else if (a == "--jdupes") {
+            jdupes = true;
+        } else if (a == "--shallow") {
+            shallow = true;
+        } else if (a == "--sets") {
+            auto v = value("sets");
+            if (!v || v->empty()) return Usage("--sets needs a file name");
+            setsFile = *v;
+        } else if (a.starts_with("--")) {
+            return Usage("unknown option " + a);
+        } else {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(a, ec)) return Usage("not a folder: " + a);
+            folders.push_back(std::filesystem::absolute(a).lexically_normal().string());
+        }
+    }
+    if (folders.empty()) return Usage("no folder given");
+
+
+    try {
+        QCoreApplication app(argc, argv);
+        Platform::Dispatcher::SetCurrent(std::make_shared<Platform::QtDispatcher>());
+        Shared::Utility::ConfigureLogger();
+        // The program's own service table, image services included.
+        App::ServiceRegistration::RegisterServices();
+
+        // A 1 ms heartbeat: the longest gap between two of its ticks is the longest time the
+        // event loop could not handle an event.
+        using Clock = std::chrono::steady_clock;
+        double stallMs = 0;
+        Outcome outcome;
+        auto lastTick = Clock::now();
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            auto now = Clock::now();
+            // Gaps are counted from the scan's set-up on, not from the page's own before it.
+            if (outcome.Scanning)
+                stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(now - std::max(lastTick, outcome.ScanStart)).count());
+            lastTick = now;
+        });
+        QTimer::singleShot(0, [&] {
+            lastTick = Clock::now();
+            heartbeat.start();
+            RunScan(criterion, kind, folders, shallow, jdupes, &outcome);
+        });
+        app.exec();
+        heartbeat.stop();
+        if (outcome.Failure) std::rethrow_exception(outcome.Failure);
+        if (!outcome.Done) throw std::runtime_error("The scan did not finish.");
+
+        std::size_t files = 0;
+        for (const auto& s : outcome.Sets) files += s.size();
+        if (!setsFile.empty()) {
+            std::ofstream out(setsFile, std::ios::trunc);
+            for (const auto& s : outcome.Sets) {
+                for (const auto& p : s) out << p << "\n";
+                out << "\n";
+            }
+            if (!out) throw std::runtime_error("Cannot write " + setsFile);
+        }
+        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f peak_mb=%.1f%s", outcome.Sets.size(), files,
+                    outcome.Seconds, stallMs, outcome.Peak, outcome.ProgressWentBack ? " progress_went_back=yes" : "");
+        if (jdupes) {
+            auto reference = RunJdupes(folders);
+            auto ours = Narrowed(outcome.Sets, outcome.Admitted);
+            auto theirs = Narrowed(reference.Sets, outcome.Admitted);
+            std::printf(" jdupes_seconds=%.3f ratio=%.2f same_sets=%s", reference.Seconds, outcome.Seconds / reference.Seconds, ours == theirs ? "yes" : "no");
+        }
+        std::printf("\n");
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "velmora-bench: " << e.what() << "\n";
+        return 1;
+    }
+}

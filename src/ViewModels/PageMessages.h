@@ -1,0 +1,36 @@
+#pragma once
+#include "Interfaces/IMessageDialogService.h"
+#include "Platform/Mvvm/Messenger.h"
+#include "Platform/Mvvm/ServiceCollection.h"
+#include "Shared/AppMessenger.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace Velmora::ViewModels {
+
+// What the duplicate-scan page's handlers share for telling the window and the user.
+class PageMessages {
+public:
+    static void SendScanState(bool inProgress) {
+        Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(inProgress));
+    }
+    static std::shared_ptr<Interfaces::IMessageDialogService> Dialogs() {
+        auto service = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
+        if (!service) throw std::logic_error("The message dialog service is not registered.");
+        return service;
+    }
+    static std::string MessageOf(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "Unknown failure.";
+        }
+    }
+};
+
+} // namespace Velmora::ViewModels

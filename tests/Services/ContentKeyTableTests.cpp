@@ -1,0 +1,52 @@
+#include "Platform/Storage/StorageFile.h"
+#include "Services/ContentKeyTable.h"
+#include "Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+
+namespace {
+
+std::string Bytes(std::size_t n, char seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + static_cast<unsigned char>(seed) * 7) % 251);
+    return s;
+}
+
+std::shared_ptr<Platform::Storage::StorageFile> File(const std::filesystem::path& path) {
+    return Tests::Await(Platform::Storage::StorageFile::GetFileFromPathAsync(path.string()));
+}
+
+} // namespace
+
+// Two files of one size and one fingerprint but other bytes, whose digests are made to ask
+// for the same 64-bit key, still get different keys; a true copy shares its twin's key.
+TEST(ContentKeyTable, DifferentDigestsNeverShareAStoredKey) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    auto a = Bytes(10000, 'k');
+    auto b = a;
+    b[100] ^= 0x21; // outside both samples: equal fingerprints
+    std::vector<std::shared_ptr<Platform::Storage::StorageFile>> files{
+        File(tree.Write("a.bin", a)), File(tree.Write("b.bin", b)), File(tree.Write("a_copy.bin", a)),
+        File(tree.Write("small1.bin", "tiny")), File(tree.Write("small2.bin", "tinz"))};
+
+    Services::ContentKeyTable keys([](const Services::ContentHasher::Digest&) { return std::uint64_t{42}; });
+    std::vector<Services::ContentKeyTable::Candidate> candidates;
+    for (auto& f : files) candidates.push_back({f, f->StatusWhenMade().Size});
+    Tests::Await(keys.Start(candidates));
+    std::vector<std::uint64_t> k;
+    for (auto& f : files) k.push_back(Tests::Await(keys.KeyOf(f, f->StatusWhenMade().Size, std::nullopt)));
+
+    for (auto key : k) EXPECT_NE(key, 0U);
+    EXPECT_EQ(k[0], k[2]);
+    EXPECT_NE(k[0], k[1]);
+    EXPECT_NE(k[3], k[4]); // small files are keyed by their digest alone
+    EXPECT_NE(k[3], k[0]);
+    EXPECT_NE(k[3], k[1]);
+    EXPECT_NE(k[4], k[0]);
+    EXPECT_NE(k[4], k[1]);
+    Tests::Await(keys.Drained());
+    EXPECT_TRUE(keys.Idle());
+}

@@ -1,0 +1,227 @@
+#include "Interfaces/IDuplicatesGroupingService.h"
+#include "Interfaces/IScanService.h"
+#include "Models/DuplicateResultsSnapshot.h"
+#include "Platform/Async/Progress.h"
+#include "Platform/Log.h"
+#include "Platform/Mvvm/ServiceCollection.h"
+#include "Platform/Storage/FutureAccessList.h"
+#include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFolder.h"
+#include "Services/ContentDialogService.h"
+#include "Services/DBContextService.h"
+#include "Services/MessageDialogService.h"
+#include "Services/ScanService.h"
+#include "Shared/Utility.h"
+#include "Support/TestSupport.h"
+#include "Tamsel/ZlibStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Velmora;
+using DataModel::Model::FileContentModel;
+using DataModel::Model::SettingsModel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Passes records through to the database; runs a hook after each stored batch.
+class HookedFileStore : public Interfaces::IFileStorageContextService {
+public:
+    explicit HookedFileStore(std::shared_ptr<Services::DBContextService> db) : db_(std::move(db)) {}
+    bool AddFiles(std::vector<FileContentModel>& m) override {
+        if (OnAddFiles) OnAddFiles();
+        return db_->AddFiles(m);
+    }
+    std::vector<FileContentModel> GetFileContentModels() override { return db_->GetFileContentModels(); }
+    void MigrateDB() override { db_->MigrateDB(); }
+    bool CleanFileContents() override { return db_->CleanFileContents(); }
+    bool RemoveFileContents(const std::string& p) override { return db_->RemoveFileContents(p); }
+    std::function<void()> OnAddFiles;
+
+private:
+    std::shared_ptr<Services::DBContextService> db_;
+};
+
+class BinComponent : public Interfaces::IScanComponentService {
+public:
+    std::shared_ptr<Platform::Storage::QueryOptions> InitializeComponents() override {
+        auto options = std::make_shared<Platform::Storage::QueryOptions>(Platform::Storage::CommonFileQuery::DefaultQuery,
+                                                                        std::vector<std::string>{".bin"});
+        options->SetFolderDepth(Platform::Storage::FolderDepth::Deep);
+        options->SetPropertyPrefetch(Platform::Storage::PropertyPrefetchOptions::BasicProperties, {"System.Size"});
+        Platform::Storage::FutureAccessList::Clear();
+        return options;
+    }
+};
+
+std::string Content(std::size_t n, char seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + static_cast<unsigned char>(seed) * 7) % 251);
+    return s;
+}
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// Odd names and files swapped under the walk, scanned through the engine's interface.
+class HostileNameScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dispatcher_ = Tests::TestDispatcher();
+        data_ = std::make_unique<Tests::ScopedDataDir>();
+        Platform::Log::Configure((logDir_.Path() / "log.txt").string(), 1 << 24);
+        db_ = std::make_shared<Services::DBContextService>();
+        db_->MigrateDB();
+        auto s = db_->JQSettings();
+        s.ScanAlgorithmType = SettingsModel::ScanAlgorithm::SameContent;
+        db_->UpdateSettings(s);
+        Platform::ServiceCollection services;
+        auto db = db_;
+        services.AddSingleton<Interfaces::IJQSettingsContextService>([db] { return db; });
+        services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
+        services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
+        services.AddSingleton<Interfaces::IMessageDialogService, Services::MessageDialogService>();
+        Platform::Ioc::Default().ResetForTests();
+        Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
+        store_ = std::make_shared<HookedFileStore>(db_);
+        scan_ = std::make_shared<Services::ScanService>();
+    }
+    void TearDown() override {
+        Platform::Log::Shutdown();
+        Platform::Ioc::Default().ResetForTests();
+    }
+
+    // A chosen folder, reached again through its folder-access token, walked to the end.
+    void Scan(const fs::path& folder) {
+        scan_->Initialize(store_, std::make_shared<BinComponent>());
+        Models::FolderModel model;
+        model.FolderPath = folder.string();
+        model.Folder = Tests::Await(Platform::Storage::StorageFolder::GetFolderFromPathAsync(folder.string()));
+        model.FolderToken = Platform::Storage::FutureAccessList::Add(model.Folder);
+        model.IsDeepScanEnabled = true;
+        Tests::Await(scan_->GetQueryListFromFolderModels({model}));
+        auto progress = std::make_shared<Platform::Progress<double>>([](double) {});
+        Tests::Await(scan_->ProcessFiles(progress));
+        dispatcher_->RunUntilIdle();
+    }
+
+    std::vector<std::set<std::string>> ContentSets() {
+        auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::uint64_t>(SettingsModel::ScanAlgorithm::SameContent);
+        std::vector<std::set<std::string>> sets;
+        for (auto& g : grouping->GetGroups(db_->GetFileContentModels())) {
+            sets.emplace_back();
+            for (auto& m : g.Items) sets.back().insert(*m.Path);
+        }
+        return sets;
+    }
+
+    std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
+    std::unique_ptr<Tests::ScopedDataDir> data_;
+    Tests::TempDir logDir_;
+    Tests::TempDir tree_;
+    std::shared_ptr<Services::DBContextService> db_;
+    std::shared_ptr<HookedFileStore> store_;
+    std::shared_ptr<Interfaces::IScanService> scan_;
+};
+
+} // namespace
+
+// A name of the bytes FF FE (not UTF-8) inside a chosen folder of such a name: found by the
+// scan, saved into a results file and read back byte for byte, moved to the trash and
+// restorable from it.
+TEST_F(HostileNameScanTest, ANameThatIsNotUtf8TravelsFromScanToTrashAndBack) {
+    const fs::path folder = tree_.Path() / "chosen\xFF\xFE";
+    const std::string odd = (folder / "\xFF\xFE.bin").string();
+    const std::string plain = (folder / "copy.bin").string();
+    tree_.Write("chosen\xFF\xFE/\xFF\xFE.bin", Content(20000, 'q'));
+    tree_.Write("chosen\xFF\xFE/copy.bin", Content(20000, 'q'));
+
+    Scan(folder);
+    ASSERT_EQ(ContentSets(), (std::vector<std::set<std::string>>{{odd, plain}}));
+
+    Models::DuplicateResultsSnapshot snapshot;
+    for (auto& m : db_->GetFileContentModels()) {
+        snapshot.Items.push_back({m.FileSize, std::nullopt, m.Name, std::string("d"), m.Path, false, 0, true});
+    }
+    const std::string results = (logDir_.Path() / "scanData.JQFR").string();
+    Tests::Await(Tamsel::ZlibStorage::SaveAsync(results, snapshot));
+    auto loaded = Tests::Await(Tamsel::ZlibStorage::LoadAsync<Models::DuplicateResultsSnapshot>(results));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, snapshot);
+    std::optional<std::string> loadedPath;
+    for (auto& item : loaded->Items)
+        if (item.Path == odd) loadedPath = item.Path;
+    ASSERT_TRUE(loadedPath);
+    ASSERT_TRUE(fs::exists(*loadedPath));
+
+    auto file = Tests::Await(Platform::Storage::StorageFile::GetFileFromPathAsync(*loadedPath));
+    Tests::Await(file->DeleteAsync());
+    EXPECT_FALSE(fs::exists(odd));
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    const std::string info = Tests::ReadFile(trash / "info" / "\xFF\xFE.bin.trashinfo");
+    auto start = info.find("\nPath=");
+    ASSERT_NE(start, std::string::npos) << info;
+    auto end = info.find('\n', start + 1);
+    const std::string recorded = info.substr(start + 6, end - start - 6);
+    EXPECT_NE(recorded.find("chosen%FF%FE/%FF%FE.bin"), std::string::npos) << recorded;
+    EXPECT_EQ(PercentDecoded(recorded), odd);
+    // Restoring, as a file manager does it: the stored item goes back to the recorded path.
+    fs::rename(trash / "files" / "\xFF\xFE.bin", PercentDecoded(recorded));
+    EXPECT_EQ(Tests::ReadFile(odd), Content(20000, 'q'));
+}
+
+// A file replaced by a pipe after the folder was enumerated is refused when it is opened;
+// the scan ends instead of waiting for a writer that never comes.
+TEST_F(HostileNameScanTest, AFifoSwappedInAfterEnumerationDoesNotHangTheScan) {
+    for (int i = 0; i < 150; ++i) tree_.Write("t/f" + std::to_string(1000 + i) + ".bin", Content(10000, 'p'));
+    const std::string swapped = (tree_.Path() / "t" / "f1149.bin").string();
+    bool swappedIn = false;
+    store_->OnAddFiles = [&] {
+        if (swappedIn) return;
+        swappedIn = true;
+        fs::remove(swapped);
+        ASSERT_EQ(::mkfifo(swapped.c_str(), 0600), 0);
+    };
+    // Should the walk block on the pipe, a writer opening it ends the wait and the test fails.
+    std::atomic<bool> done{false}, rescued{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done) return;
+        int fd = ::open(swapped.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            rescued = true;
+            ::close(fd);
+        }
+    });
+    Scan(tree_.Path() / "t");
+    done = true;
+    watchdog.join();
+    EXPECT_TRUE(swappedIn);
+    EXPECT_FALSE(rescued);
+    std::size_t stored = 0;
+    for (auto& set : ContentSets()) stored += set.size();
+    EXPECT_GE(stored, 100u);
+    EXPECT_EQ(ContentSets().front().count(swapped), 0u);
+}

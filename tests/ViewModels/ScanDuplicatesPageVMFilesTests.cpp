@@ -1,0 +1,275 @@
+#include "DuplicatePageTestSupport.h"
+
+#include "Services/UserLibraryScanComponentService.h"
+#include "Shared/CoreAppSettings.h"
+#include "Support/ScopedHome.h"
+
+#include <chrono>
+
+namespace Velmora::Tests {
+namespace {
+
+using Platform::ContentDialogResult;
+
+fs::path TrashFiles() { return fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files"; }
+fs::path TrashInfo() { return fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "info"; }
+
+class FilesTest : public DuplicatePageTest {
+protected:
+    // One set of four files, with a unique prefix so trash names do not collide between tests;
+    // with the automatic selection the last three start checked.
+    static std::vector<fs::path> WriteSetOfFour(const TempDir& tree) {
+        const auto prefix = fs::path(tree.Str()).filename().string();
+        std::vector<fs::path> files;
+        for (const char* name : {"1.bin", "2.bin", "3.bin", "4.bin"})
+            files.push_back(tree.Write("A/" + prefix + "-" + name, Bytes(9000, 's')));
+        return files;
+    }
+    std::vector<fs::path> WriteSetOfFour() { return WriteSetOfFour(tree_); }
+    std::vector<double> progress_;
+    void RecordProgress(ScanDuplicatesPageVM& vm) {
+        vm.PropertyChanged.Subscribe([this, &vm](Platform::ObservableObject*, const std::string& name) {
+            if (name == "ScanProgress") progress_.push_back(vm.ScanProgress());
+        });
+    }
+};
+
+TEST_F(FilesTest, TheConfirmationSettingDecidesWhetherToAsk) {
+    struct Case {
+        SettingsModel::DeletionPrompt prompt;
+        std::optional<ContentDialogResult> answer;
+        bool deleted;
+    };
+    const std::vector<Case> cases = {
+        {SettingsModel::DeletionPrompt::Enable, ContentDialogResult::Primary, true},
+        {SettingsModel::DeletionPrompt::Enable, ContentDialogResult::Secondary, false},
+        {SettingsModel::DeletionPrompt::Enable, ContentDialogResult::None, false},
+        {SettingsModel::DeletionPrompt::Disable, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        TempDir tree;
+        const auto a = tree.Write("A/first.bin", Bytes(9000, 'k'));
+        const auto b = tree.Write("A/second.bin", Bytes(9000, 'k'));
+        Settings([&](SettingsModel& s) {
+            s.DeletionPromptMode = c.prompt;
+            s.Deletion = SettingsModel::DeletionMode::Permanent;
+        });
+        auto vm = ScanPage({tree.Path() / "A"});
+        dialogs_->Shown.clear();
+        messages_->Entries.clear();
+        if (c.answer) dialogs_->Enqueue(*c.answer);
+        Run(vm->DeleteDuplicatesCommand);
+        EXPECT_EQ(dialogs_->Shown.size(), c.answer ? 1U : 0U);
+        if (c.answer) {
+            EXPECT_EQ(dialogs_->Shown[0].Content, R("RecheckFilesText"));
+        }
+        EXPECT_EQ(fs::exists(b), !c.deleted); // the checked one
+        EXPECT_TRUE(fs::exists(a));
+        EXPECT_EQ(messages_->Entries.empty(), !c.deleted);
+    }
+}
+
+TEST_F(FilesTest, NothingCheckedAsksToCheckAFile) {
+    auto files = WriteSetOfFour();
+    auto vm = ScanPage({tree_.Path() / "A"});
+    Run(vm->SelectionCommand, std::string("unselectAll"));
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    Run(vm->DeleteDuplicatesCommand);
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    Run(vm->BackupCommand);
+    EXPECT_EQ(DialogContents(), (std::vector<std::string>{R("SelectFileText"), R("SelectFileText")}));
+    EXPECT_TRUE(pickers_->FolderPickers.size() == 1U); // only the one that added the folder
+    for (auto& f : files) EXPECT_TRUE(fs::exists(f));
+}
+
+TEST_F(FilesTest, CheckedFilesGoBottomUpToTheTrashOrAreErased) {
+    for (auto mode : {SettingsModel::DeletionMode::RecycleBin, SettingsModel::DeletionMode::Permanent}) {
+        TempDir tree;
+        auto files = WriteSetOfFour(tree);
+        Settings([&](SettingsModel& s) {
+            s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable;
+            s.Deletion = mode;
+        });
+        auto vm = ScanPage({tree.Path() / "A"});
+        progress_.clear();
+        RecordProgress(*vm);
+        std::vector<std::size_t> removedAt;
+        vm->FileContentModels()->CollectionChanged.Subscribe([&](const Platform::CollectionChange& change) {
+            if (change.Action == Platform::CollectionChange::Kind::Removed) removedAt.push_back(change.Index);
+        });
+        Run(vm->DeleteDuplicatesCommand);
+        EXPECT_EQ(removedAt, (std::vector<std::size_t>{4, 3, 2}));
+        EXPECT_EQ(progress_, (std::vector<double>{0, 33, 66, 100}));
+        EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", files[0].filename().string()})); // the header stays
+        EXPECT_EQ(StoredPaths(), (std::vector<std::string>{files[0].string()}));
+        EXPECT_EQ(vm->TotalDuplicatesSize(), 0U);
+        EXPECT_EQ(vm->ProgressBarVisibility(), Platform::Visibility::Visible);
+        EXPECT_TRUE(Logged(mode == SettingsModel::DeletionMode::Permanent ? "Deletion mode: PermanentDelete"
+                                                                            : "Deletion mode: Default"));
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            EXPECT_FALSE(fs::exists(files[i]));
+            const auto name = files[i].filename().string();
+            EXPECT_EQ(fs::exists(TrashFiles() / name), mode == SettingsModel::DeletionMode::RecycleBin) << name;
+            EXPECT_EQ(fs::exists(TrashInfo() / (name + ".trashinfo")), mode == SettingsModel::DeletionMode::RecycleBin);
+        }
+        EXPECT_TRUE(fs::exists(files[0]));
+    }
+}
+
+TEST_F(FilesTest, DeletingEveryFileRowResetsThePageAndEveryRecordOfAPathGoes) {
+    auto files = WriteSetOfFour();
+    Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+    auto vm = ScanPage({tree_.Path() / "A"});
+    // The same path recorded twice: deleting the file takes both records.
+    auto records = db_->GetFileContentModels();
+    std::vector<DataModel::Model::FileContentModel> again{records[1]};
+    again[0].ID = 0;
+    ASSERT_TRUE(db_->AddFiles(again));
+    Run(vm->SelectionCommand, std::string("selectAll"));
+    Run(vm->DeleteDuplicatesCommand);
+    for (auto& f : files) EXPECT_FALSE(fs::exists(f));
+    EXPECT_TRUE(db_->GetFileContentModels().empty());
+    EXPECT_TRUE(vm->FileContentModels()->empty());
+    EXPECT_TRUE(vm->FolderList()->empty());
+    EXPECT_TRUE(vm->IsFolderViewEnabled());
+}
+
+TEST_F(FilesTest, ALibraryListKeepsItsHeadersWhenEveryFileIsDeleted) {
+    ScopedHome home(tree_.Path());
+    tree_.Write(".config/user-dirs.dirs",
+                "XDG_PICTURES_DIR=\"$HOME/pics\"\nXDG_MUSIC_DIR=\"$HOME/tunes\"\nXDG_VIDEOS_DIR=\"$HOME/films\"\n");
+    tree_.Write("pics/one.mp3", Bytes(9000, 'l'));
+    tree_.Write("films/two.mp3", Bytes(9000, 'l'));
+    Settings([](SettingsModel& s) {
+        s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable;
+        s.Deletion = SettingsModel::DeletionMode::Permanent;
+    });
+    auto vm = MakePage(std::make_shared<Services::UserLibraryScanComponentService>());
+    vm->CheckIsUserLibraryScan();
+    dispatcher_->RunUntilIdle();
+    ASSERT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "one.mp3", "+two.mp3"}));
+    Run(vm->SelectionCommand, std::string("selectAll"));
+    Run(vm->DeleteDuplicatesCommand);
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1"}));
+    EXPECT_FALSE(vm->IsFolderViewEnabled());
+    EXPECT_TRUE(vm->ClearButtonEnabled());
+}
+
+TEST_F(FilesTest, AFileThatCannotBeDeletedKeepsItsCheckedRowAndRecordAndTheUserIsTold) {
+    ::setenv("VELMORA_APP_REVIEW_LINK", "https://store.example/review", 1);
+    auto files = WriteSetOfFour();
+    Settings([](SettingsModel& s) {
+        s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable;
+        s.Deletion = SettingsModel::DeletionMode::Permanent;
+    });
+    auto vm = ScanPage({tree_.Path() / "A"});
+    fs::remove(files[1]);                                   // gone behind the program's back
+    tree_.Write("A/" + files[2].filename().string(), "now different and shorter"); // no longer a copy
+    fs::last_write_time(files[3], fs::file_time_type::clock::now() + std::chrono::hours(1)); // touched since
+    progress_.clear();
+    RecordProgress(*vm);
+    Run(vm->DeleteDuplicatesCommand);
+    EXPECT_EQ(progress_, (std::vector<double>{0, 33, 66, 100}));
+    EXPECT_EQ(Rows(*vm).size(), 5U);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(vm->FileContentModels()->At(i + 1)->FileChecked());
+    EXPECT_EQ(vm->TotalDuplicatesSize(), 3U * 9000U);
+    EXPECT_EQ(db_->GetFileContentModels().size(), 4U);
+    EXPECT_TRUE(fs::exists(files[2]));
+    EXPECT_TRUE(fs::exists(files[3]));
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(Logged("Tried to delete file: " + files[i].string()));
+    // One failure dialog, no "deleted" dialog and no rating prompt.
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be deleted.");
+    EXPECT_NE(dialogs_->Shown[0].Content.find("3 of 3"), std::string::npos);
+}
+
+TEST_F(FilesTest, TheRatingPromptFollowsADeletionOnlyWhenItCanOpenTheReviewPage) {
+    struct Case {
+        bool rated;
+        const char* link;
+        std::vector<std::string> dialogs;
+    };
+    const std::vector<Case> cases = {
+        {true, "https://store.example/review", {}},
+        {false, "https://store.example/review", {R("DeletionDoneText"), R("HighFiveText")}},
+        {false, "", {}},
+        {false, "not an address", {}},
+    };
+    for (const auto& c : cases) {
+        TempDir tree;
+        tree.Write("A/one.bin", Bytes(9000, 'r'));
+        tree.Write("A/two.bin", Bytes(9000, 'r'));
+        Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+        Shared::CoreAppSettings::SetUserRated(c.rated);
+        ::setenv("VELMORA_APP_REVIEW_LINK", c.link, 1);
+        auto vm = ScanPage({tree.Path() / "A"});
+        dialogs_->Shown.clear();
+        if (!c.dialogs.empty()) {
+            dialogs_->Enqueue(ContentDialogResult::Primary); // yes, rate it
+            dialogs_->Enqueue(ContentDialogResult::None);
+        }
+        Run(vm->DeleteDuplicatesCommand);
+        EXPECT_FALSE(fs::exists(tree.Path() / "A/two.bin"));
+        EXPECT_EQ(DialogContents(), c.dialogs) << c.link;
+        EXPECT_TRUE(unhandled_.empty());
+    }
+}
+
+TEST_F(FilesTest, BackupKeepsSameNamedFilesAndTellsOfFailures) {
+    auto files = WriteSetOfFour();
+    auto backup = tree_.MakeDir("backup");
+    const auto taken = files[1].filename().string();
+    tree_.Write("backup/" + taken, "already here");
+    auto vm = ScanPage({tree_.Path() / "A"});
+    fs::remove(files[3]);
+    pickers_->Enqueue(backup.string());
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    messages_->Entries.clear();
+    Run(vm->BackupCommand);
+    EXPECT_EQ(ReadFile(backup / taken), "already here");
+    const auto stem = files[1].stem().string();
+    EXPECT_EQ(ReadFile(backup / (stem + " (2).bin")), Bytes(9000, 's'));
+    EXPECT_TRUE(fs::exists(backup / files[2].filename()));
+    EXPECT_TRUE(Logged("Tried to backup file: " + files[3].string()));
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be backed up.");
+    EXPECT_EQ(Rows(*vm).size(), 5U); // rows and checks untouched
+    EXPECT_EQ(vm->ScanProgress(), 100);
+    EXPECT_FALSE(messages_->Entries.back().ScanInProgress);
+
+    // Every copy made: the closing dialog.
+    dialogs_->Shown.clear();
+    Run(vm->SelectionCommand, std::string("unselectAll"));
+    vm->FileContentModels()->At(2)->SetFileChecked(true);
+    pickers_->Enqueue(backup.string());
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    Run(vm->BackupCommand);
+    EXPECT_EQ(DialogContents(), (std::vector<std::string>{R("BackupDoneText")}));
+    EXPECT_TRUE(fs::exists(backup / (stem + " (3).bin")));
+}
+
+TEST_F(FilesTest, OpeningAFileAndItsFolder) {
+    auto files = WriteSetOfFour();
+    auto vm = ScanPage({tree_.Path() / "A"});
+    const auto row = vm->FileContentModels()->At(1);
+    Run(row->ViewFileCommand, row);
+    Run(row->ViewFolderCommand, row);
+    Run(row->ViewFileCommand, std::string("not a row"));
+    ASSERT_EQ(launcher_->Requests.size(), 2U);
+    EXPECT_EQ(launcher_->Requests[0].Kind, "file");
+    EXPECT_EQ(launcher_->Requests[0].Target, files[0].string());
+    EXPECT_EQ(launcher_->Requests[1].Kind, "folder");
+    EXPECT_EQ(launcher_->Requests[1].Target, (tree_.Path() / "A").string());
+    EXPECT_EQ(launcher_->Requests[1].ItemsToSelect, (std::vector<std::string>{files[0].string()}));
+
+    fs::remove(files[0]);
+    Run(row->ViewFileCommand, row);
+    Run(row->ViewFolderCommand, row);
+    EXPECT_EQ(launcher_->Requests.size(), 2U);
+    EXPECT_TRUE(Logged("File not found: "));
+    EXPECT_TRUE(Logged("Error viewing folder of duplicate: "));
+    EXPECT_TRUE(dialogs_->Shown.empty());
+}
+
+} // namespace
+} // namespace Velmora::Tests

@@ -1,0 +1,148 @@
+#include "DuplicatePageTestSupport.h"
+
+#include <chrono>
+#include <thread>
+
+namespace Velmora::Tests {
+namespace {
+
+Models::DuplicateResultItem Header(int number) {
+    Models::DuplicateResultItem item;
+    item.IsDuplicateSetCompleted = true;
+    item.DuplicateSetCount = number;
+    return item;
+}
+Models::DuplicateResultItem File(const std::string& path, std::uint64_t size, bool checked = false) {
+    Models::DuplicateResultItem item;
+    item.Path = path;
+    item.Name = fs::path(path).filename().string();
+    item.FileSize = size;
+    item.FileChecked = checked;
+    return item;
+}
+
+TEST_F(DuplicatePageTest, SelectionKeysAndFolders) {
+    auto vm = MakePage();
+    Models::DuplicateResultsSnapshot snapshot;
+    // Sets of two, three and one file, below a file row at the very top.
+    snapshot.Items = {File("/t/top.bin", 1),     Header(1),          File("/t/A/a1.bin", 10, true),
+                      File("/t/A/B/a2.bin", 10), Header(2),          File("/t/A/b1.bin", 100),
+                      File("/t/b2.bin", 100),    File("/t/A/b3.bin", 100), Header(3), File("/t/c1.bin", 1000)};
+    struct Case {
+        std::string key;
+        std::vector<std::string> rows;
+        bool closesMenu;
+    };
+    const std::vector<Case> cases = {
+        {"selectAll", {"+top.bin", "#1", "+a1.bin", "+a2.bin", "#2", "+b1.bin", "+b2.bin", "+b3.bin", "#3", "+c1.bin"}, false},
+        {"unselectAll", {"top.bin", "#1", "a1.bin", "a2.bin", "#2", "b1.bin", "b2.bin", "b3.bin", "#3", "c1.bin"}, false},
+        {"selectDupes", {"top.bin", "#1", "a1.bin", "+a2.bin", "#2", "b1.bin", "+b2.bin", "+b3.bin", "#3", "c1.bin"}, false},
+        {"/t/A", {"top.bin", "#1", "+a1.bin", "a2.bin", "#2", "+b1.bin", "b2.bin", "+b3.bin", "#3", "c1.bin"}, true},
+        {"/t/none", {"top.bin", "#1", "a1.bin", "a2.bin", "#2", "b1.bin", "b2.bin", "b3.bin", "#3", "c1.bin"}, true},
+        {"", {"top.bin", "#1", "a1.bin", "a2.bin", "#2", "b1.bin", "b2.bin", "b3.bin", "#3", "c1.bin"}, true},
+        {"selectall", {"top.bin", "#1", "a1.bin", "a2.bin", "#2", "b1.bin", "b2.bin", "b3.bin", "#3", "c1.bin"}, true},
+    };
+    for (const auto& c : cases) {
+        vm->ApplyDuplicateResultsSnapshot(snapshot); // a1 checked by hand beforehand
+        messages_->Entries.clear();
+        Run(vm->SelectionCommand, c.key);
+        EXPECT_EQ(Rows(*vm), c.rows) << c.key;
+        EXPECT_EQ(messages_->Closed(), c.closesMenu) << c.key;
+        ASSERT_FALSE(messages_->Entries.empty());
+        EXPECT_TRUE(messages_->Entries.front().ScanInProgress);
+        EXPECT_FALSE(messages_->Entries.back().ScanInProgress);
+        EXPECT_EQ(vm->TotalDuplicatesSize(), CheckedSum(*vm)) << c.key;
+        EXPECT_FALSE(vm->IsAnalyzing());
+    }
+    EXPECT_EQ(vm->TotalDuplicateCount(), "Found 3 duplicate sets"); // checking leaves it
+}
+
+// Two sets, P (10000 bytes: b, aaa) and Q (9000 bytes: cccc, dd), whose names, name
+// lengths, sizes, path lengths and creation times order them differently.
+class SortTest : public DuplicatePageTest {
+protected:
+    void WriteFixture() {
+        // Created in this order: dd, aaa, cccc, b.
+        for (auto [name, seed, size] : {std::tuple{"A/sub/dd.bin", 'q', 9000}, std::tuple{"A/sub/aaa.bin", 'p', 10000},
+                                        std::tuple{"A/cccc.bin", 'q', 9000}, std::tuple{"A/b.bin", 'p', 10000}}) {
+            tree_.Write(name, Bytes(static_cast<std::size_t>(size), seed));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+TEST_F(SortTest, EachSortKeyRebuildsTheListInItsOwnOrder) {
+    WriteFixture();
+    auto vm = ScanPage({tree_.Path() / "A"});
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"ByName", {"#1", "aaa.bin", "+b.bin", "#2", "cccc.bin", "+dd.bin"}},
+        {"ByNameDesc", {"#1", "dd.bin", "+cccc.bin", "#2", "b.bin", "+aaa.bin"}},
+        {"ByNameLength", {"#1", "b.bin", "+aaa.bin", "#2", "dd.bin", "+cccc.bin"}},
+        {"ByNameLengthDesc", {"#1", "cccc.bin", "+dd.bin", "#2", "aaa.bin", "+b.bin"}},
+        {"BySize", {"#1", "cccc.bin", "+dd.bin", "#2", "b.bin", "+aaa.bin"}},
+        {"BySizeDesc", {"#1", "b.bin", "+aaa.bin", "#2", "cccc.bin", "+dd.bin"}},
+        {"ByPath", {"#1", "b.bin", "+aaa.bin", "#2", "cccc.bin", "+dd.bin"}},
+        {"ByPathDesc", {"#1", "aaa.bin", "+b.bin", "#2", "dd.bin", "+cccc.bin"}},
+        {"ByCreatedDateOldFirst", {"#1", "dd.bin", "+cccc.bin", "#2", "aaa.bin", "+b.bin"}},
+        {"ByCreatedDateNewFirst", {"#1", "b.bin", "+aaa.bin", "#2", "cccc.bin", "+dd.bin"}},
+    };
+    for (const auto& [key, rows] : cases) {
+        Run(vm->SelectionCommand, std::string("unselectAll")); // hand-made checks are replaced
+        const auto before = vm->FileContentModels();
+        Run(vm->SortCommand, key);
+        EXPECT_EQ(Rows(*vm), rows) << key;
+        EXPECT_NE(vm->FileContentModels(), before) << key; // a new list
+        EXPECT_EQ(vm->TotalDuplicatesSize(), CheckedSum(*vm)) << key;
+        EXPECT_EQ(vm->TotalDuplicateCount(), "Found 2 duplicate sets");
+        EXPECT_FALSE(messages_->Entries.back().ScanInProgress);
+    }
+    EXPECT_TRUE(Logged("Sort filter used: ByCreatedDateNewFirst"));
+}
+
+TEST_F(SortTest, AnUnknownSortKeyLeavesAnEmptyListAndTheSummary) {
+    WriteFixture();
+    auto vm = ScanPage({tree_.Path() / "A"});
+    const auto summary = vm->TotalDuplicateCount();
+    const auto menu = vm->MenuFlyoutItems();
+    Run(vm->SortCommand, std::string("bysize"));
+    EXPECT_TRUE(vm->FileContentModels()->empty());
+    EXPECT_EQ(vm->TotalDuplicateCount(), summary);
+    EXPECT_EQ(vm->MenuFlyoutItems(), menu);
+    EXPECT_EQ(vm->FolderList()->size(), 1U); // no waiting clear either
+    EXPECT_FALSE(vm->IsBusy());
+}
+
+TEST_F(SortTest, SortingALoadedListSortsItsOwnSets) {
+    WriteFixture();
+    auto vm = ScanPage({tree_.Path() / "A"});
+    const auto snapshot = vm->CreateDuplicateResultsSnapshot();
+    auto page = MakePage(); // the store is emptied: the loaded sets are nowhere else
+    page->ApplyDuplicateResultsSnapshot(snapshot);
+    ASSERT_TRUE(page->IsLoadedList());
+    Run(page->SortCommand, std::string("BySize"));
+    EXPECT_EQ(Rows(*page), (std::vector<std::string>{"#1", "cccc.bin", "+dd.bin", "#2", "b.bin", "+aaa.bin"}));
+    EXPECT_TRUE(db_->GetFileContentModels().empty());
+    EXPECT_FALSE(page->FileContentModels()->At(1)->AccessKey.value_or("").empty());
+    EXPECT_TRUE(page->IsLoadedList());
+}
+
+TEST_F(DuplicatePageTest, ALoadedListSortsByTheDatesItShows) {
+    auto dated = [](const std::string& path, const std::string& created) {
+        auto item = File(path, 5);
+        item.CreatedDate = created;
+        return item;
+    };
+    Models::DuplicateResultsSnapshot snapshot;
+    snapshot.Items = {Header(1), dated("/t/a", "March 05, 2024 - 12:30 PM"), dated("/t/b", "March 05, 2024 - 12:10 AM"),
+                      Header(2), dated("/t/c", "December 31, 2023 - 11:59 PM"), dated("/t/d", "not a date")};
+    auto vm = MakePage();
+    vm->ApplyDuplicateResultsSnapshot(snapshot);
+    Run(vm->SortCommand, std::string("ByCreatedDateNewFirst"));
+    // 12:30 PM is after noon and 12:10 AM after midnight; a text that is no date sorts oldest.
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "a", "+b", "#2", "c", "+d"}));
+    Run(vm->SortCommand, std::string("ByCreatedDateOldFirst"));
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "d", "+c", "#2", "b", "+a"}));
+}
+
+} // namespace
+} // namespace Velmora::Tests

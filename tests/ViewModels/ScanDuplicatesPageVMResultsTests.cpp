@@ -1,0 +1,155 @@
+#include "DuplicatePageTestSupport.h"
+
+#include "Tamsel/ZlibStorage.h"
+
+#include <fstream>
+
+namespace Velmora::Tests {
+namespace {
+
+using Platform::ContentDialogResult;
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class ResultsTest : public DuplicatePageTest {
+protected:
+    std::shared_ptr<ScanDuplicatesPageVM> ScanTwoSets() {
+        tree_.Write("A/p1.bin", Bytes(9000, 'p'));
+        tree_.Write("A/p2.bin", Bytes(9000, 'p'));
+        tree_.Write("A/sub/q1.bin", Bytes(9500, 'q'));
+        tree_.Write("A/sub/q2.bin", Bytes(9500, 'q'));
+        tree_.Write("A/sub/q3.bin", Bytes(9500, 'q'));
+        return ScanPage({tree_.Path() / "A"});
+    }
+    void Save(ScanDuplicatesPageVM& vm, const fs::path& path) {
+        pickers_->Enqueue(path.string());
+        Run(vm.SaveResultsCommand);
+    }
+    void Load(ScanDuplicatesPageVM& vm, const fs::path& path) {
+        pickers_->Enqueue(path.string());
+        dialogs_->Enqueue(ContentDialogResult::Primary); // answers a failure dialog, if any
+        messages_->Entries.clear();
+        Run(vm.LoadResultsCommand);
+    }
+    TempDir files_;
+};
+
+TEST_F(ResultsTest, SavedResultsLoadBackAsTheyWere) {
+    auto vm = ScanTwoSets();
+    vm->FileContentModels()->At(1)->SetFileChecked(true); // a check made by hand
+    const auto saved = vm->CreateDuplicateResultsSnapshot();
+    const auto path = files_.Path() / "scan.JQFR";
+    Save(*vm, path);
+    ASSERT_EQ(pickers_->SavePickers.size(), 1U);
+    EXPECT_EQ(pickers_->SavePickers[0].DefaultFileExtension, ".JQFR");
+    EXPECT_EQ(pickers_->SavePickers[0].SuggestedFileName, "scanData");
+    EXPECT_TRUE(Logged("Duplicate results saved: " + path.string()));
+
+    auto page = MakePage();
+    AddFolder(*page, tree_.Path()); // the chosen folders stay
+    Load(*page, path);
+    EXPECT_EQ(page->CreateDuplicateResultsSnapshot(), saved);
+    EXPECT_EQ(Rows(*page), Rows(*vm));
+    EXPECT_EQ(page->TotalDuplicateCount(), "Found 2 duplicate sets");
+    EXPECT_EQ(page->TotalDuplicatesSize(), 9000U * 2 + 9500U * 2);
+    EXPECT_EQ(page->FolderList()->size(), 1U);
+    EXPECT_FALSE(page->IsFolderViewEnabled());
+    EXPECT_EQ(page->FolderListVisibility(), Platform::Visibility::Collapsed);
+    EXPECT_EQ(page->ProgressBarVisibility(), Platform::Visibility::Collapsed);
+    EXPECT_TRUE(page->SortButtonEnabled());
+    EXPECT_TRUE(page->ClearButtonEnabled());
+    EXPECT_FALSE(page->IsAnalyzing());
+    EXPECT_EQ(page->MenuFlyoutItems()->size(), 3U); // the chosen folder, A and A/sub
+    EXPECT_TRUE(db_->GetFileContentModels().empty()); // the store is not touched
+    EXPECT_FALSE(messages_->Entries.back().ScanInProgress);
+    EXPECT_TRUE(Logged("Duplicate results loaded: " + path.string()));
+    // The loaded rows still reach their files through the saved tokens.
+    Run(page->FileContentModels()->At(2)->ViewFileCommand, page->FileContentModels()->At(2));
+    ASSERT_EQ(launcher_->Requests.size(), 1U);
+    EXPECT_EQ(launcher_->Requests[0].Target, (tree_.Path() / "A/p2.bin").string());
+
+    // An empty list is not saved: no picker.
+    auto empty = MakePage();
+    Run(empty->SaveResultsCommand);
+    EXPECT_EQ(pickers_->SavePickers.size(), 1U);
+}
+
+TEST_F(ResultsTest, AFileThatHoldsNoResultsChangesNothing) {
+    auto vm = ScanTwoSets();
+    const auto rows = vm->FileContentModels();
+    const auto before = Rows(*vm);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain text", "just some words"},
+        {"not deflate", std::string("\xff\xfe\x00\x13\x37garbage", 12)},
+        {"deflated null", Tamsel::ZlibStorage::Compress("null")},
+        {"deflated other JSON", Tamsel::ZlibStorage::Compress("[1, 2, 3]")},
+        {"deflated wrong items", Tamsel::ZlibStorage::Compress("{\"Items\": 7}")},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const auto path = files_.Path() / (name + ".JQFR");
+        WriteBytes(path, bytes);
+        dialogs_->Shown.clear();
+        Load(*vm, path);
+        ASSERT_EQ(dialogs_->Shown.size(), 1U) << name;
+        EXPECT_EQ(dialogs_->Shown[0].Title, "Duplicate results load failed.") << name;
+        EXPECT_EQ(vm->FileContentModels(), rows) << name;
+        EXPECT_EQ(Rows(*vm), before) << name;
+        EXPECT_FALSE(vm->IsAnalyzing()) << name;
+        EXPECT_FALSE(messages_->Entries.back().ScanInProgress) << name;
+        EXPECT_FALSE(vm->IsLoadedList()) << name;
+    }
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+TEST_F(ResultsTest, ALoadedRowReachesOnlyFilesInsideItsFolderAndHeaderRowsAreNeverChecked) {
+    Settings([](SettingsModel& s) {
+        s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable;
+        s.Deletion = SettingsModel::DeletionMode::Permanent;
+    });
+    auto vm = ScanTwoSets();
+    const auto token = *vm->FileContentModels()->At(1)->AccessKey; // A's token, still valid
+    const auto outside = tree_.Write("outside.bin", Bytes(9000, 'o'));
+    const auto victim = tree_.Write("A/header.bin", Bytes(10, 'h'));
+    const auto folder = (tree_.Path() / "A").string();
+
+    Models::DuplicateResultsSnapshot snapshot;
+    Models::DuplicateResultItem header;
+    header.IsDuplicateSetCompleted = true;
+    header.DuplicateSetCount = 1;
+    header.FileChecked = true; // an edited file
+    header.AccessKey = token;
+    header.Path = victim.string();
+    header.FileSize = 10;
+    Models::DuplicateResultItem escape;
+    escape.AccessKey = token;
+    escape.Path = folder + "/../outside.bin";
+    escape.Name = "outside.bin";
+    escape.FileSize = 9000;
+    escape.FileChecked = true;
+    Models::DuplicateResultItem fine = escape;
+    fine.Path = (tree_.Path() / "A/p2.bin").string();
+    fine.Name = "p2.bin";
+    snapshot.Items = {header, escape, fine};
+    const auto path = files_.Path() / "edited.JQFR";
+    Await(Tamsel::ZlibStorage::SaveAsync(path.string(), snapshot));
+
+    Load(*vm, path);
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "+outside.bin", "+p2.bin"}));
+    EXPECT_EQ(vm->TotalDuplicatesSize(), 18000U);
+    dialogs_->Shown.clear();
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    Run(vm->DeleteDuplicatesCommand);
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(victim));
+    EXPECT_FALSE(fs::exists(tree_.Path() / "A/p2.bin"));
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "+outside.bin"}));
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be deleted.");
+    EXPECT_TRUE(Logged("Tried to delete file: " + folder + "/../outside.bin"));
+}
+
+} // namespace
+} // namespace Velmora::Tests
