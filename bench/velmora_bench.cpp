@@ -2,7 +2,9 @@
 //   velmora-bench scan ...     one duplicate scan (ScanBench.cpp)
 //   velmora-bench arrange N    the result list of N stored sets (ArrangeBench.cpp)
 //   velmora-bench scroll N     the result list shown and scrolled offscreen (scroll_bench.cpp)
+//   velmora-bench page-scan FOLDER...   the duplicate-scan page's frame gaps (PageScanFrames.cpp)
 #include "ArrangeBench.h"
+#include "PageScanFrames.h"
 #include "ScanBench.h"
 
 #include <iostream>
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "scan") return RunScanBench(argc, argv, args);
     if (!args.empty() && args[0] == "arrange") return RunArrangeBench(args);
     if (!args.empty() && args[0] == "scroll") return RunScrollBench(argc, argv);
-    std::cerr << "velmora-bench: the first argument must be a mode: scan, arrange or scroll\n";
+    if (!args.empty() && args[0] == "page-scan") return Velmora::Bench::RunPageScanFrames({args.begin() + 1, args.end()});
+    std::cerr << "velmora-bench: the first argument must be a mode: scan, arrange, scroll or page-scan\n";
     return 2;
 }

@@ -6,6 +6,9 @@
 #include "Views/Pages/SupportPage.h"
 #include "Views/Pages/WhatsNewPage.h"
 
+#include "Views/Pages/EmptyFolderScanPage.h"
+#include "Views/Pages/ScanDuplicatesPage.h"
+
 namespace Velmora::Views {
 
 namespace {
@@ -20,6 +23,8 @@ void RegisterPages() {
     PageRegistry::Register<MorePage>("MorePage", Markup("MorePage"));
     PageRegistry::Register<SupportPage>("SupportPage", Markup("SupportPage"));
     PageRegistry::Register<SettingsPage>("SettingsPage", Markup("SettingsPage"));
+    PageRegistry::Register<ScanDuplicatesPage>("ScanDuplicatesPage", Markup("ScanDuplicatesPage"));
+    PageRegistry::Register<EmptyFolderScanPage>("EmptyFolderScanPage", Markup("EmptyFolderScanPage"));
 }
 
 } // namespace Velmora::Views

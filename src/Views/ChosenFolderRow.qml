@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Views
+
+// One chosen folder: its picture, name and path, the include-subfolders switch and the
+// open and remove buttons. The rows do not notify: what is shown is the state when bound.
+ItemDelegate {
+    id: row
+    required property int index
+    required property var model
+    required property string folderName
+    required property string folderPath
+    required property bool isDeepScanEnabled
+    required property url thumbnail
+    property FolderListModel folders
+    // The empty-folder page lists its folders without these two.
+    property bool showViewAndDeepScan: true
+
+    height: 72
+    hoverEnabled: true
+    Accessible.name: folderName
+
+    contentItem: RowLayout {
+        spacing: 12
+        Image {
+            source: row.thumbnail
+            asynchronous: true
+            cache: false
+            sourceSize.width: 100
+            fillMode: Image.PreserveAspectFit
+            Layout.preferredWidth: 48
+            Layout.preferredHeight: 48
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "folderNameText"
+                text: row.folderName
+                font.bold: true
+                elide: Text.ElideMiddle
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "folderPathText"
+                text: row.folderPath
+                opacity: 0.75
+                elide: Text.ElideMiddle
+                Layout.fillWidth: true
+            }
+        }
+        Switch {
+            id: deepScanSwitch
+            objectName: "deepScanSwitch"
+            visible: row.showViewAndDeepScan
+            text: Texts.text("IncludeSubfoldersText")
+            checked: row.isDeepScanEnabled
+            // Written back on the user's action only.
+            onToggled: row.model.isDeepScanEnabled = checked
+            Accessible.name: text
+            Accessible.onPressAction: { toggle(); toggled() }
+        }
+        PageBarButton {
+            objectName: "viewChosenFolderButton"
+            visible: row.showViewAndDeepScan
+            iconOnly: true
+            iconName: "open"
+            text: Texts.text("OpenChosenFolderText")
+            onClicked: row.folders.viewFolder(row.index)
+        }
+        PageBarButton {
+            objectName: "removeFolderButton"
+            iconOnly: true
+            iconName: "clear"
+            text: Texts.text("RemoveFolderText")
+            onClicked: row.folders.removeFolder(row.index)
+        }
+    }
+}

@@ -1,0 +1,281 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import QtQuick.Layouts
+import Qt.labs.qmlmodels
+import Velmora.Views
+
+// The empty-folder page: the command bar, the chosen folders (before a scan) or the
+// numbered empty folders found (after it) with the count line and the delete button.
+// Every panel's visibility reads the view model, never another element's visibility.
+Item {
+    id: root
+    objectName: "emptyFolderScanPage"
+    required property EmptyFolderScanPageLogic page
+    readonly property EmptyFolderScanPageVMBaseAdapter vm: page.dataContext
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            PageBarButton {
+                objectName: "AddFolderAppBarButton"
+                iconName: "add"
+                text: Texts.text("AddFolderText")
+                enabled: root.vm.isFolderViewEnabled
+                onClicked: root.vm.addFolder()
+            }
+            Item { Layout.fillWidth: true }
+            PageBarButton {
+                id: sortButton
+                objectName: "SortAppBarButton"
+                iconName: "sort"
+                text: Texts.text("SortText")
+                enabled: root.vm.sortButtonEnabled
+                onClicked: sortMenu.open()
+
+                Menu {
+                    id: sortMenu
+                    objectName: "SortMenuFlyout"
+                    y: sortButton.height
+                    MenuItem {
+                        objectName: "sortByName"
+                        text: Texts.text("SortByNameText")
+                        onTriggered: root.vm.sortByName()
+                    }
+                    MenuItem {
+                        objectName: "sortByPath"
+                        text: Texts.text("SortByPathText")
+                        onTriggered: root.vm.sortByPath()
+                    }
+                }
+            }
+            PageBarButton {
+                objectName: "ClearAppBarButton"
+                iconName: "clear"
+                text: Texts.text("ClearText")
+                enabled: root.vm.clearButtonEnabled
+                onClicked: root.vm.clearAll()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            visible: root.vm.progressBarVisible || root.vm.isAnalyzing
+            ProgressBar {
+                objectName: "scanProgressBar"
+                Layout.fillWidth: true
+                from: 0
+                to: 100
+                value: root.vm.scanProgress
+                visible: root.vm.progressBarVisible
+            }
+            BusyIndicator {
+                objectName: "scanBusyIndicator"
+                running: root.vm.isAnalyzing
+                visible: running
+                Layout.preferredWidth: 32
+                Layout.preferredHeight: 32
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.vm.folderListVisible
+            spacing: 8
+
+            ListView {
+                id: foldersList
+                objectName: "foldersList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                spacing: 4
+                model: root.vm.folderList
+                enabled: root.vm.isFolderViewEnabled
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                Label {
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    visible: foldersList.count === 0
+                    text: Texts.text("NoFoldersChosenText")
+                    opacity: 0.7
+                }
+
+                delegate: ChosenFolderRow {
+                    width: ListView.view.width
+                    folders: root.vm.folderList
+                    showViewAndDeepScan: false
+                }
+            }
+            Button {
+                objectName: "ScanButton"
+                text: Texts.text("ScanText")
+                icon.source: "qrc:/Velmora/Icons/scan.png"
+                highlighted: true
+                enabled: root.vm.isFolderViewEnabled
+                Layout.alignment: Qt.AlignRight
+                onClicked: root.vm.scanFolders()
+                Accessible.onPressAction: if (enabled) clicked()
+            }
+        }
+
+        ColumnLayout {
+            objectName: "resultsGrid"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.vm.resultListVisible
+            spacing: 6
+
+            Label {
+                objectName: "emptyFolderCountText"
+                text: root.vm.totalEmptyFoldersCount
+                font.pixelSize: 16
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+
+            ListView {
+                id: emptyFoldersListView
+                objectName: "emptyFoldersListView"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                reuseItems: true
+                cacheBuffer: 400
+                boundsBehavior: Flickable.StopAtBounds
+                // No rows until the first scan.
+                model: root.vm.hasFolderContentModels ? root.vm.folderContentModels : null
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: DelegateChooser {
+                    role: "template"
+
+                    DelegateChoice {
+                        roleValue: "SeparatorTemplate"
+                        delegate: Item {
+                            required property string headerText
+                            width: ListView.view.width
+                            height: 40
+                            Label {
+                                objectName: "setHeaderText"
+                                anchors.left: parent.left
+                                anchors.leftMargin: 8
+                                anchors.bottom: parent.bottom
+                                anchors.bottomMargin: 6
+                                text: parent.headerText
+                                font.bold: true
+                                font.pixelSize: 16
+                                color: Universal.accent
+                            }
+                        }
+                    }
+
+                    DelegateChoice {
+                        roleValue: "EmptyFolderTemplate"
+                        delegate: ItemDelegate {
+                            id: folderRow
+                            required property int index
+                            required property var model
+                            required property string name
+                            required property string path
+                            required property string createdDate
+                            required property bool isChecked
+                            required property url thumbnail
+                            width: ListView.view.width
+                            height: 72
+                            hoverEnabled: true
+                            Accessible.name: name
+
+                            // A user's toggle breaks the check box's binding; a delegate
+                            // re-bound to another row shows that row's state.
+                            function rebind() { checkBox.checked = Qt.binding(() => folderRow.isChecked) }
+                            onIsCheckedChanged: rebind()
+                            ListView.onReused: rebind()
+
+                            contentItem: RowLayout {
+                                spacing: 12
+                                CheckBox {
+                                    id: checkBox
+                                    objectName: "folderCheckBox"
+                                    checked: folderRow.isChecked
+                                    // Written back on the user's action only; an undetermined
+                                    // state is never offered, so this is true or false.
+                                    onToggled: folderRow.model.isChecked = checked
+                                    Accessible.name: Texts.text("SelectFolderCheckText") + " " + folderRow.name
+                                    Accessible.onPressAction: { toggle(); toggled() }
+                                }
+                                Image {
+                                    source: folderRow.thumbnail
+                                    asynchronous: true
+                                    cache: false
+                                    sourceSize.width: 100
+                                    fillMode: Image.PreserveAspectFit
+                                    Layout.preferredWidth: 48
+                                    Layout.preferredHeight: 48
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Label {
+                                        objectName: "folderNameText"
+                                        text: folderRow.name
+                                        font.bold: true
+                                        elide: Text.ElideMiddle
+                                        Layout.fillWidth: true
+                                    }
+                                    Label {
+                                        objectName: "folderPathText"
+                                        text: folderRow.path
+                                        opacity: 0.75
+                                        elide: Text.ElideMiddle
+                                        Layout.fillWidth: true
+                                    }
+                                    Label {
+                                        objectName: "folderCreatedText"
+                                        text: folderRow.createdDate
+                                        opacity: 0.75
+                                    }
+                                }
+                                PageBarButton {
+                                    objectName: "viewEmptyFolderButton"
+                                    iconOnly: true
+                                    iconName: "open"
+                                    text: Texts.text("OpenEmptyFolderText")
+                                    onClicked: root.vm.folderContentModels.viewFolder(folderRow.index)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                PageBarButton {
+                    objectName: "DeleteButton"
+                    iconName: "delete"
+                    text: Texts.text("DeleteText")
+                    onClicked: root.vm.deleteEmptyFolders()
+                }
+            }
+        }
+    }
+
+    FolderDropArea {
+        objectName: "foldersDropArea"
+        anchors.fill: parent
+        onFoldersDropped: (paths) => root.page.dropFolders(paths)
+    }
+}

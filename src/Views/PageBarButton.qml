@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Controls
+
+// A command button of a page's bar: a bundled icon and, unless iconOnly, its label beside it.
+// The tool tip repeats the label; it is also the accessible name, so icon-only buttons are named.
+ToolButton {
+    id: root
+    property string iconName
+    property bool iconOnly: false
+    property string toolTipText: text
+
+    icon.source: iconName.length > 0 ? "qrc:/Velmora/Icons/" + iconName + ".png" : ""
+    icon.width: 20
+    icon.height: 20
+    display: iconOnly ? AbstractButton.IconOnly : AbstractButton.TextBesideIcon
+    ToolTip.text: toolTipText
+    ToolTip.visible: hovered && toolTipText.length > 0
+    ToolTip.delay: 600
+    Accessible.name: toolTipText
+    Accessible.onPressAction: if (enabled) clicked()
+}

@@ -1,0 +1,148 @@
+#include "Views/Pages/ScanDuplicatesPage.h"
+
+#include "Interfaces/IJQSettingsContextService.h"
+#include "Platform/Mvvm/ServiceCollection.h"
+#include "Platform/Storage/StorageFolder.h"
+#include "Services/AllFileTypeScanService.h"
+#include "Services/ArchiveScanComponentService.h"
+#include "Services/AudioScanComponentService.h"
+#include "Services/CustomTypeScanComponentService.h"
+#include "Services/DocScanComponentService.h"
+#include "Services/ImageScanComponentService.h"
+#include "Services/UserLibraryScanComponentService.h"
+#include "Services/VideoScanComponentService.h"
+#include "Shared/CoreAppSettings.h"
+#include "Views/Navigation/Guarded.h"
+#include "Views/Pages/DroppedFolders.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace Velmora::Views {
+
+using DataModel::Model::SettingsModel;
+using Platform::FireAndForget;
+using Row = Models::FileContentModelToDisplay;
+
+namespace {
+
+template <typename Component>
+bool Is(const Interfaces::IScanComponentService& component) {
+    return dynamic_cast<const Component*>(&component) != nullptr;
+}
+
+// The settings row's kind for each component; every component of the program has one.
+std::optional<SettingsModel::ScanType> ScanTypeOf(const Interfaces::IScanComponentService& component) {
+    using T = SettingsModel::ScanType;
+    if (Is<Services::ImageScanComponentService>(component)) return T::Image;
+    if (Is<Services::AudioScanComponentService>(component)) return T::Audio;
+    if (Is<Services::VideoScanComponentService>(component)) return T::Video;
+    if (Is<Services::DocScanComponentService>(component)) return T::Doc;
+    if (Is<Services::ArchiveScanComponentService>(component)) return T::Archive;
+    if (Is<Services::CustomTypeScanComponentService>(component)) return T::Custom;
+    if (Is<Services::UserLibraryScanComponentService>(component)) return T::LocalLibrary;
+    if (Is<Services::AllFileTypeScanService>(component)) return T::All;
+    return std::nullopt;
+}
+
+const Row* FileRowOf(const std::any& dataContext) {
+    const auto* row = std::any_cast<std::shared_ptr<Row>>(&dataContext);
+    // A header row has no check box.
+    return row && *row && (*row)->DuplicateSetCount == 0 ? row->get() : nullptr;
+}
+
+} // namespace
+
+// Forwards the messenger's records to the page; the messenger holds it weakly and it goes
+// with the page, so a page that is gone receives nothing.
+class ScanDuplicatesPage::Recipient : public Platform::IRecipient<Shared::AppMessenger> {
+public:
+    explicit Recipient(ScanDuplicatesPage* page) : page_(page) {}
+    void Receive(const Shared::AppMessenger& message) override { page_->Receive(message); }
+
+private:
+    ScanDuplicatesPage* page_;
+};
+
+ScanDuplicatesPage::ScanDuplicatesPage()
+    : viewModel_(VM::Create()), adapter_(new ScanDuplicatesPageVMBaseAdapter(viewModel_, this)),
+      recipient_(std::make_shared<Recipient>(this)) {
+    Platform::WeakReferenceMessenger::Default().Register<Shared::AppMessenger>(recipient_);
+}
+
+ScanDuplicatesPage::~ScanDuplicatesPage() = default;
+
+void ScanDuplicatesPage::OnNavigatedTo(const std::any& parameter) {
+    const auto* component = std::any_cast<std::shared_ptr<Interfaces::IScanComponentService>>(&parameter);
+    if (!component || !*component) return;
+    _scanComponentService = *component;
+    const auto type = ScanTypeOf(*_scanComponentService);
+    if (!type) return;
+    auto settingsService = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
+    if (!settingsService) throw std::logic_error("The settings service is not registered.");
+    auto settings = settingsService->JQSettings();
+    settings.ScanServiceType = *type;
+    settingsService->UpdateSettings(settings);
+}
+
+void ScanDuplicatesPage::OnDataContextChanged() { ScanDuplicatesPage_DataContextChanged(viewModel_); }
+
+void ScanDuplicatesPage::ScanDuplicatesPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>& dataContext) {
+    auto vm = std::dynamic_pointer_cast<VM>(dataContext);
+    if (!vm || scanDuplicatesPageVM_) return;
+    scanDuplicatesPageVM_ = std::move(vm);
+    scanDuplicatesPageVM_->ScanComponentService = _scanComponentService;
+    scanDuplicatesPageVM_->CheckIsUserLibraryScan();
+}
+
+void ScanDuplicatesPage::Receive(const Shared::AppMessenger& message) {
+    if (message.ShowAddFolderTip) emit addFolderTipRequested();
+    if (message.RaisedMessageType == Shared::AppMessenger::MessageType::CloseSelectionMenuFlyout) emit selectionMenuHideRequested();
+}
+
+FireAndForget ScanDuplicatesPage::folders_grid_Drop(std::vector<std::string> paths) {
+    // Dropped before the page took its view model over: the one it made is the one to use.
+    auto vm = scanDuplicatesPageVM_ ? scanDuplicatesPageVM_ : viewModel_;
+    auto folders = co_await OpenDroppedFolders(std::move(paths));
+    for (auto& folder : folders) co_await vm->ProcessFolder(folder);
+}
+
+void ScanDuplicatesPage::CheckBox_Checked(const std::any& dataContext) {
+    const auto* row = FileRowOf(dataContext);
+    if (!row || !scanDuplicatesPageVM_) return;
+    scanDuplicatesPageVM_->SetTotalDuplicatesSize(scanDuplicatesPageVM_->TotalDuplicatesSize() + row->FileSize);
+}
+
+void ScanDuplicatesPage::CheckBox_Unchecked(const std::any& dataContext) {
+    const auto* row = FileRowOf(dataContext);
+    if (!row || !scanDuplicatesPageVM_) return;
+    // The total is unsigned: it never wraps below nothing.
+    const auto total = scanDuplicatesPageVM_->TotalDuplicatesSize();
+    scanDuplicatesPageVM_->SetTotalDuplicatesSize(total > row->FileSize ? total - row->FileSize : 0);
+}
+
+FireAndForget ScanDuplicatesPage::ToggleThemeTeachingTip2_Closed() {
+    Shared::CoreAppSettings::SetIsGuideShown(true);
+    co_return;
+}
+
+void ScanDuplicatesPage::dropFolders(const QVariantList& items) {
+    Guarded([&] { folders_grid_Drop(DroppedPaths(items)); });
+}
+
+void ScanDuplicatesPage::fileCheckToggled(int row, bool checked) {
+    Guarded([&] {
+        auto item = adapter_->fileContentModels()->RowAt(row);
+        if (!item || item->DuplicateSetCount != 0 || item->FileChecked() == checked) return;
+        item->SetFileChecked(checked);
+        const std::any context = item;
+        if (checked) CheckBox_Checked(context);
+        else CheckBox_Unchecked(context);
+    });
+}
+
+void ScanDuplicatesPage::addFolderTipClosed() {
+    Guarded([&] { ToggleThemeTeachingTip2_Closed(); });
+}
+
+} // namespace Velmora::Views

@@ -1,0 +1,289 @@
+// Both scan pages in an offscreen window, driven by objectName the way a user drives them,
+// on real folders with real pictures, the real scan and the real trash.
+#include "ScanPageTest.h"
+
+#include "Services/ImageScanComponentService.h"
+#include "Shared/CoreAppSettings.h"
+#include "Views/Navigation/PageRegistry.h"
+#include "Views/Thumbnails/ThumbnailProvider.h"
+#include "Views/Thumbnails/ThumbnailUrl.h"
+
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace Velmora::Tests {
+namespace {
+
+namespace fs = std::filesystem;
+using Platform::ContentDialogResult;
+
+// A picture of some 30 KB (noise keeps the file large enough for the default size filter).
+void WritePicture(const fs::path& path, int hue) {
+    fs::create_directories(path.parent_path());
+    QImage image(320, 240, QImage::Format_RGB32);
+    QRandomGenerator noise(static_cast<quint32>(hue) + 1);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor::fromHsv(hue, 90 + (x + y) % 120, 150 + static_cast<int>(noise.bounded(60))));
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "JPG", 95));
+}
+
+fs::path TrashFiles() { return fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files"; }
+
+class ScanPageWindowTest : public ScanPageTest {
+protected:
+    void SetUp() override {
+        ScanPageTest::SetUp();
+        Views::RegisterPages();
+    }
+    std::unique_ptr<PageHarness> Show(const std::string& page, bool dark, std::any parameter = {}) {
+        auto harness = std::make_unique<PageHarness>(dark);
+        harness->Engine()->addImageProvider(QLatin1String(Views::ThumbnailUrl::ProviderId), new Views::ThumbnailProvider());
+        EXPECT_TRUE(harness->Navigate(page, parameter));
+        harness->Window()->resize(1000, 700);
+        harness->Pump();
+        return harness;
+    }
+    void AddFolder(PageHarness& harness, const std::string& path) {
+        pickers_->Enqueue(path);
+        harness.Click(harness.Find(QStringLiteral("AddFolderAppBarButton")));
+        Settle(harness);
+    }
+    // Pumps until the scan (or deletion) has ended and the pictures had time to arrive.
+    void Settle(PageHarness& harness) {
+        for (int i = 0; i < 30; ++i) {
+            harness.Pump();
+            QTest::qWait(10);
+        }
+        // Lists lay out their new rows when the window is polished.
+        QQuickTest::qWaitForPolish(harness.Window());
+    }
+    QQuickItem* Root(PageHarness& harness) { return harness.Window()->contentItem(); }
+    bool Visible(PageHarness& harness, const char* name) {
+        auto* item = harness.Find(QString::fromLatin1(name));
+        return item && item->isVisible();
+    }
+    bool Enabled(PageHarness& harness, const char* name) {
+        auto* item = harness.Find(QString::fromLatin1(name));
+        return item && item->isEnabled();
+    }
+
+    // Two chosen folders: one picture in each twice over, one picture alone.
+    void WriteDuplicateTree() {
+        WritePicture(tree_.Path() / "Holiday" / "beach.jpg", 200);
+        WritePicture(tree_.Path() / "Holiday" / "forest.jpg", 110);
+        WritePicture(tree_.Path() / "Holiday" / "alone.jpg", 20);
+        fs::create_directories(tree_.Path() / "Backup");
+        fs::copy_file(tree_.Path() / "Holiday" / "beach.jpg", tree_.Path() / "Backup" / "beach copy.jpg");
+        fs::copy_file(tree_.Path() / "Holiday" / "forest.jpg", tree_.Path() / "Backup" / "forest.jpg");
+    }
+};
+
+std::shared_ptr<Interfaces::IScanComponentService> Images() { return std::make_shared<Services::ImageScanComponentService>(); }
+
+TEST_F(ScanPageWindowTest, ADuplicateScanFromThePageShowsTheSetsChecksByFolderAndDeletesToTheTrash) {
+    WriteDuplicateTree();
+    auto harness = Show("ScanDuplicatesPage", false, std::any(Images()));
+    auto* root = Root(*harness);
+    EXPECT_FALSE(Enabled(*harness, "SortAppBarButton"));
+    EXPECT_FALSE(Enabled(*harness, "ClearAppBarButton"));
+    AddFolder(*harness, P("Holiday"));
+    AddFolder(*harness, P("Backup"));
+    EXPECT_EQ(Texts(root, "folderNameText"), (std::vector<std::string>{"Holiday", "Backup"}));
+    EXPECT_EQ(harness->Find("foldersList")->property("count").toInt(), 2);
+
+    harness->Click(harness->Find("ScanButton"));
+    Settle(*harness);
+    EXPECT_FALSE(Visible(*harness, "foldersList"));
+    EXPECT_FALSE(Visible(*harness, "ScanButton"));
+    EXPECT_TRUE(Visible(*harness, "duplicatesListView"));
+    EXPECT_TRUE(Visible(*harness, "resultsGrid"));
+    EXPECT_TRUE(Enabled(*harness, "SortAppBarButton"));
+    EXPECT_TRUE(Enabled(*harness, "SelectionAppBarButton"));
+    EXPECT_TRUE(Enabled(*harness, "ClearAppBarButton"));
+    EXPECT_EQ(Texts(root, "setHeaderText"), (std::vector<std::string>{"Set - 1", "Set - 2"}));
+    const auto names = Texts(root, "fileNameText");
+    ASSERT_EQ(names.size(), 4u);
+    const auto beach = fs::file_size(tree_.Path() / "Holiday" / "beach.jpg");
+    const auto sizes = Texts(root, "fileSizeText");
+    ASSERT_EQ(sizes.size(), 4u);
+    for (const auto& size : sizes) EXPECT_NE(size.find("KB"), std::string::npos) << size;
+    EXPECT_EQ(Texts(root, "duplicateCountText"), (std::vector<std::string>{"Found 2 duplicate sets"}));
+    EXPECT_NE(Texts(root, "duplicatesSizeText").at(0).find("can be deleted"), std::string::npos);
+    (void)beach;
+
+    // The selection menu lists the chosen folders; the Backup entry checks the rows there only.
+    harness->Click(harness->Find("SelectionAppBarButton"));
+    auto entries = FindAll(root, "selectByFolderMenuItem");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1]->property("text").toString().toStdString(), P("Backup"));
+    harness->Click(entries[1]);
+    Settle(*harness);
+    EXPECT_FALSE(harness->Window()->findChild<QObject*>("SelectionMenuFlyout")->property("visible").toBool()) << "the view model closed the menu";
+    const auto boxes = FindAll(root, "fileCheckBox");
+    const auto paths = Texts(root, "filePathText");
+    ASSERT_EQ(boxes.size(), 4u);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i]->property("checked").toBool(), paths[i].rfind(P("Backup"), 0) == 0) << paths[i];
+
+    // A click on a check box is a user's toggle: the row changes and so does the total.
+    const auto totalBefore = Texts(root, "duplicatesSizeText").at(0);
+    harness->Click(boxes[0]);
+    EXPECT_TRUE(FindAll(root, "fileCheckBox")[0]->property("checked").toBool());
+    EXPECT_NE(Texts(root, "duplicatesSizeText").at(0), totalBefore);
+    harness->Click(FindAll(root, "fileCheckBox")[0]);
+    EXPECT_EQ(Texts(root, "duplicatesSizeText").at(0), totalBefore);
+
+    // Delete asks first, then moves the checked files (those in Backup) to the trash.
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    dialogs_->Enqueue(ContentDialogResult::Secondary);
+    harness->Click(harness->Find("DeleteButton"));
+    Settle(*harness);
+    EXPECT_FALSE(fs::exists(tree_.Path() / "Backup" / "beach copy.jpg"));
+    EXPECT_FALSE(fs::exists(tree_.Path() / "Backup" / "forest.jpg"));
+    EXPECT_TRUE(fs::exists(TrashFiles() / "beach copy.jpg"));
+    EXPECT_TRUE(fs::exists(TrashFiles() / "forest.jpg"));
+    EXPECT_TRUE(fs::exists(tree_.Path() / "Holiday" / "beach.jpg"));
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+TEST_F(ScanPageWindowTest, AnEmptyFolderScanFromThePageListsChecksSortsAndDeletes) {
+    tree_.MakeDir("Projects/old/empty-a");
+    tree_.MakeDir("Projects/new");
+    tree_.Write("Projects/readme.txt", "keep");
+    tree_.MakeDir("Downloads/unused");
+    auto harness = Show("EmptyFolderScanPage", false);
+    auto* root = Root(*harness);
+    // Before the first scan the result list has no rows and is hidden with its count and panel.
+    EXPECT_EQ(harness->Find("emptyFoldersListView")->property("count").toInt(), 0);
+    EXPECT_FALSE(Visible(*harness, "emptyFoldersListView"));
+    EXPECT_FALSE(Visible(*harness, "emptyFolderCountText"));
+    EXPECT_FALSE(Visible(*harness, "resultsGrid"));
+    AddFolder(*harness, P("Projects"));
+    AddFolder(*harness, P("Downloads"));
+    EXPECT_EQ(Texts(root, "folderNameText"), (std::vector<std::string>{"Projects", "Downloads"}));
+
+    harness->Click(harness->Find("ScanButton"));
+    Settle(*harness);
+    EXPECT_FALSE(Visible(*harness, "foldersList"));
+    EXPECT_TRUE(Visible(*harness, "emptyFoldersListView"));
+    EXPECT_TRUE(Visible(*harness, "emptyFolderCountText"));
+    EXPECT_TRUE(Enabled(*harness, "SortAppBarButton"));
+    EXPECT_TRUE(Enabled(*harness, "ClearAppBarButton"));
+    const auto headers = Texts(root, "setHeaderText");
+    ASSERT_EQ(headers.size(), 3u);
+    EXPECT_EQ(headers[0], "Set - 1");
+    auto boxes = FindAll(root, "folderCheckBox");
+    ASSERT_EQ(boxes.size(), 3u);
+    for (auto* box : boxes) EXPECT_TRUE(box->property("checked").toBool());
+
+    // A click flips the row; sorting rebuilds the rows, all checked again.
+    harness->Click(boxes[0]);
+    EXPECT_FALSE(FindAll(root, "folderCheckBox")[0]->property("checked").toBool());
+    harness->Click(harness->Find("SortAppBarButton"));
+    harness->Click(harness->Find("sortByName"));
+    Settle(*harness);
+    EXPECT_EQ(Texts(root, "folderNameText"), (std::vector<std::string>{"empty-a", "new", "unused"}));
+    for (auto* box : FindAll(root, "folderCheckBox")) EXPECT_TRUE(box->property("checked").toBool());
+
+    // Uncheck one, delete: the others go to the trash, the unchecked one stays.
+    harness->Click(FindAll(root, "folderCheckBox")[1]);
+    harness->Click(harness->Find("DeleteButton"));
+    Settle(*harness);
+    EXPECT_TRUE(fs::exists(tree_.Path() / "Projects/new"));
+    EXPECT_FALSE(fs::exists(tree_.Path() / "Projects/old/empty-a"));
+    EXPECT_FALSE(fs::exists(tree_.Path() / "Downloads/unused"));
+    EXPECT_TRUE(fs::exists(TrashFiles() / "unused"));
+    EXPECT_TRUE(Visible(*harness, "scanProgressBar"));
+    EXPECT_DOUBLE_EQ(harness->Find("scanProgressBar")->property("value").toDouble(), 100.0);
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+// Sends a whole drag of file:// addresses to the window, as a file manager would.
+void DragInto(PageHarness& harness, QQuickItem* target, const std::vector<std::string>& paths) {
+    QList<QUrl> urls;
+    for (const auto& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+    QMimeData data;
+    data.setUrls(urls);
+    ASSERT_TRUE(data.hasFormat(QStringLiteral("text/uri-list")));
+    const auto at = target->mapToScene({target->width() / 2, target->height() / 2}).toPoint();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(harness.Window(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(harness.Window(), &move);
+    harness.Pump();
+    EXPECT_TRUE(harness.Find("dropOverlay")->isVisible()) << "the drop caption shows while a drag is over the page";
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(harness.Window(), &drop);
+    harness.Pump();
+}
+
+TEST_F(ScanPageWindowTest, ADraggedFolderIsAddedOnBothPages) {
+    tree_.MakeDir("Music");
+    tree_.Write("notes.txt", "n");
+    for (const char* page : {"ScanDuplicatesPage", "EmptyFolderScanPage"}) {
+        SCOPED_TRACE(page);
+        auto harness = Show(page, false, std::string(page) == "ScanDuplicatesPage" ? std::any(Images()) : std::any());
+        DragInto(*harness, harness->Find("foldersList"), {P("notes.txt"), P("Music")});
+        Settle(*harness);
+        EXPECT_EQ(Texts(Root(*harness), "folderNameText"), (std::vector<std::string>{"Music"}));
+        EXPECT_FALSE(harness->Find("dropOverlay")->isVisible());
+    }
+}
+
+// Both pages with chosen folders and with results, light and dark, kept for a look by eye.
+TEST_F(ScanPageWindowTest, ScreenshotsOfBothPagesInLightAndDark) {
+    WriteDuplicateTree();
+    tree_.MakeDir("Holiday/empty/nothing here");
+    tree_.MakeDir("Backup/old drafts");
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        {
+            auto harness = Show("ScanDuplicatesPage", dark, std::any(Images()));
+            AddFolder(*harness, P("Holiday"));
+            AddFolder(*harness, P("Backup"));
+            harness->Grab(QStringLiteral("ScanDuplicatesPage-folders"));
+            harness->Click(harness->Find("ScanButton"));
+            Settle(*harness);
+            EXPECT_TRUE(Visible(*harness, "duplicatesListView"));
+            harness->Grab(QStringLiteral("ScanDuplicatesPage-results"));
+            harness->Click(harness->Find("SelectionAppBarButton"));
+            harness->Grab(QStringLiteral("ScanDuplicatesPage-selection-menu"));
+        }
+        {
+            auto harness = Show("EmptyFolderScanPage", dark);
+            AddFolder(*harness, P("Holiday"));
+            AddFolder(*harness, P("Backup"));
+            harness->Grab(QStringLiteral("EmptyFolderScanPage-folders"));
+            harness->Click(harness->Find("ScanButton"));
+            Settle(*harness);
+            EXPECT_TRUE(Visible(*harness, "emptyFoldersListView"));
+            harness->Grab(QStringLiteral("EmptyFolderScanPage-results"));
+        }
+    }
+}
+
+TEST_F(ScanPageWindowTest, TheAddFolderTipOpensOnRequestAndClosingItEndsTheGuide) {
+    Shared::CoreAppSettings::SetIsGuideShown(false);
+    auto harness = Show("ScanDuplicatesPage", false, std::any(Images()));
+    Platform::WeakReferenceMessenger::Default().Send(
+        Shared::AppMessenger(Shared::AppMessenger::MessageType::AddFolderTeachingTip, true));
+    harness->Pump();
+    auto* tip = harness->Find("teachingTipCloseButton");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisible());
+    harness->Grab(QStringLiteral("ScanDuplicatesPage-tip"));
+    harness->Click(tip);
+    Settle(*harness);
+    EXPECT_TRUE(Shared::CoreAppSettings::IsGuideShown());
+}
+
+} // namespace
+} // namespace Velmora::Tests
