@@ -17,7 +17,9 @@
 #include "ViewModels/EmptyFolderScanPageVM.h"
 #include "ViewModels/ScanDuplicatesPageVM.h"
 #include "Views/Navigation/PageRegistry.h"
+#include "Views/Pages/EmptyFolderScanPage.h"
 #include "Views/Pages/MainPage.h"
+#include "Views/Pages/ScanDuplicatesPage.h"
 
 #include <QUrl>
 
@@ -282,6 +284,98 @@ TEST_F(MainPageTest, ResultsOrChosenFoldersAreWhatLeavingWouldLose) {
         EXPECT_TRUE(MainPage::HoldsScanResults(*vm));
     }
     Run();
+}
+
+// The main page over the program's own pages.
+class MainPageWithPagesTest : public PageServicesTest {
+protected:
+    void SetUp() override {
+        PageServicesTest::SetUp();
+        PageHarness::Application();
+        Views::RegisterPages();
+        Shared::CoreAppSettings::SetIsGuideShown(true);
+    }
+    static std::shared_ptr<Models::FolderModel> Folder(const TempDir& dir) {
+        auto folder = std::make_shared<Models::FolderModel>();
+        folder->FolderPath = dir.Str();
+        return folder;
+    }
+};
+
+TEST_F(MainPageWithPagesTest, OnlyAScanPageWithResultsOrChosenFoldersHasSomethingToLose) {
+    PageHarness harness;
+    ASSERT_TRUE(harness.Navigate("MainPage"));
+    auto* page = qobject_cast<MainPage*>(harness.RootFrame()->currentPage());
+    ASSERT_NE(page, nullptr);
+    auto* content = page->contentFrame();
+
+    auto* scan = qobject_cast<Views::ScanDuplicatesPage*>(content->currentPage());
+    ASSERT_NE(scan, nullptr);
+    EXPECT_FALSE(page->HasScanResultsToLose()) << "an empty scan page";
+    scan->ViewModel()->FolderList()->Add(Folder(tree_));
+    EXPECT_TRUE(page->HasScanResultsToLose()) << "a chosen folder";
+    scan->ViewModel()->FolderList()->Clear();
+    scan->ViewModel()->SetFileContentModels(std::make_shared<Shared::FileRowList>());
+    scan->ViewModel()->FileContentModels()->Add(std::make_shared<Models::FileContentModelToDisplay>());
+    EXPECT_TRUE(page->HasScanResultsToLose()) << "result rows";
+    scan->ViewModel()->SetFileContentModels(nullptr);
+
+    Await(page->NavigateToSelectedPage(8));
+    harness.Pump();
+    auto* empty = qobject_cast<Views::EmptyFolderScanPage*>(content->currentPage());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(page->HasScanResultsToLose());
+    empty->ViewModel()->FolderList()->Add(Folder(tree_));
+    EXPECT_TRUE(page->HasScanResultsToLose()) << "an empty-folder page with a chosen folder";
+
+    Await(page->NavigateToSelectedPage(MainPage::SettingsIndex));
+    harness.Pump();
+    EXPECT_EQ(content->currentPageType(), "SettingsPage");
+    EXPECT_FALSE(page->HasScanResultsToLose());
+
+    Views::Frame none;
+    page->setContentFrame(&none);
+    EXPECT_FALSE(page->HasScanResultsToLose()) << "no page";
+    page->setContentFrame(content);
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+TEST_F(MainPageWithPagesTest, ADeclinedWarningKeepsThePageItsViewModelAndItsEntry) {
+    PageHarness harness;
+    ASSERT_TRUE(harness.Navigate("MainPage"));
+    auto* page = qobject_cast<MainPage*>(harness.RootFrame()->currentPage());
+    ASSERT_NE(page, nullptr);
+    harness.Click(harness.Find("AllTypesMenuItem"));
+    QPointer<Views::Page> shown = page->contentFrame()->currentPage();
+    auto* scan = qobject_cast<Views::ScanDuplicatesPage*>(shown.data());
+    ASSERT_NE(scan, nullptr);
+    const auto vm = scan->ViewModel();
+    vm->FolderList()->Add(Folder(tree_));
+
+    for (auto answer : {Platform::ContentDialogResult::Secondary, Platform::ContentDialogResult::None}) {
+        const auto asked = dialogs_->Shown.size();
+        dialogs_->Enqueue(answer);
+        harness.Click(harness.Find("AboutMenuItem"));
+        EXPECT_EQ(dialogs_->Shown.size(), asked + 1);
+        EXPECT_EQ(page->contentFrame()->currentPage(), shown.data());
+        EXPECT_EQ(scan->ViewModel(), vm);
+        EXPECT_EQ(vm->FolderList()->Count(), 1u);
+        EXPECT_EQ(page->selectedIndex(), 5);
+        EXPECT_EQ(page->LastSelectedItem(), 5);
+    }
+
+    dialogs_->Enqueue(Platform::ContentDialogResult::Primary);
+    harness.Click(harness.Find("AboutMenuItem"));
+    EXPECT_EQ(page->contentFrame()->currentPageType(), "AboutPage");
+    EXPECT_TRUE(shown.isNull()) << "the page and its results are gone";
+    EXPECT_EQ(page->selectedIndex(), 10);
+    // Nothing to lose on the about page: no question on the way back.
+    const auto asked = dialogs_->Shown.size();
+    harness.Click(harness.Find("AllTypesMenuItem"));
+    EXPECT_EQ(dialogs_->Shown.size(), asked);
+    ASSERT_NE(qobject_cast<Views::ScanDuplicatesPage*>(page->contentFrame()->currentPage()), nullptr);
+    EXPECT_NE(qobject_cast<Views::ScanDuplicatesPage*>(page->contentFrame()->currentPage())->ViewModel(), vm);
+    EXPECT_TRUE(unhandled_.empty());
 }
 
 } // namespace

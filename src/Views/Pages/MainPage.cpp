@@ -18,6 +18,8 @@
 #include "ViewModels/EmptyFolderScanPageVM.h"
 #include "ViewModels/ScanDuplicatesPageVM.h"
 #include "Views/Navigation/Guarded.h"
+#include "Views/Pages/EmptyFolderScanPage.h"
+#include "Views/Pages/ScanDuplicatesPage.h"
 
 #include <functional>
 #include <stdexcept>
@@ -151,7 +153,10 @@ Platform::Task<bool> MainPage::ConfirmNavigationAsync() {
 
 bool MainPage::HasScanResultsToLose() const {
     const Page* page = contentFrame_ ? contentFrame_->currentPage() : nullptr;
-    if (!page) return false;
+    if (const auto* scan = dynamic_cast<const ScanDuplicatesPage*>(page))
+        return scan->ViewModel() && HoldsScanResults(*scan->ViewModel());
+    if (const auto* empty = dynamic_cast<const EmptyFolderScanPage*>(page))
+        return empty->ViewModel() && HoldsScanResults(*empty->ViewModel());
     return false;
 }
 
