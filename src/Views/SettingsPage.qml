@@ -169,6 +169,7 @@ Page {
                         width: ListView.view.width
                         height: 40
                         Label {
+                            objectName: "excludedFolderPathText"
                             text: folderPath
                             elide: Text.ElideMiddle
                             Layout.fillWidth: true
@@ -223,6 +224,7 @@ Page {
                         width: 140
                         height: 40
                         Label {
+                            objectName: "extensionText"
                             text: extension
                             elide: Text.ElideRight
                             Layout.fillWidth: true
