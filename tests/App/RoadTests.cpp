@@ -217,6 +217,11 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     window_->resize(1200, 800);
     pickers_ = ScriptedPickerHost::Install();
+    // The settings row holds the same theme, as after a choice on the settings page.
+    auto settings = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
+    auto row = settings->JQSettings();
+    row.JQTheme = GetParam() ? DataModel::Model::SettingsModel::ThemeSelected::Dark : DataModel::Model::SettingsModel::ThemeSelected::Light;
+    settings->UpdateSettings(row);
     Settle();
 
     // First run: what's new, then Continue to the main page with the first entry shown.
@@ -297,7 +302,7 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
         return sameName != nullptr;
     }, 5000));
     Click(sameName);
-    EXPECT_EQ(Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>()->JQSettings().ScanAlgorithmType,
+    EXPECT_EQ(settings->JQSettings().ScanAlgorithmType,
               DataModel::Model::SettingsModel::ScanAlgorithm::SameName);
     EXPECT_EQ(criterion->property("currentIndex").toInt(), 1);
     ScrollTo("ExcludeFoldersExpanderHeader");
