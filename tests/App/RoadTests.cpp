@@ -10,6 +10,7 @@
 #include "Shared/CoreAppSettings.h"
 #include "Shared/Utility.h"
 #include "Support/ScriptedPickerHost.h"
+#include "Support/ScrollIntoView.h"
 #include "Support/TestSupport.h"
 #include "Views/Navigation/Frame.h"
 
@@ -133,14 +134,7 @@ protected:
     void ScrollTo(const char* name) {
         auto* item = Find(name);
         ASSERT_NE(item, nullptr) << name;
-        for (auto* p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable")) continue;
-            auto* content = p->property("contentItem").value<QQuickItem*>();
-            const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
-            const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-            p->setProperty("contentY", std::clamp<qreal>(y - p->height() / 2, 0, maxY));
-            break;
-        }
+        ScrollIntoView(item);
         Settle();
     }
     // A shown item (other than except) whose text is this: an entry of an open list.

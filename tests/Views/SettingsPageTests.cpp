@@ -1,4 +1,5 @@
 #include "PageHarness.h"
+#include "Support/ScrollIntoView.h"
 #include "Support/TestSupport.h"
 #include "ViewModels/StoreAndDialogServices.h"
 #include "Shared/CoreAppSettings.h"
@@ -68,14 +69,7 @@ protected:
     static void ScrollAndClick(PageHarness& harness, const char* name) {
         auto* item = harness.Find(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
-        for (auto* p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable")) continue;
-            auto* content = p->property("contentItem").value<QQuickItem*>();
-            const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
-            const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-            p->setProperty("contentY", std::clamp<qreal>(y - p->height() / 2, 0, maxY));
-            break;
-        }
+        ScrollIntoView(item);
         harness.Pump();
         harness.Click(item);
     }
