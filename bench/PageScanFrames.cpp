@@ -38,8 +38,17 @@ namespace {
 struct Gaps {
     qint64 last = -1;
     std::vector<qint64> all;
-    void Tick(qint64 now) {
-        if (last >= 0) all.push_back(now - last);
+    // Where the longest gap ended, and the progress then.
+    qint64 longestEnd = 0;
+    double progressThen = 0;
+    void Tick(qint64 now, double progress) {
+        if (last >= 0) {
+            if (all.empty() || now - last > Longest()) {
+                longestEnd = now;
+                progressThen = progress;
+            }
+            all.push_back(now - last);
+        }
         last = now;
     }
     qint64 Longest() const { return all.empty() ? 0 : *std::max_element(all.begin(), all.end()); }
@@ -98,6 +107,7 @@ int RunPageScanFrames(const std::vector<std::string>& folders) {
     auto* page = qobject_cast<Views::ScanDuplicatesPage*>(frame->currentPage());
     auto vm = page->ScanDuplicatesPageVM();
 
+    auto* adapter = qobject_cast<Views::ScanDuplicatesPageVMBaseAdapter*>(page->dataContext());
     QElapsedTimer clock;
     clock.start();
     Gaps frames, ticks;
@@ -107,15 +117,14 @@ int RunPageScanFrames(const std::vector<std::string>& folders) {
     // Painting without pause while the scan runs: a frame late is the event loop held.
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         if (!scanning) return;
-        frames.Tick(clock.elapsed());
+        frames.Tick(clock.elapsed(), adapter->scanProgress());
         window->update();
     }, Qt::QueuedConnection);
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (scanning) ticks.Tick(clock.elapsed());
+        if (scanning) ticks.Tick(clock.elapsed(), adapter->scanProgress());
     });
-    auto* adapter = qobject_cast<Views::ScanDuplicatesPageVMBaseAdapter*>(page->dataContext());
     QObject::connect(adapter, &Views::VMBaseAdapter::scanProgressChanged, [&] { ++progressMoves; });
     QObject::connect(adapter, &Views::VMBaseAdapter::folderListVisibilityChanged, [&] {
         if (!scanning || adapter->folderListVisible()) return;
@@ -132,8 +141,8 @@ int RunPageScanFrames(const std::vector<std::string>& folders) {
         QTimer::singleShot(300, [&] {
             scanning = true;
             scanStarted = clock.elapsed();
-            frames.Tick(scanStarted);
-            ticks.Tick(scanStarted);
+            frames.Tick(scanStarted, 0);
+            ticks.Tick(scanStarted, 0);
             ticker.start();
             window->update();
             adapter->scanFolders();
@@ -143,10 +152,11 @@ int RunPageScanFrames(const std::vector<std::string>& folders) {
 
     const auto rows = vm->FileContentModels() ? vm->FileContentModels()->size() : 0;
     std::printf("rows=%zu scan_ms=%lld frames=%zu longest_frame_gap_ms=%lld p99_frame_gap_ms=%lld "
-                "longest_loop_stall_ms=%lld progress_moves=%d\n",
+                "longest_loop_stall_ms=%lld (ended %lld ms into the scan at progress %.0f) progress_moves=%d\n",
                 rows, static_cast<long long>(scanEnded - scanStarted), frames.all.size(),
                 static_cast<long long>(frames.Longest()), static_cast<long long>(frames.Percentile(0.99)),
-                static_cast<long long>(ticks.Longest()), progressMoves);
+                static_cast<long long>(ticks.Longest()), static_cast<long long>(ticks.longestEnd - scanStarted),
+                ticks.progressThen, progressMoves);
     return 0;
 }
 

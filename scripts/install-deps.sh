@@ -17,6 +17,7 @@ PACKAGES=(
   libvips-dev libxxhash-dev libssl-dev uuid-dev
   libgtest-dev libgmock-dev
   python3
+  xvfb
 )
 
 missing=()

@@ -64,72 +64,20 @@ Item {
             }
         }
 
-        RowLayout {
+        ScanProgressRow {
             Layout.fillWidth: true
-            visible: root.vm.progressBarVisible || root.vm.isAnalyzing
-            ProgressBar {
-                objectName: "scanProgressBar"
-                Layout.fillWidth: true
-                from: 0
-                to: 100
-                value: root.vm.scanProgress
-                visible: root.vm.progressBarVisible
-            }
-            BusyIndicator {
-                objectName: "scanBusyIndicator"
-                running: root.vm.isAnalyzing
-                visible: running
-                Layout.preferredWidth: 32
-                Layout.preferredHeight: 32
-            }
+            vm: root.vm
         }
 
-        ColumnLayout {
+        // Before a scan: the chosen folders and the scan button.
+        ChosenFolderPanel {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: root.vm.folderListVisible
-            spacing: 8
-
-            ListView {
-                id: foldersList
-                objectName: "foldersList"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-                spacing: 4
-                model: root.vm.folderList
-                enabled: root.vm.isFolderViewEnabled
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-
-                Label {
-                    anchors.centerIn: parent
-                    width: parent.width - 40
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    visible: foldersList.count === 0
-                    text: Texts.text("NoFoldersChosenText")
-                    opacity: 0.7
-                }
-
-                delegate: ChosenFolderRow {
-                    width: ListView.view.width
-                    folders: root.vm.folderList
-                    showViewAndDeepScan: false
-                }
-            }
-            Button {
-                objectName: "ScanButton"
-                text: Texts.text("ScanText")
-                icon.source: "qrc:/Velmora/Icons/scan.png"
-                highlighted: true
-                enabled: root.vm.isFolderViewEnabled
-                Layout.alignment: Qt.AlignRight
-                onClicked: root.vm.scanFolders()
-                Accessible.onPressAction: if (enabled) clicked()
-            }
+            vm: root.vm
+            showViewAndDeepScan: false
         }
 
+        // After a scan: the empty folders found, their count and the delete button.
         ColumnLayout {
             objectName: "resultsGrid"
             Layout.fillWidth: true
@@ -163,22 +111,7 @@ Item {
 
                     DelegateChoice {
                         roleValue: "SeparatorTemplate"
-                        delegate: Item {
-                            required property string headerText
-                            width: ListView.view.width
-                            height: 40
-                            Label {
-                                objectName: "setHeaderText"
-                                anchors.left: parent.left
-                                anchors.leftMargin: 8
-                                anchors.bottom: parent.bottom
-                                anchors.bottomMargin: 6
-                                text: parent.headerText
-                                font.bold: true
-                                font.pixelSize: 16
-                                color: Universal.accent
-                            }
-                        }
+                        delegate: SetHeaderRow { width: ListView.view.width }
                     }
 
                     DelegateChoice {

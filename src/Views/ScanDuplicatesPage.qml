@@ -98,13 +98,14 @@ Item {
                         onTriggered: root.vm.select("unselectAll")
                     }
                     MenuSeparator {}
-                    // A heading, not an item: it takes no hover or focus.
-                    Label {
+                    // A heading, not a choice: it takes no hover or focus.
+                    MenuItem {
+                        objectName: "selectByFolderHeading"
                         text: Texts.text("SelectByFolderText")
-                        opacity: 0.7
-                        leftPadding: 12
-                        topPadding: 6
-                        bottomPadding: 6
+                        enabled: false
+                        focusPolicy: Qt.NoFocus
+                        // The items' own colour: a disabled item's band would look like a choice.
+                        background: Rectangle { color: selectionMenu.Universal.altMediumLowColor }
                     }
                     // One entry per chosen folder, after the fixed items above.
                     Instantiator {
@@ -147,71 +148,17 @@ Item {
             }
         }
 
-        RowLayout {
+        ScanProgressRow {
             Layout.fillWidth: true
-            visible: root.vm.progressBarVisible || root.vm.isAnalyzing
-            ProgressBar {
-                objectName: "scanProgressBar"
-                Layout.fillWidth: true
-                from: 0
-                to: 100
-                value: root.vm.scanProgress
-                visible: root.vm.progressBarVisible
-            }
-            BusyIndicator {
-                objectName: "scanBusyIndicator"
-                running: root.vm.isAnalyzing
-                visible: running
-                Layout.preferredWidth: 32
-                Layout.preferredHeight: 32
-            }
+            vm: root.vm
         }
 
         // Before a scan: the chosen folders and the scan button.
-        ColumnLayout {
+        ChosenFolderPanel {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: root.vm.folderListVisible
-            spacing: 8
-
-            ListView {
-                id: foldersList
-                objectName: "foldersList"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-                spacing: 4
-                model: root.vm.folderList
-                enabled: root.vm.isFolderViewEnabled
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-
-                Label {
-                    anchors.centerIn: parent
-                    width: parent.width - 40
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    visible: foldersList.count === 0
-                    text: Texts.text("NoFoldersChosenText")
-                    opacity: 0.7
-                }
-
-                delegate: ChosenFolderRow {
-                    width: ListView.view.width
-                    folders: root.vm.folderList
-                    showViewAndDeepScan: true
-                }
-            }
-            Button {
-                objectName: "ScanButton"
-                text: Texts.text("ScanText")
-                icon.source: "qrc:/Velmora/Icons/scan.png"
-                highlighted: true
-                enabled: root.vm.isFolderViewEnabled
-                Layout.alignment: Qt.AlignRight
-                onClicked: root.vm.scanFolders()
-                Accessible.onPressAction: if (enabled) clicked()
-            }
+            vm: root.vm
+            showViewAndDeepScan: true
         }
 
         // After a scan: the sets, the summary and the result commands.
@@ -247,22 +194,7 @@ Item {
 
                     DelegateChoice {
                         roleValue: "SeparatorTemplate"
-                        delegate: Item {
-                            required property string headerText
-                            width: ListView.view.width
-                            height: 40
-                            Label {
-                                objectName: "setHeaderText"
-                                anchors.left: parent.left
-                                anchors.leftMargin: 8
-                                anchors.bottom: parent.bottom
-                                anchors.bottomMargin: 6
-                                text: parent.headerText
-                                font.bold: true
-                                font.pixelSize: 16
-                                color: Universal.accent
-                            }
-                        }
+                        delegate: SetHeaderRow { width: ListView.view.width }
                     }
 
                     DelegateChoice {

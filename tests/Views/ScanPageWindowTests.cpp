@@ -5,9 +5,11 @@
 #include "Services/ImageScanComponentService.h"
 #include "Shared/CoreAppSettings.h"
 #include "Views/Navigation/PageRegistry.h"
+#include "Views/Pages/ScanDuplicatesPage.h"
 #include "Views/Thumbnails/ThumbnailProvider.h"
 #include "Views/Thumbnails/ThumbnailUrl.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -98,6 +100,14 @@ TEST_F(ScanPageWindowTest, ADuplicateScanFromThePageShowsTheSetsChecksByFolderAn
     AddFolder(*harness, P("Backup"));
     EXPECT_EQ(Texts(root, "folderNameText"), (std::vector<std::string>{"Holiday", "Backup"}));
     EXPECT_EQ(harness->Find("foldersList")->property("count").toInt(), 2);
+    // The include-subfolders switch writes its folder's flag; switched back before the scan.
+    auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness->RootFrame()->currentPage());
+    ASSERT_NE(page, nullptr);
+    const auto backup = page->ViewModel()->FolderList()->Items()[1];
+    harness->Click(FindAll(root, "deepScanSwitch").at(1));
+    EXPECT_FALSE(backup->IsDeepScanEnabled);
+    harness->Click(FindAll(root, "deepScanSwitch").at(1));
+    EXPECT_TRUE(backup->IsDeepScanEnabled);
 
     harness->Click(harness->Find("ScanButton"));
     Settle(*harness);
@@ -133,12 +143,34 @@ TEST_F(ScanPageWindowTest, ADuplicateScanFromThePageShowsTheSetsChecksByFolderAn
     for (std::size_t i = 0; i < boxes.size(); ++i)
         EXPECT_EQ(boxes[i]->property("checked").toBool(), paths[i].rfind(P("Backup"), 0) == 0) << paths[i];
 
+    // Icon-only buttons are named by their tool tips.
+    for (const char* name : {"viewFileButton", "viewFolderButton"}) {
+        ASSERT_EQ(FindAll(root, name).size(), 4u);
+        for (auto* button : FindAll(root, name)) {
+            auto* accessible = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_EQ(accessible->text(QAccessible::Name), button->property("toolTipText").toString());
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+        }
+    }
+
     // A click on a check box is a user's toggle: the row changes and so does the total.
     const auto totalBefore = Texts(root, "duplicatesSizeText").at(0);
     harness->Click(boxes[0]);
     EXPECT_TRUE(FindAll(root, "fileCheckBox")[0]->property("checked").toBool());
     EXPECT_NE(Texts(root, "duplicatesSizeText").at(0), totalBefore);
     harness->Click(FindAll(root, "fileCheckBox")[0]);
+    EXPECT_EQ(Texts(root, "duplicatesSizeText").at(0), totalBefore);
+
+    // After a user's toggle the box still follows the view model's bulk changes.
+    harness->Click(FindAll(root, "fileCheckBox")[0]);
+    harness->Click(harness->Find("SelectionAppBarButton"));
+    harness->Click(harness->Find("unselectAllMenuItem"));
+    Settle(*harness);
+    for (auto* box : FindAll(root, "fileCheckBox")) EXPECT_FALSE(box->property("checked").toBool());
+    harness->Click(harness->Find("SelectionAppBarButton"));
+    harness->Click(FindAll(root, "selectByFolderMenuItem").at(1));
+    Settle(*harness);
     EXPECT_EQ(Texts(root, "duplicatesSizeText").at(0), totalBefore);
 
     // Delete asks first, then moves the checked files (those in Backup) to the trash.
@@ -204,6 +236,48 @@ TEST_F(ScanPageWindowTest, AnEmptyFolderScanFromThePageListsChecksSortsAndDelete
     EXPECT_TRUE(Visible(*harness, "scanProgressBar"));
     EXPECT_DOUBLE_EQ(harness->Find("scanProgressBar")->property("value").toDouble(), 100.0);
     EXPECT_TRUE(unhandled_.empty());
+}
+
+TEST_F(ScanPageWindowTest, ScrollingThroughManySetsNeverChangesTheTotal) {
+    // Forty sets of two: far more rows than the window shows, so delegates are reused.
+    for (int i = 0; i < 40; ++i) {
+        const std::string content(9000 + static_cast<std::size_t>(i) * 7, static_cast<char>('a' + i % 26));
+        tree_.Write("Many/one/" + std::to_string(i) + ".jpg", content);
+        tree_.Write("Many/two/" + std::to_string(i) + ".jpg", content);
+    }
+    auto harness = Show("ScanDuplicatesPage", false, std::any(Images()));
+    AddFolder(*harness, P("Many"));
+    harness->Click(harness->Find("ScanButton"));
+    Settle(*harness);
+    auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness->RootFrame()->currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->ViewModel()->FileContentModels()->size(), 120u);
+    const auto total = page->ViewModel()->TotalDuplicatesSize();
+    ASSERT_GT(total, 0u);
+    auto states = [&] {
+        std::vector<bool> checked;
+        for (const auto& row : *page->ViewModel()->FileContentModels()) checked.push_back(row->FileChecked());
+        return checked;
+    };
+    const auto before = states();
+    auto* list = harness->Find("duplicatesListView");
+    const auto end = list->property("contentHeight").toDouble();
+    for (double y : {end / 3, end, end / 2, 0.0, end}) {
+        list->setProperty("contentY", y);
+        Settle(*harness);
+        EXPECT_EQ(page->ViewModel()->TotalDuplicatesSize(), total) << "at " << y;
+    }
+    EXPECT_EQ(states(), before);
+    // Every shown box shows its own row's state.
+    auto* model = page->dataContext()->property("fileContentModels").value<Views::FileRowListModel*>();
+    const auto boxes = FindAll(Root(*harness), "fileCheckBox");
+    ASSERT_FALSE(boxes.empty());
+    for (auto* box : boxes) {
+        const auto indexValue = box->parentItem()->parentItem()->property("index");
+        ASSERT_TRUE(indexValue.isValid());
+        const auto index = indexValue.toInt();
+        EXPECT_EQ(box->property("checked").toBool(), model->RowAt(index)->FileChecked()) << index;
+    }
 }
 
 // Sends a whole drag of file:// addresses to the window, as a file manager would.

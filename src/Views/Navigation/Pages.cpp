@@ -1,13 +1,12 @@
 #include "Views/Navigation/PageRegistry.h"
 #include "Views/Pages/AboutPage.h"
+#include "Views/Pages/EmptyFolderScanPage.h"
 #include "Views/Pages/MainPage.h"
 #include "Views/Pages/MorePage.h"
+#include "Views/Pages/ScanDuplicatesPage.h"
 #include "Views/Pages/SettingsPage.h"
 #include "Views/Pages/SupportPage.h"
 #include "Views/Pages/WhatsNewPage.h"
-
-#include "Views/Pages/EmptyFolderScanPage.h"
-#include "Views/Pages/ScanDuplicatesPage.h"
 
 namespace Velmora::Views {
 

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Views
+
+// A scan page's progress bar and busy ring, shown as the view model says.
+RowLayout {
+    id: root
+    property VMBaseAdapter vm
+
+    visible: vm.progressBarVisible || vm.isAnalyzing
+    ProgressBar {
+        objectName: "scanProgressBar"
+        Layout.fillWidth: true
+        from: 0
+        to: 100
+        value: root.vm.scanProgress
+        visible: root.vm.progressBarVisible
+    }
+    BusyIndicator {
+        objectName: "scanBusyIndicator"
+        running: root.vm.isAnalyzing
+        visible: running
+        Layout.preferredWidth: 32
+        Layout.preferredHeight: 32
+    }
+}
