@@ -1,5 +1,8 @@
 #include "App/LaunchWindow.h"
 
+#include "App/RootFrame.h"
+#include "Views/Navigation/Frame.h"
+
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QScreen>
@@ -8,21 +11,6 @@
 #include <stdexcept>
 
 namespace Velmora::App {
-
-namespace {
-
-// Stands in for the page frame: records the page asked for, shows nothing.
-class PendingPageFrame : public IRootFrame {
-public:
-    bool IsEmpty() const override { return page_.empty(); }
-    void NavigateToWhatsNew(const std::string&) override { page_ = "WhatsNewPage"; }
-    void NavigateToMainPage(const std::string&) override { page_ = "MainPage"; }
-
-private:
-    std::string page_;
-};
-
-} // namespace
 
 LaunchWindow::LaunchWindow(QQmlApplicationEngine& engine) {
     const auto roots = engine.rootObjects();
@@ -39,8 +27,11 @@ bool LaunchWindow::ResizeToAvailableArea() {
     return window_->size() == area.size();
 }
 
-std::shared_ptr<IRootFrame> LaunchWindow::CreateRootFrame(std::function<void(const std::string&)>) {
-    frame_ = std::make_shared<PendingPageFrame>();
+std::shared_ptr<IRootFrame> LaunchWindow::CreateRootFrame(std::function<void(const std::string&)> onNavigationFailed) {
+    if (!window_) throw std::runtime_error("The main window could not be loaded.");
+    // The frame calls the handler inside a fire-and-forget context, never from Qt.
+    Views::Frame::SetNavigationFailedHandler(std::move(onNavigationFailed));
+    frame_ = std::make_shared<App::RootFrame>(window_->findChild<Views::Frame*>(QStringLiteral("rootFrame")));
     return frame_;
 }
 

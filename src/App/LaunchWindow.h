@@ -10,8 +10,7 @@ class QQmlApplicationEngine;
 
 namespace Velmora::App {
 
-// The launch activation's view of the loaded main window. Its root frame only remembers
-// which page was asked for until the window's markup holds a page frame of its own.
+// The launch activation's view of the loaded main window and its page frame.
 class LaunchWindow : public IAppWindow {
 public:
     explicit LaunchWindow(QQmlApplicationEngine& engine);

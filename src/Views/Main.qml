@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Views
 import Velmora.Views as Views
 
 ApplicationWindow {

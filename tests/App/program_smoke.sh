@@ -18,26 +18,34 @@ run_once() {
   local rc=$?
   if [ "$rc" -ne 0 ]; then echo "exit status $rc after SIGTERM"; exit 1; fi
 }
+# Two first runs (what's new each time: Continue is never pressed), then a run after the
+# version was seen, which opens the main page at its first entry.
 run_once
+run_once
+printf 'LastSeenVersion=1.0.0.0\n' >> "$data/LocalSettings.ini"
 run_once
 mapfile -t lines < <(sed -e 's/\r$//' "$data/JQLog.txt")
 stamp='^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} '
 expect=("\[Information\] \*\*\*Logging Started\*\*\*$" "\[Information\] Requested theme: 0$" "\[Information\] App started$"
         "\[Information\] Services registration complete\.\.\.$")
 n=${#expect[@]}
-for run in 0 1; do
-  for i in $(seq 0 $((n - 1))); do
-    line="${lines[$((run * n + i))]:-}"
-    if ! [[ "$line" =~ $stamp${expect[$i]} ]]; then
-      echo "unexpected log line $((run * n + i + 1)): '$line'"
-      cat "$data/JQLog.txt"
-      exit 1
-    fi
-  done
+main=("\[Information\] MainPageLoaded$" "\[Information\] Image scan option selected$")
+check() { # index, pattern
+  local line="${lines[$1]:-}"
+  if ! [[ "$line" =~ $stamp$2 ]]; then
+    echo "unexpected log line $(($1 + 1)): '$line'"
+    cat "$data/JQLog.txt"
+    exit 1
+  fi
+}
+for run in 0 1 2; do
+  for i in $(seq 0 $((n - 1))); do check $((run * n + i)) "${expect[$i]}"; done
 done
+for i in 0 1; do check $((3 * n + i)) "${main[$i]}"; done
+if [ "${#lines[@]}" -ne $((3 * n + 2)) ]; then echo "expected $((3 * n + 2)) log lines"; cat "$data/JQLog.txt"; exit 1; fi
 # Each run counts its launch, and the database is migrated at start-up before any page opens.
 count=$(sed -n 's/^LaunchCount=//p' "$data/LocalSettings.ini" | tr -d '\r')
-if [ "$count" != "3" ]; then echo "LaunchCount after two runs: '$count', expected 3"; cat "$data/LocalSettings.ini"; exit 1; fi
+if [ "$count" != "4" ]; then echo "LaunchCount after three runs: '$count', expected 4"; cat "$data/LocalSettings.ini"; exit 1; fi
 if ! sqlite3 "$data/data.db" 'SELECT count(*) FROM "Settings";' >/dev/null 2>&1; then
   echo "data.db was not migrated at start-up"; exit 1
 fi

@@ -1,0 +1,345 @@
+// The whole road in the program's own window (offscreen): first run, a duplicate scan with
+// deletion to the trash, results saved and loaded, a settings change that excludes a folder,
+// and an empty-folder scan. Driven by objectName and mouse clicks; dialogs are answered with
+// the window's own dialog buttons; only the folder and file pickers are scripted.
+#include "App/App.h"
+#include "DataModel/Model/SettingsModel.h"
+#include "Interfaces/IJQSettingsContextService.h"
+#include "Platform/Log.h"
+#include "Platform/Mvvm/ServiceCollection.h"
+#include "Shared/CoreAppSettings.h"
+#include "Shared/Utility.h"
+#include "Support/ScriptedPickerHost.h"
+#include "Support/ScrollIntoView.h"
+#include "Support/TestSupport.h"
+#include "Views/Navigation/Frame.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+
+namespace Velmora::Tests {
+namespace {
+
+namespace fs = std::filesystem;
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "velmora_tests_App";
+    static char* argv[] = {name, nullptr};
+    QQuickStyle::setStyle(QStringLiteral("Universal"));
+    // Never destroyed: Qt Quick's theme must outlive the static destructors at exit.
+    static auto* app = new QGuiApplication(argc, argv);
+    static_cast<void>(app);
+}
+
+// 12 KB of bytes from the seed: above the smallest size filter; equal seeds, equal content.
+void WriteContent(const fs::path& path, unsigned seed) {
+    fs::create_directories(path.parent_path());
+    std::mt19937 bytes(seed);
+    std::string data(12 * 1024, '\0');
+    for (auto& c : data) c = static_cast<char>(bytes());
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+fs::path TrashFiles() { return fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files"; }
+
+class RoadTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        dispatcher_ = TestDispatcher();
+        Platform::Ioc::Default().ResetForTests();
+    }
+    void TearDown() override {
+        Platform::Log::Shutdown();
+        Platform::Ioc::Default().ResetForTests();
+    }
+
+    void Pump(int rounds = 3) {
+        for (int i = 0; i < rounds; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            dispatcher_->RunUntilIdle();
+        }
+    }
+    // Pumps until the condition holds (the scan's workers run on their own threads).
+    bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            Pump(1);
+            if (condition()) {
+                Pump();
+                return true;
+            }
+            QTest::qWait(5);
+        }
+        return false;
+    }
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            Pump(1);
+            QTest::qWait(5);
+        }
+    }
+
+    static void Collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found) {
+        if (!item || !item->isVisible()) return;
+        if (item->objectName() == name) found.push_back(item);
+        for (auto* child : item->childItems()) Collect(child, name, found);
+    }
+    // The shown items of that name, top to bottom.
+    std::vector<QQuickItem*> All(const QString& name) const {
+        std::vector<QQuickItem*> found;
+        Collect(window_->contentItem(), name, found);
+        std::stable_sort(found.begin(), found.end(),
+                         [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y(); });
+        return found;
+    }
+    QQuickItem* Find(const char* name) const {
+        auto found = All(QString::fromLatin1(name));
+        return found.empty() ? nullptr : found.front();
+    }
+    std::vector<std::string> Texts(const char* name) const {
+        std::vector<std::string> texts;
+        for (auto* item : All(QString::fromLatin1(name))) texts.push_back(item->property("text").toString().toStdString());
+        return texts;
+    }
+    void Click(QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+        const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre);
+        Settle();
+    }
+    void Click(const char* name) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WaitFor([&] { return Find(name) != nullptr; }, 5000)) << name;
+        Click(Find(name));
+    }
+    // Scrolls the item's page so the item is in view, as the user would.
+    void ScrollTo(const char* name) {
+        auto* item = Find(name);
+        ASSERT_NE(item, nullptr) << name;
+        ScrollIntoView(item);
+        Settle();
+    }
+    // A shown item (other than except) whose text is this: an entry of an open list.
+    QQuickItem* WithText(const QString& text, QQuickItem* except) const {
+        std::vector<QQuickItem*> all;
+        CollectAll(window_->contentItem(), all);
+        for (auto* item : all)
+            if (item != except && item->property("text").toString() == text && item->inherits("QQuickItemDelegate")) return item;
+        return nullptr;
+    }
+    static void CollectAll(QQuickItem* item, std::vector<QQuickItem*>& found) {
+        if (!item || !item->isVisible()) return;
+        found.push_back(item);
+        for (auto* child : item->childItems()) CollectAll(child, found);
+    }
+    bool DialogOpen() const {
+        auto* dialog = window_->findChild<QObject*>(QStringLiteral("contentDialogHost"));
+        return dialog && dialog->property("opened").toBool();
+    }
+    // Answers the window's dialog with the button of that name.
+    void Answer(const char* button) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(WaitFor([&] { return DialogOpen(); }, 5000)) << "no dialog opened";
+        Click(button);
+        ASSERT_TRUE(WaitFor([&] { return !DialogOpen(); }, 5000));
+    }
+    std::string CurrentPage(const char* frameName) const {
+        auto* frame = window_->findChild<Views::Frame*>(QString::fromLatin1(frameName));
+        return frame ? frame->currentPageType().toStdString() : std::string();
+    }
+    void Grab(const char* name) {
+        QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR));
+        Settle();
+        const auto path = QStringLiteral(VELMORA_SCREENSHOT_DIR "/road-%1-%2.png")
+                              .arg(QLatin1String(name), GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
+        EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+    }
+    void AddFolder(const fs::path& folder) {
+        pickers_->Enqueue(folder.string());
+        Click("AddFolderAppBarButton");
+    }
+    void CloseTip() {
+        ASSERT_TRUE(WaitFor([&] { return Find("teachingTipCloseButton") != nullptr; }, 5000));
+        Click(Find("teachingTipCloseButton"));
+    }
+    // The file paths of the shown duplicate rows, top to bottom.
+    std::vector<std::string> Paths() const { return Texts("filePathText"); }
+
+    std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
+    std::shared_ptr<ScriptedPickerHost> pickers_;
+    QQuickWindow* window_ = nullptr;
+};
+
+TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
+    ScopedDataDir data;
+    // The theme the last run stored, applied at this start.
+    Shared::CoreAppSettings::SetThemeOptionIndex(GetParam() ? 1 : 0);
+    TempDir tree;
+    const auto a = tree.Path() / "Pictures", b = tree.Path() / "Backup", inner = b / "Old", c = tree.Path() / "Projects";
+    WriteContent(a / "photo.zip", 1);
+    WriteContent(b / "photo.zip", 1);     // same content as Pictures/photo.zip
+    WriteContent(a / "song.mp3", 2);
+    WriteContent(b / "song.mp3", 3);      // same name, other content
+    WriteContent(a / "notes.zip", 4);
+    WriteContent(inner / "notes.zip", 5); // same name, in the folder excluded later
+    fs::create_directories(c / "empty-one");
+    fs::create_directories(c / "nested" / "empty-two");
+    WriteContent(c / "keep.zip", 6);
+
+    App::App app;
+    app.OnLaunched();
+    window_ = qobject_cast<QQuickWindow*>(app.Engine()->rootObjects().value(0));
+    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    window_->resize(1200, 800);
+    pickers_ = ScriptedPickerHost::Install();
+    // The settings row holds the same theme, as after a choice on the settings page.
+    auto settings = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
+    auto row = settings->JQSettings();
+    row.JQTheme = GetParam() ? DataModel::Model::SettingsModel::ThemeSelected::Dark : DataModel::Model::SettingsModel::ThemeSelected::Light;
+    settings->UpdateSettings(row);
+    Settle();
+
+    // First run: what's new, then Continue to the main page with the first entry shown.
+    EXPECT_EQ(CurrentPage("rootFrame"), "WhatsNewPage");
+    Grab("whats-new");
+    Click("ContinueButton");
+    ASSERT_EQ(CurrentPage("rootFrame"), "MainPage");
+    EXPECT_EQ(Shared::CoreAppSettings::LastSeenVersion(), Shared::Utility::VersionString());
+    EXPECT_EQ(CurrentPage("MasterPageContentFrame"), "ScanDuplicatesPage");
+    // The guide: the pane's tip, then the scan page's tip; then it is done.
+    CloseTip();
+    CloseTip();
+    EXPECT_TRUE(Shared::CoreAppSettings::IsGuideShown());
+
+    // All file types, two real folders, a scan by content: one set across both folders.
+    Click("AllTypesMenuItem");
+    AddFolder(a);
+    AddFolder(b);
+    EXPECT_EQ(Texts("folderNameText"), (std::vector<std::string>{"Pictures", "Backup"}));
+    Click("ScanButton");
+    ASSERT_TRUE(WaitFor([&] { return !Texts("setHeaderText").empty(); }));
+    EXPECT_EQ(Texts("setHeaderText"), std::vector<std::string>{"Set - 1"});
+    auto paths = Paths();
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{(b / "photo.zip").string(), (a / "photo.zip").string()}));
+    Grab("results");
+
+    // Sort by path, then check by folder: only the Backup copy is checked.
+    Click("SortAppBarButton");
+    Click("sortByPath");
+    EXPECT_EQ(Paths(), (std::vector<std::string>{(b / "photo.zip").string(), (a / "photo.zip").string()}));
+    Click("SelectionAppBarButton");
+    auto entries = All(QStringLiteral("selectByFolderMenuItem"));
+    ASSERT_EQ(entries.size(), 2u);
+    Click(entries[1]);
+    auto boxes = All(QStringLiteral("fileCheckBox"));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0]->property("checked").toBool());
+    EXPECT_FALSE(boxes[1]->property("checked").toBool());
+
+    // Delete asks first, then moves the checked file to the trash.
+    Click("DeleteButton");
+    Answer("primaryButton");
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(b / "photo.zip"); }));
+    EXPECT_TRUE(fs::exists(TrashFiles() / "photo.zip"));
+    EXPECT_TRUE(fs::exists(a / "photo.zip"));
+    Settle();
+    while (DialogOpen()) Answer("secondaryButton");
+    const auto shownRows = Paths();
+
+    // Save the results, clear, load them back.
+    const auto results = tree.Path() / "scanData.JQFR";
+    pickers_->Enqueue(results.string());
+    Click("SaveResultsAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(results); }));
+    Settle();
+    while (DialogOpen()) Answer("primaryButton");
+    Click("ClearAppBarButton");
+    if (DialogOpen()) Answer("primaryButton");
+    ASSERT_TRUE(WaitFor([&] { return Paths().empty(); }));
+    pickers_->Enqueue(results.string());
+    Click("LoadResultsAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return !Paths().empty(); }));
+    EXPECT_EQ(Paths(), shownRows);
+
+    // The settings: leaving the loaded results asks first. Same name, and exclude Backup/Old.
+    Click("SettingsMenuItem");
+    Answer("primaryButton");
+    ASSERT_EQ(CurrentPage("MasterPageContentFrame"), "SettingsPage");
+    auto* criterion = Find("ScanTypeAlgoOptions");
+    ASSERT_NE(criterion, nullptr);
+    // Open the list and pick "same name" in it.
+    Click(criterion);
+    const auto sameNameText = QString::fromStdString(Shared::Utility::GetResourceString("SameNameText"));
+    QQuickItem* sameName = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        sameName = WithText(sameNameText, criterion);
+        return sameName != nullptr;
+    }, 5000));
+    Click(sameName);
+    EXPECT_EQ(settings->JQSettings().ScanAlgorithmType,
+              DataModel::Model::SettingsModel::ScanAlgorithm::SameName);
+    EXPECT_EQ(criterion->property("currentIndex").toInt(), 1);
+    ScrollTo("ExcludeFoldersExpanderHeader");
+    Click("ExcludeFoldersExpanderHeader");
+    pickers_->Enqueue(inner.string());
+    ScrollTo("AddExcludedFolderButton");
+    Click("AddExcludedFolderButton");
+    while (DialogOpen()) Answer("primaryButton");
+    EXPECT_EQ(Texts("excludedFolderPathText"), std::vector<std::string>{inner.string()});
+    Grab("settings");
+
+    // Back to all types: by name, Backup/Old's notes are left out; the songs pair up.
+    Click("AllTypesMenuItem");
+    ASSERT_EQ(CurrentPage("MasterPageContentFrame"), "ScanDuplicatesPage");
+    EXPECT_TRUE(Paths().empty()) << "a new page";
+    AddFolder(a);
+    AddFolder(b);
+    Click("ScanButton");
+    ASSERT_TRUE(WaitFor([&] { return !Texts("setHeaderText").empty(); }));
+    paths = Paths();
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{(b / "song.mp3").string(), (a / "song.mp3").string()}));
+
+    // Empty folders: the two empty ones are found and moved to the trash.
+    Click("EmptyFoldersMenuItem");
+    Answer("primaryButton");
+    ASSERT_EQ(CurrentPage("MasterPageContentFrame"), "EmptyFolderScanPage");
+    AddFolder(c);
+    Click("ScanButton");
+    ASSERT_TRUE(WaitFor([&] { return All(QStringLiteral("folderCheckBox")).size() == 2; }));
+    auto names = Texts("folderNameText");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"empty-one", "empty-two"}));
+    Grab("empty-folders");
+    Click("DeleteButton");
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(c / "empty-one") && !fs::exists(c / "nested" / "empty-two"); }));
+    EXPECT_TRUE(fs::exists(TrashFiles() / "empty-one"));
+    EXPECT_TRUE(fs::exists(c / "keep.zip"));
+    EXPECT_TRUE(fs::exists(c / "nested"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeRoad, RoadTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Dark") : std::string("Light"); });
+
+} // namespace
+} // namespace Velmora::Tests

@@ -1,0 +1,202 @@
+#include "PageHarness.h"
+#include "Support/ScrollIntoView.h"
+#include "Support/TestSupport.h"
+#include "ViewModels/StoreAndDialogServices.h"
+#include "Shared/CoreAppSettings.h"
+#include "Views/Navigation/PageRegistry.h"
+#include "Views/Pages/SettingsPage.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace Velmora::Tests {
+namespace {
+
+using DataModel::Model::SettingsModel;
+
+// The settings store with a count of its writes; it can be told to refuse them (the real
+// store logs a failed write and keeps the row).
+class CountingSettings : public Interfaces::IJQSettingsContextService {
+public:
+    explicit CountingSettings(std::shared_ptr<Interfaces::IJQSettingsContextService> inner) : inner_(std::move(inner)) {}
+    SettingsModel JQSettings() override { return inner_->JQSettings(); }
+    void UpdateSettings(const SettingsModel& settings) override {
+        ++Writes;
+        if (!Refuse) inner_->UpdateSettings(settings);
+    }
+    int Writes = 0;
+    bool Refuse = false;
+
+private:
+    std::shared_ptr<Interfaces::IJQSettingsContextService> inner_;
+};
+
+class SettingsPageTest : public PageServicesTest {
+protected:
+    void SetUp() override {
+        PageServicesTest::SetUp();
+        PageHarness::Application();
+        settings_ = std::make_shared<CountingSettings>(db_);
+        Platform::ServiceCollection services;
+        auto db = db_;
+        auto settings = settings_;
+        services.AddSingleton<Interfaces::IFileStorageContextService>([db] { return db; });
+        services.AddSingleton<Interfaces::IFolderStorageContextService>([db] { return db; });
+        services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
+        services.AddSingleton<Interfaces::ICustomExtensionContextService>([db] { return db; });
+        services.AddSingleton<Interfaces::IJQSettingsContextService>([settings] { return settings; });
+        services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
+        services.AddSingleton<Interfaces::IMessageDialogService, Services::MessageDialogService>();
+        Platform::Ioc::Default().ResetForTests();
+        Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
+        Views::RegisterPages();
+    }
+    Views::SettingsPage* Open(PageHarness& harness) {
+        EXPECT_TRUE(harness.Navigate("SettingsPage"));
+        return qobject_cast<Views::SettingsPage*>(harness.RootFrame()->currentPage());
+    }
+    // What the user's choice in a combo box does: the index changes, then activated.
+    static void Choose(PageHarness& harness, QQuickItem* combo, int index) {
+        ASSERT_NE(combo, nullptr);
+        combo->setProperty("currentIndex", index);
+        QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, index));
+        harness.Pump();
+    }
+    // Scrolls the page so the item is in view (as the user would), then clicks it.
+    static void ScrollAndClick(PageHarness& harness, const char* name) {
+        auto* item = harness.Find(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        ScrollIntoView(item);
+        harness.Pump();
+        harness.Click(item);
+    }
+    static int Shown(PageHarness& harness, const char* name) {
+        return harness.Find(QString::fromLatin1(name))->property("currentIndex").toInt();
+    }
+
+    std::shared_ptr<CountingSettings> settings_;
+};
+
+constexpr const char* kCombos[] = {"FileExclusionOptions", "ScanTypeAlgoOptions", "DuplicatesAutoSelectionOptions",
+                                   "deletion_mode_comboBox", "themes_comboBox"};
+
+// The stored row's value of each combo box, in kCombos order.
+std::vector<int> Fields(const SettingsModel& row) {
+    return {static_cast<int>(row.ExcludeFileSizeFilter), static_cast<int>(row.ScanAlgorithmType),
+            static_cast<int>(row.DuplicatesSelection), static_cast<int>(row.Deletion), static_cast<int>(row.JQTheme)};
+}
+
+TEST_F(SettingsPageTest, ControlsShowTheStoredRowAndEachUserChangeStoresExactlyItsField) {
+    auto row = db_->JQSettings();
+    row.ExcludeFileSizeFilter = SettingsModel::ExcludeFileSize::Medium;
+    row.ScanAlgorithmType = SettingsModel::ScanAlgorithm::SameSize;
+    row.DuplicatesSelection = SettingsModel::DuplicatesAutoSelection::Disable;
+    row.Deletion = SettingsModel::DeletionMode::Permanent;
+    row.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable;
+    db_->UpdateSettings(row);
+
+    PageHarness harness;
+    auto* page = Open(harness);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(settings_->Writes, 0) << "loading the page writes nothing";
+    std::vector<int> expected = {3, 2, 1, 1, 0};
+    for (std::size_t i = 0; i < std::size(kCombos); ++i) EXPECT_EQ(Shown(harness, kCombos[i]), expected[i]) << kCombos[i];
+    auto* toggle = harness.Find("DeletionPromptToggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+
+    // Each choice stores its own field only, and every control then shows the stored row.
+    const std::vector<int> choices = {1, 3, 0, 0, 1};
+    for (std::size_t i = 0; i < std::size(kCombos); ++i) {
+        SCOPED_TRACE(kCombos[i]);
+        const int writes = settings_->Writes;
+        Choose(harness, harness.Find(QString::fromLatin1(kCombos[i])), choices[i]);
+        expected[i] = choices[i];
+        EXPECT_EQ(settings_->Writes, writes + 1);
+        EXPECT_EQ(Fields(db_->JQSettings()), expected);
+        for (std::size_t j = 0; j < std::size(kCombos); ++j) EXPECT_EQ(Shown(harness, kCombos[j]), expected[j]) << kCombos[j];
+    }
+    EXPECT_EQ(Shared::CoreAppSettings::ThemeOptionIndex(), 1) << "the theme is kept for the next start";
+
+    harness.Click(toggle);
+    EXPECT_EQ(db_->JQSettings().DeletionPromptMode, SettingsModel::DeletionPrompt::Enable);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    harness.Click(toggle);
+    EXPECT_EQ(db_->JQSettings().DeletionPromptMode, SettingsModel::DeletionPrompt::Disable);
+    EXPECT_EQ(Fields(db_->JQSettings()), expected);
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+TEST_F(SettingsPageTest, NoSelectionOrAnIndexOutsideTheListStoresNothingAndARefusedWriteShowsTheStoredValue) {
+    PageHarness harness;
+    auto* page = Open(harness);
+    ASSERT_NE(page, nullptr);
+    const auto stored = Fields(db_->JQSettings());
+    for (const char* name : kCombos) {
+        for (int index : {-1, 7}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(index));
+            Choose(harness, harness.Find(QString::fromLatin1(name)), index);
+            EXPECT_EQ(settings_->Writes, 0);
+            EXPECT_EQ(Fields(db_->JQSettings()), stored);
+            EXPECT_EQ(Shown(harness, name), 0) << "the control shows the stored value again";
+        }
+    }
+    settings_->Refuse = true;
+    Choose(harness, harness.Find("deletion_mode_comboBox"), 1);
+    EXPECT_EQ(settings_->Writes, 1);
+    EXPECT_EQ(Shown(harness, "deletion_mode_comboBox"), 0);
+    harness.Click(harness.Find("DeletionPromptToggle"));
+    EXPECT_TRUE(harness.Find("DeletionPromptToggle")->property("checked").toBool());
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+TEST_F(SettingsPageTest, AddingOpensItsSectionAndEachRowRemovesItself) {
+    TempDir folder;
+    pickers_->Enqueue(folder.Str());
+    dialogs_->EnqueueEntry("psd,raw");
+    for (bool dark : {false, true}) {
+        PageHarness harness(dark);
+        ASSERT_NE(Open(harness), nullptr);
+        auto* folders = harness.Find("ExcludeFoldersExpander");
+        auto* extensions = harness.Find("CustomExtensionsExpander");
+        ASSERT_NE(folders, nullptr);
+        ASSERT_NE(extensions, nullptr);
+        if (!dark) {
+            EXPECT_FALSE(folders->property("expanded").toBool());
+            // The add buttons are inside the sections: open them as the user would.
+            ScrollAndClick(harness, "ExcludeFoldersExpanderHeader");
+            ScrollAndClick(harness, "AddExcludedFolderButton");
+            ScrollAndClick(harness, "CustomExtensionsExpanderHeader");
+            ScrollAndClick(harness, "AddCustomExtensionButton");
+            ASSERT_EQ(db_->GetExcludedFolders().size(), 1u);
+            EXPECT_EQ(db_->GetCustomExtensions().size(), 2u);
+            EXPECT_TRUE(folders->property("expanded").toBool());
+            EXPECT_TRUE(extensions->property("expanded").toBool());
+        } else {
+            // Both lists come back from the store on a new page; open them for the picture.
+            ScrollAndClick(harness, "ExcludeFoldersExpanderHeader");
+            ScrollAndClick(harness, "CustomExtensionsExpanderHeader");
+        }
+        EXPECT_EQ(harness.Find("ExcludedFolderList")->property("count").toInt(), 1);
+        EXPECT_EQ(harness.Find("CustomExtensionList")->property("count").toInt(), 2);
+        harness.Grab("SettingsPage");
+    }
+    PageHarness harness;
+    ASSERT_NE(Open(harness), nullptr);
+    ScrollAndClick(harness, "ExcludeFoldersExpanderHeader");
+    ScrollAndClick(harness, "CustomExtensionsExpanderHeader");
+    ScrollAndClick(harness, "RemoveExcludedFolderButton0");
+    ScrollAndClick(harness, "RemoveExtensionButton0");
+    EXPECT_TRUE(db_->GetExcludedFolders().empty());
+    EXPECT_EQ(db_->GetCustomExtensions().size(), 1u);
+    EXPECT_EQ(harness.Find("ExcludedFolderList")->property("count").toInt(), 0);
+    EXPECT_EQ(harness.Find("CustomExtensionList")->property("count").toInt(), 1);
+    for (const char* name : {"BackupButton", "RestoreButton", "GenerateLogButton"}) EXPECT_NE(harness.Find(name), nullptr) << name;
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+} // namespace
+} // namespace Velmora::Tests
