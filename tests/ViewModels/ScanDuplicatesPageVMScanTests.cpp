@@ -152,7 +152,7 @@ TEST_F(DuplicatePageTest, AContentScanListsNumberedSetsWithTheAutomaticSelection
         auto vm = ScanPage({tree_.Path() / "A"});
         EXPECT_EQ(Rows(*vm), c.rows);
         EXPECT_EQ(vm->TotalDuplicatesSize(), c.size);
-        EXPECT_EQ(vm->TotalDuplicateCount(), "Found 2 duplicate sets");
+        EXPECT_EQ(vm->TotalDuplicateCount(), "Found 2 duplicate set(s)");
         EXPECT_EQ(vm->ScanProgress(), 100);
         ExpectPhase(*vm, Results); // the list stays: it has file rows
         EXPECT_EQ(vm->FolderList()->size(), 1U);
@@ -166,7 +166,7 @@ TEST_F(DuplicatePageTest, AContentScanListsNumberedSetsWithTheAutomaticSelection
         EXPECT_FALSE(vm->FileContentModels()->At(1)->IsDuplicateSetCompleted);
         EXPECT_FALSE(vm->FileContentModels()->At(1)->AccessKey.value_or("").empty());
     }
-    EXPECT_TRUE(Logged("Found 2 duplicate sets"));
+    EXPECT_TRUE(Logged("Found 2 duplicate set(s)"));
     EXPECT_TRUE(Logged("Duplicates size: "));
     EXPECT_TRUE(Logged("Progress: 100"));
 }
@@ -197,7 +197,7 @@ TEST_F(DuplicatePageTest, AFolderScanThatFindsNothingClearsThePageAfterTwoSecond
     const auto before = dispatcher_->ElapsedMilliseconds();
     Run(vm->ScanFoldersCommand);
     EXPECT_GE(dispatcher_->ElapsedMilliseconds() - before, 2000);
-    EXPECT_EQ(vm->TotalDuplicateCount(), "Found 0 duplicate sets");
+    EXPECT_EQ(vm->TotalDuplicateCount(), "Found 0 duplicate set(s)");
     EXPECT_TRUE(vm->FileContentModels()->empty());
     EXPECT_TRUE(vm->MenuFlyoutItems()->empty());
     EXPECT_TRUE(vm->FolderList()->empty());
@@ -221,7 +221,7 @@ TEST_F(DuplicatePageTest, ALibraryScanStartsByItselfAndKeepsAnEmptyResult) {
     vm->CheckIsUserLibraryScan();
     dispatcher_->RunUntilIdle();
     EXPECT_LT(dispatcher_->ElapsedMilliseconds() - before, 2000); // no waiting clear
-    EXPECT_EQ(vm->TotalDuplicateCount(), "Found 0 duplicate sets");
+    EXPECT_EQ(vm->TotalDuplicateCount(), "Found 0 duplicate set(s)");
     ExpectPhase(*vm, Results);
     EXPECT_FALSE(messages_->Entries.back().ScanInProgress);
 }
