@@ -2,6 +2,7 @@
 #include "Platform/Storage/StorageInternal.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -46,6 +47,17 @@ bool IsPlainDir(const std::string& path) {
 bool PrepareTrash(const std::string& trash) {
     return MakeDir(trash) && IsPlainDir(trash) && MakeDir(trash + "/files") && MakeDir(trash + "/info") &&
            IsPlainDir(trash + "/files") && IsPlainDir(trash + "/info");
+}
+
+// path with its folder resolved (the item itself, a link perhaps, stays as it is), so the
+// drive's top folder and the recorded path below it are where the item really lies.
+std::string WithRealFolder(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) ThrowForErrno(errno, "Cannot move to the trash", path);
+    const std::string base = real;
+    return (base == "/" ? "" : base) + path.substr(slash);
 }
 
 std::string HomeTrash() {
@@ -111,7 +123,7 @@ std::string DeletionDate() {
 void MoveToTrash(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) ThrowForErrno(errno, "Cannot move to the trash", path);
-    const std::string full = NormalAbsolute(path);
+    const std::string full = WithRealFolder(NormalAbsolute(path));
     const Target target = ChooseTrash(full, st.st_dev);
     const std::string name = full.substr(full.rfind('/') + 1);
     const std::string content =

@@ -1,0 +1,80 @@
+#include "Platform/Storage/StorageInternal.h"
+#include "StorageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Velmora::Tests;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs check in a child process with its own mount namespace, in which `drive` is a fresh
+// tmpfs: a second drive beside the one holding the home trash. The child reports the
+// failures it found ("" for none, "skip" when no drive can be mounted here).
+std::string OnOwnDrive(const fs::path& drive, const std::function<std::string()>& check) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string report;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("velmora-test", drive.c_str(), "tmpfs", 0, "mode=0755") != 0) {
+            report = "skip";
+        } else {
+            try {
+                report = check();
+            } catch (const std::exception& e) {
+                report = std::string("threw: ") + e.what();
+            }
+        }
+        (void)!::write(fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return report;
+}
+
+std::string Uid() { return std::to_string(::getuid()); }
+
+} // namespace
+
+// A file on another drive reached through a link goes to that drive's own trash, recorded
+// by its place below the drive's top folder, where a file manager finds and restores it.
+TEST(StorageTrashDrive, AnItemReachedThroughALinkGoesToItsDrivesTopTrash) {
+    TempDir dir;
+    const auto drive = dir.MakeDir("drive");
+    const auto home = dir.MakeDir("home");
+    const std::string report = OnOwnDrive(drive, [&]() -> std::string {
+        fs::create_directories(drive / "Photos");
+        { std::ofstream(drive / "Photos" / "a.jpg") << "picture"; }
+        fs::create_directory_symlink(drive / "Photos", home / "Pictures");
+        Velmora::Platform::Storage::Internal::MoveToTrash((home / "Pictures" / "a.jpg").string());
+        std::string failures;
+        const auto trash = drive / (".Trash-" + Uid());
+        if (fs::exists(drive / "Photos" / "a.jpg")) failures += "the file is still in place; ";
+        if (ReadFile(trash / "files" / "a.jpg") != "picture") failures += "not in the drive's trash; ";
+        if (ReadFile(trash / "info" / "a.jpg.trashinfo").find("\nPath=Photos/a.jpg\n") == std::string::npos)
+            failures += "record: " + ReadFile(trash / "info" / "a.jpg.trashinfo") + "; ";
+        if (fs::exists(drive / "Photos" / (".Trash-" + Uid()))) failures += "a trash folder inside the linked folder; ";
+        return failures;
+    });
+    if (report == "skip") GTEST_SKIP() << "no drive can be mounted here";
+    EXPECT_EQ(report, "");
+}
