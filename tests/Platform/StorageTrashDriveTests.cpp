@@ -78,3 +78,40 @@ TEST(StorageTrashDrive, AnItemReachedThroughALinkGoesToItsDrivesTopTrash) {
     if (report == "skip") GTEST_SKIP() << "no drive can be mounted here";
     EXPECT_EQ(report, "");
 }
+
+// A per-user trash folder on a shared drive that another user made first is not used: the
+// deletion is refused and the file stays where it was.
+TEST(StorageTrashDrive, ATrashFolderOfAnotherOwnerIsRefused) {
+    if (!RunningAsRoot()) GTEST_SKIP() << "making a folder of another owner needs root";
+    TempDir dir;
+    const auto drive = dir.MakeDir("drive");
+    const std::string report = OnOwnDrive(drive, [&]() -> std::string {
+        const std::string uid = Uid();
+        struct Case {
+            const char* what;
+            fs::path foreign; // the part that belongs to someone else
+        } cases[] = {
+            {"trash folder", drive / (".Trash-" + uid)},
+            {"files part", drive / (".Trash-" + uid) / "files"},
+        };
+        std::string failures;
+        for (const auto& c : cases) {
+            fs::remove_all(drive / (".Trash-" + uid));
+            { std::ofstream(drive / "b.txt") << "keep"; }
+            fs::create_directories(drive / (".Trash-" + uid) / "files");
+            fs::create_directories(drive / (".Trash-" + uid) / "info");
+            fs::permissions(c.foreign, fs::perms::all);
+            if (::chown(c.foreign.c_str(), 65534, 65534) != 0) return "chown failed";
+            try {
+                Velmora::Platform::Storage::Internal::MoveToTrash((drive / "b.txt").string());
+                failures += std::string(c.what) + ": the deletion was not refused; ";
+            } catch (const std::exception&) {
+            }
+            if (ReadFile(drive / "b.txt") != "keep") failures += std::string(c.what) + ": the file moved; ";
+            if (!fs::is_empty(drive / (".Trash-" + uid) / "info")) failures += std::string(c.what) + ": a record was left; ";
+        }
+        return failures;
+    });
+    if (report == "skip") GTEST_SKIP() << "no drive can be mounted here";
+    EXPECT_EQ(report, "");
+}
