@@ -71,6 +71,11 @@ TEST_F(ThumbnailProviderTest, FilesAndFoldersByTheirRequests) {
     // Asked again: the same picture (from the cache).
     EXPECT_EQ(Request({S::File, token_, jpeg_, 80, false}).size(), photo.size());
 
+    // A name that is not UTF-8 reaches its file unchanged.
+    const auto oddName = (dir_.Path() / "pics" / "\xFF\xFE.jpg").string();
+    std::filesystem::copy_file(jpeg_, oddName);
+    EXPECT_EQ(Request({S::File, token_, oddName, 80, false}).size(), photo.size());
+
     EXPECT_TRUE(Request({S::File, "unknown-token", jpeg_, 80, false}).isNull());
     EXPECT_TRUE(Request({S::File, token_, outside_, 80, false}).isNull()) << "a path leading out of its folder";
     EXPECT_TRUE(Request({S::File, token_, (dir_.Path() / "pics" / ".." / ".." / "x.jpg").string(), 80, false}).isNull());
