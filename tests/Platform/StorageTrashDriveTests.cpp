@@ -10,7 +10,6 @@
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Velmora::Tests;
@@ -22,33 +21,17 @@ namespace {
 // tmpfs: a second drive beside the one holding the home trash. The child reports the
 // failures it found ("" for none, "skip" when no drive can be mounted here).
 std::string OnOwnDrive(const fs::path& drive, const std::function<std::string()>& check) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string report;
+    return ReportFromChild([&]() -> std::string {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("velmora-test", drive.c_str(), "tmpfs", 0, "mode=0755") != 0) {
-            report = "skip";
-        } else {
-            try {
-                report = check();
-            } catch (const std::exception& e) {
-                report = std::string("threw: ") + e.what();
-            }
+            return "skip";
         }
-        (void)!::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return report;
+        try {
+            return check();
+        } catch (const std::exception& e) {
+            return std::string("threw: ") + e.what();
+        }
+    });
 }
 
 std::string Uid() { return std::to_string(::getuid()); }
