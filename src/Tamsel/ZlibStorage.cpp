@@ -3,6 +3,7 @@
 #include "Platform/Storage/ByteOrderMark.h"
 #include "Platform/Storage/FileReplacement.h"
 #include "Platform/Storage/RegularFile.h"
+#include "Tamsel/JsonDocument.h"
 
 #include <zlib.h>
 
@@ -105,6 +106,19 @@ std::string ZlibStorage::Compress(std::string_view text) {
     deflater.FeedAll(text);
     deflater.Feed({}, Z_FINISH);
     return std::move(deflater.Output());
+}
+
+void ZlibStorage::RequireWithinReadLimits(std::string_view text, int maxDepth) {
+    if (ByteOrderMark.size() + text.size() > MaxContentBytes) {
+        throw std::runtime_error("The results are too large to save: a results file holds at most " +
+                                 std::to_string(MaxContentBytes >> 20) + " MiB of text.");
+    }
+    bool bytesProtected = false;
+    try {
+        (void)JsonDocument::Parse(text, maxDepth, bytesProtected);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string("The results are too large to save: ") + e.what());
+    }
 }
 
 void ZlibStorage::WriteCompressedText(const std::string& file, std::string_view text) {

@@ -29,7 +29,11 @@ public:
         // Named first: GCC 12 destroys a lambda temporary with captures twice when it is
         // written inside the co_await expression.
         auto work = [file = std::move(file), model = std::move(model)] {
-            WriteCompressedText(file, JsonSerializer::Serialize(model));
+            const std::string text = JsonSerializer::Serialize(model);
+            // A file that LoadAsync would refuse is never written: it would be of no use and
+            // could take the place of a readable one.
+            RequireWithinReadLimits(text, JsonDepth<T>());
+            WriteCompressedText(file, text);
         };
         co_await Platform::RunOnWorker(std::move(work));
     }
@@ -42,6 +46,10 @@ public:
         auto work = [file = std::move(file)] { return JsonSerializer::Deserialize<T>(ReadCompressedText(file)); };
         co_return co_await Platform::RunOnWorker(std::move(work));
     }
+
+    // Throws std::runtime_error when the text is more than a results file may hold: more
+    // content, values or nesting than reading accepts.
+    static void RequireWithinReadLimits(std::string_view text, int maxDepth);
 
     // Blocking halves of the two operations, on UTF-8 text.
     static void WriteCompressedText(const std::string& file, std::string_view text);

@@ -98,6 +98,31 @@ TEST(StorageFile, FailuresCarryTheirKind) {
     }
 }
 
+// A failure names its item the way a log line can hold it: a crafted name cannot start a
+// line of its own, and bytes that are not UTF-8 are shown, not lost.
+TEST(StorageFile, FailureMessagesNameOddItemsEscaped) {
+    TestDispatcher();
+    TempDir dir;
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"a\n01-01-2027 00:00:00 [Error] forged.txt", "a\\n01-01-2027 00:00:00 [Error] forged.txt"},
+        {"b\r\x1b[2K.txt", "b\\r\\x1B[2K.txt"},
+        {"c\xFF\xFE.txt", "c\\xFF\\xFE.txt"},
+    };
+    for (const auto& c : cases) {
+        try {
+            File(dir.Path() / c.name);
+            ADD_FAILURE() << c.shown;
+        } catch (const NotFoundException& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.find_first_of("\n\r\x1b"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+        }
+    }
+}
+
 TEST(StorageFile, StreamSeeksFromStartAndEndAndReadsShortNearTheEnd) {
     TestDispatcher();
     TempDir dir;

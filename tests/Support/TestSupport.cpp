@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace Velmora::Tests {
 
 namespace {
@@ -98,5 +101,25 @@ ScopedDataDir::ScopedDataDir() {
     ::setenv("VELMORA_DATA_DIR", dir_.Path().c_str(), 1);
 }
 ScopedDataDir::~ScopedDataDir() { ::setenv("VELMORA_DATA_DIR", previous_.c_str(), 1); }
+
+std::string ReportFromChild(const std::function<std::string()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string report = work();
+        (void)!::write(fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return report;
+}
 
 } // namespace Velmora::Tests

@@ -3,6 +3,7 @@
 #include "Platform/Async/Task.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,5 +54,9 @@ private:
     TempDir dir_;
     std::string previous_;
 };
+
+// Runs work in a forked child process (its own memory, mounts and peak figures) and returns
+// the text the child's work returned.
+std::string ReportFromChild(const std::function<std::string()>& work);
 
 } // namespace Velmora::Tests

@@ -66,31 +66,18 @@ struct Outcome {
 
 // Runs the load in a child process, so each case's peak memory is its own.
 Outcome InChild(const std::function<void()>& load) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string report;
+    const std::string report = ReportFromChild([&] {
+        std::string result;
         try {
             load();
-            report = "ok";
+            result = "ok";
         } catch (const std::exception& e) {
-            report = std::string("fail:") + e.what();
+            result = std::string("fail:") + e.what();
         }
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        report = std::to_string(usage.ru_maxrss / 1024) + " " + report;
-        (void)!::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+        return std::to_string(usage.ru_maxrss / 1024) + " " + result;
+    });
     Outcome outcome;
     auto space = report.find(' ');
     if (space == std::string::npos) return outcome;

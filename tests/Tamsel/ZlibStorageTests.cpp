@@ -1,10 +1,12 @@
 #include "Models/DuplicateResultsSnapshot.h"
 #include "Platform/Storage/StorageErrors.h"
+#include "Tamsel/JsonDocument.h"
 #include "Tamsel/ZlibStorage.h"
 #include "TamselTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include <sys/resource.h>
@@ -231,6 +233,36 @@ TEST_F(ZlibStorageTest, FailedWriteLeavesTheEarlierResults) {
     }
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"scanData.JQFR"});
+}
+
+// Results beyond what loading accepts are refused when saved, so the earlier file stays
+// readable instead of giving way to one that could never be loaded.
+TEST_F(ZlibStorageTest, ResultsTooLargeToLoadAreNotSaved) {
+    auto file = dir.Path() / "scanData.JQFR";
+    Save(file, TwoRows());
+    const std::string before = ReadFile(file);
+    const struct {
+        const char* what;
+        std::function<DuplicateResultsSnapshot()> make;
+    } cases[] = {
+        {"more rows than a file may hold",
+         [] {
+             DuplicateResultsSnapshot s;
+             s.Items.assign(Tamsel::JsonDocument::MaxValues / 9 + 1, {1, "k", "a.txt", "d", "/a/a.txt", false, 0, true});
+             return s;
+         }},
+        {"more text than a file may hold",
+         [] {
+             DuplicateResultsSnapshot s;
+             s.Items.push_back({1, "k", "a.txt", "d", "/" + std::string(ZlibStorage::MaxContentBytes, 'a'), false, 0, true});
+             return s;
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(Save(file, c.make()), std::runtime_error) << c.what;
+        EXPECT_EQ(ReadFile(file), before) << c.what;
+        EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"scanData.JQFR"}) << c.what;
+    }
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
 
 namespace Velmora::Tests {
 namespace {
@@ -71,6 +74,11 @@ TEST_F(ThumbnailProviderTest, FilesAndFoldersByTheirRequests) {
     // Asked again: the same picture (from the cache).
     EXPECT_EQ(Request({S::File, token_, jpeg_, 80, false}).size(), photo.size());
 
+    // A name that is not UTF-8 reaches its file unchanged.
+    const auto oddName = (dir_.Path() / "pics" / "\xFF\xFE.jpg").string();
+    std::filesystem::copy_file(jpeg_, oddName);
+    EXPECT_EQ(Request({S::File, token_, oddName, 80, false}).size(), photo.size());
+
     EXPECT_TRUE(Request({S::File, "unknown-token", jpeg_, 80, false}).isNull());
     EXPECT_TRUE(Request({S::File, token_, outside_, 80, false}).isNull()) << "a path leading out of its folder";
     EXPECT_TRUE(Request({S::File, token_, (dir_.Path() / "pics" / ".." / ".." / "x.jpg").string(), 80, false}).isNull());
@@ -81,6 +89,75 @@ TEST_F(ThumbnailProviderTest, FilesAndFoldersByTheirRequests) {
     EXPECT_EQ(Request({S::Folder, "", (dir_.Path() / "gone").string(), 100, true}), fallback);
     EXPECT_EQ(Request({S::Fallback, "", "", 100, true}), fallback);
     EXPECT_EQ(Request({S::AccessFolder, token_, "", 100, true}).width(), 100);
+}
+
+// Runs posted work at once, so requests reach the provider's workers without a pump.
+class InlineDispatcher : public Platform::IDispatcher {
+public:
+    void Post(std::function<void()> work) override { work(); }
+    void PostDelayed(std::chrono::milliseconds, std::function<void()> work) override { work(); }
+};
+
+// A grey PNG of the given size, written quickly: its rows of zeros compress to little.
+void WriteLargePng(const std::string& path, std::uint32_t side) {
+    auto be32 = [](std::string& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, static_cast<std::uint32_t>(data.size()));
+        const std::string body = type + data;
+        out += body;
+        be32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string header;
+    be32(header, side);
+    be32(header, side);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    std::string row(side + 1, '\0'), idat;
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::string buffer(1 << 16, '\0');
+    for (std::uint32_t y = 0; y <= side; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = y < side ? static_cast<uInt>(row.size()) : 0;
+        const int flush = y < side ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, flush);
+            idat.append(buffer.data(), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", "");
+    std::ofstream(path, std::ios::binary) << png;
+}
+
+// When the provider goes (the window closed), pictures still waiting for a worker are
+// dropped; only the decode under way is waited for.
+TEST_F(ThumbnailProviderTest, AProviderThatGoesDropsThePicturesNotYetBegun) {
+    const auto large = (dir_.Path() / "pics" / "large.png").string();
+    WriteLargePng(large, 12000);
+    auto inline_ = std::make_shared<InlineDispatcher>();
+    Platform::Dispatcher::SetCurrent(inline_);
+    std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+    std::vector<std::unique_ptr<QSignalSpy>> finished;
+    {
+        Views::ThumbnailProvider provider(1);
+        auto ask = [&](const std::string& path) {
+            const QUrl url = Views::ThumbnailUrl::From({S::File, token_, path, 80, false});
+            const QString id = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
+            responses.emplace_back(provider.requestImageResponse(id, QSize()));
+            finished.push_back(std::make_unique<QSignalSpy>(responses.back().get(), &QQuickImageResponse::finished));
+        };
+        ask(large); // occupies the one worker
+        for (int i = 0; i < 3; ++i) ask(jpeg_);
+    }
+    Platform::Dispatcher::SetCurrent(TestDispatcher());
+    for (std::size_t i = 1; i < finished.size(); ++i) EXPECT_EQ(finished[i]->count(), 0) << i;
 }
 
 TEST_F(ThumbnailProviderTest, AnImageInAWindowLoadsTheThumbnailAsynchronously) {

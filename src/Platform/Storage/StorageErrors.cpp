@@ -1,12 +1,16 @@
 #include "Platform/Storage/StorageErrors.h"
 
+#include "Platform/Log.h"
+
 #include <cerrno>
 #include <cstring>
 
 namespace Velmora::Platform::Storage {
 
+// The message names the item, and callers log it as it stands: a name holding a line feed
+// or bytes that are not UTF-8 must not start a log line of its own.
 StorageException::StorageException(StorageErrorKind kind, const std::string& message, int errorNumber)
-    : std::runtime_error(message), kind_(kind), errorNumber_(errorNumber) {}
+    : std::runtime_error(Log::Escaped(message)), kind_(kind), errorNumber_(errorNumber) {}
 
 std::int32_t StorageException::HResult() const {
     switch (kind_) {

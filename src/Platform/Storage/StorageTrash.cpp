@@ -2,6 +2,7 @@
 #include "Platform/Storage/StorageInternal.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -42,10 +43,33 @@ bool IsPlainDir(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsOwnPlainDir(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 // A trash folder with its files/ and info/ parts, created when missing.
 bool PrepareTrash(const std::string& trash) {
     return MakeDir(trash) && IsPlainDir(trash) && MakeDir(trash + "/files") && MakeDir(trash + "/info") &&
            IsPlainDir(trash + "/files") && IsPlainDir(trash + "/info");
+}
+
+// The same for a trash folder on a shared drive, where another user may have made the
+// folder first to read or remove what is put into it: every part must be the user's own.
+bool PrepareOwnTrash(const std::string& trash) {
+    return PrepareTrash(trash) && IsOwnPlainDir(trash) && IsOwnPlainDir(trash + "/files") &&
+           IsOwnPlainDir(trash + "/info");
+}
+
+// path with its folder resolved (the item itself, a link perhaps, stays as it is), so the
+// drive's top folder and the recorded path below it are where the item really lies.
+std::string WithRealFolder(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) ThrowForErrno(errno, "Cannot move to the trash", path);
+    const std::string base = real;
+    return (base == "/" ? "" : base) + path.substr(slash);
 }
 
 std::string HomeTrash() {
@@ -90,10 +114,10 @@ Target ChooseTrash(const std::string& path, dev_t device) {
     // An administrator-made $topdir/.Trash (sticky, not a link) holds one folder per user.
     struct stat shared {};
     if (::lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) &&
-        PrepareTrash(base + "/.Trash/" + uid)) {
+        PrepareOwnTrash(base + "/.Trash/" + uid)) {
         return {base + "/.Trash/" + uid, PercentEncoded(relative)};
     }
-    if (PrepareTrash(base + "/.Trash-" + uid)) return {base + "/.Trash-" + uid, PercentEncoded(relative)};
+    if (PrepareOwnTrash(base + "/.Trash-" + uid)) return {base + "/.Trash-" + uid, PercentEncoded(relative)};
     throw UnexpectedStorageException("Cannot move '" + path + "' to the trash: no trash folder can be used on its drive.");
 }
 
@@ -111,7 +135,7 @@ std::string DeletionDate() {
 void MoveToTrash(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) ThrowForErrno(errno, "Cannot move to the trash", path);
-    const std::string full = NormalAbsolute(path);
+    const std::string full = WithRealFolder(NormalAbsolute(path));
     const Target target = ChooseTrash(full, st.st_dev);
     const std::string name = full.substr(full.rfind('/') + 1);
     const std::string content =

@@ -84,6 +84,15 @@ private:
     std::function<void()> work_;
 };
 
+// The dispatcher's note that an answer may still be posted, ended when the job is gone:
+// run, or dropped from the queue when the provider goes.
+struct BackgroundWork {
+    BackgroundWork() { Platform::Dispatcher::Current().BeginBackgroundWork(); }
+    ~BackgroundWork() { Platform::Dispatcher::Current().EndBackgroundWork(); }
+    BackgroundWork(const BackgroundWork&) = delete;
+    BackgroundWork& operator=(const BackgroundWork&) = delete;
+};
+
 QImage Fallback(int width) { return ToQImage(Thumbnails::Fallback(width)); }
 
 // The icon theme's picture for the item's type, else the fallback picture; GUI thread.
@@ -130,11 +139,8 @@ Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> share
             // only a theme icon, which needs the GUI thread, comes back to it.
             const std::string path = file->Path();
             // A test dispatcher then knows that an answer may still be posted.
-            Platform::Dispatcher::Current().BeginBackgroundWork();
-            shared->pool.start(new Job([shared, pending, path, width, cacheKey] {
-                struct Done {
-                    ~Done() { Platform::Dispatcher::Current().EndBackgroundWork(); }
-                } done;
+            auto background = std::make_shared<BackgroundWork>();
+            shared->pool.start(new Job([shared, pending, path, width, cacheKey, background] {
                 QImage image;
                 bool isImage = false;
                 try {
@@ -172,7 +178,13 @@ ThumbnailProvider::ThumbnailProvider(int workers) : shared_(std::make_shared<Sha
     shared_->pool.setMaxThreadCount(std::max(1, workers));
 }
 
-ThumbnailProvider::~ThumbnailProvider() { shared_->pool.waitForDone(); }
+// The engine is going (the window closed): pictures not yet begun are never shown, so only
+// the decodes already running are waited for; a long list of large pictures would otherwise
+// keep the program from ending.
+ThumbnailProvider::~ThumbnailProvider() {
+    shared_->pool.clear();
+    shared_->pool.waitForDone();
+}
 
 QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
     auto pending = std::make_shared<Pending>();

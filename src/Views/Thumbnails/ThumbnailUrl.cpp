@@ -23,8 +23,9 @@ QUrl ThumbnailUrl::From(const ThumbnailRequest& request) {
     // An empty address leaves the image empty without asking the provider.
     if (request.Kind == ThumbnailRequest::Source::None) return {};
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("t"), QString::fromStdString(request.Token).toUtf8().toPercentEncoding());
-    query.addQueryItem(QStringLiteral("p"), QString::fromStdString(request.Path).toUtf8().toPercentEncoding());
+    // The bytes themselves are encoded: a Linux name need not be UTF-8.
+    query.addQueryItem(QStringLiteral("t"), QByteArray::fromStdString(request.Token).toPercentEncoding());
+    query.addQueryItem(QStringLiteral("p"), QByteArray::fromStdString(request.Path).toPercentEncoding());
     query.addQueryItem(QStringLiteral("w"), QString::number(request.DecodeWidth));
     query.addQueryItem(QStringLiteral("f"), request.FallbackOnFailure ? QStringLiteral("1") : QStringLiteral("0"));
     return QUrl(QStringLiteral("image://%1/%2?%3")
