@@ -84,6 +84,14 @@ Models::DuplicateResultsSnapshot ScanDuplicatesPageVM::CreateDuplicateResultsSna
 }
 
 void ScanDuplicatesPageVM::ApplyDuplicateResultsSnapshot(const Models::DuplicateResultsSnapshot& snapshot) {
+    // The page draws a row as a header by one marker and the commands take it as a file by
+    // the other; a row whose markers disagree (only an edited file has one) could be deleted
+    // while it shows as a header, so such a file is refused before the list is touched.
+    for (std::size_t i = 0; i < snapshot.Items.size(); ++i) {
+        const auto& item = snapshot.Items[i];
+        if (item.DuplicateSetCount < 0 || item.IsDuplicateSetCompleted != (item.DuplicateSetCount > 0))
+            throw std::runtime_error("Row " + std::to_string(i + 1) + " of the file is neither a set header nor a file.");
+    }
     auto rows = std::make_shared<Shared::FileRowList>();
     SetFileContentModels(rows);
     std::vector<Row> made;

@@ -151,5 +151,38 @@ TEST_F(ResultsTest, ALoadedRowReachesOnlyFilesInsideItsFolderAndHeaderRowsAreNev
     EXPECT_TRUE(Logged("Tried to delete file: " + folder + "/../outside.bin"));
 }
 
+TEST_F(ResultsTest, ARowThatIsHalfHeaderHalfFileRefusesTheWholeFile) {
+    auto vm = ScanTwoSets();
+    const auto before = Rows(*vm);
+    const auto target = tree_.Path() / "A/p2.bin";
+    Models::DuplicateResultItem header;
+    header.IsDuplicateSetCompleted = true;
+    header.DuplicateSetCount = 1;
+    Models::DuplicateResultItem file;
+    file.AccessKey = vm->FileContentModels()->At(1)->AccessKey;
+    file.Path = target.string();
+    file.Name = "p2.bin";
+    file.FileSize = 9000;
+    file.FileChecked = true;
+    // Shown as a header (its first marker) but a checked file to the commands (its second).
+    auto disguised = file;
+    disguised.IsDuplicateSetCompleted = true;
+    auto negative = file;
+    negative.DuplicateSetCount = -1;
+    for (const auto& odd : {disguised, negative}) {
+        Models::DuplicateResultsSnapshot snapshot;
+        snapshot.Items = {header, odd, file};
+        const auto path = files_.Path() / "edited.JQFR";
+        Await(Tamsel::ZlibStorage::SaveAsync(path.string(), snapshot));
+        dialogs_->Shown.clear();
+        Load(*vm, path);
+        ASSERT_EQ(dialogs_->Shown.size(), 1U);
+        EXPECT_EQ(dialogs_->Shown[0].Title, "Duplicate results load failed.");
+        EXPECT_EQ(Rows(*vm), before);
+        EXPECT_FALSE(vm->IsLoadedList());
+    }
+    EXPECT_TRUE(fs::exists(target));
+}
+
 } // namespace
 } // namespace Velmora::Tests
