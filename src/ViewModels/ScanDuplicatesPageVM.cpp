@@ -126,7 +126,7 @@ Task<void> ScanDuplicatesPageVM::ProcessFolder(StorageFolderPtr folder) {
         if (auto vm = weak.lock()) vm->ViewFolder(std::move(parameter));
     });
     FolderList()->Add(model);
-    Platform::Log::Information("Added folder: " + model->FolderPath);
+    Platform::Log::Information("Added folder: " + Platform::Log::Escaped(model->FolderPath));
 }
 
 bool ScanDuplicatesPageVM::IsFolderProper(const StorageFolderPtr& folder) const {
@@ -154,7 +154,7 @@ FireAndForget ScanDuplicatesPageVM::ViewFolder(std::any parameter) {
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    if (!failure.empty()) Platform::Log::Error("Error viewing folder: " + failure);
+    if (!failure.empty()) Platform::Log::Error("Error viewing folder: " + Platform::Log::Escaped(failure));
 }
 
 void ScanDuplicatesPageVM::FilterSelectedFolders() {
@@ -181,9 +181,9 @@ void ScanDuplicatesPageVM::GenerateFolderTokens() {
         if (!model->Folder) continue;
         try {
             model->FolderToken = Platform::Storage::StorageApplicationPermissions::FutureAccessList::Add(model->Folder);
-            Platform::Log::Information("Refreshed token for folder: " + model->FolderPath);
+            Platform::Log::Information("Refreshed token for folder: " + Platform::Log::Escaped(model->FolderPath));
         } catch (const std::exception& e) {
-            Platform::Log::Error("Failed to refresh token for folder " + model->FolderPath + ": " + e.what());
+            Platform::Log::Error("Failed to refresh token for folder " + Platform::Log::Escaped(model->FolderPath) + ": " + Platform::Log::Escaped(e.what()));
         }
     }
 }

@@ -35,8 +35,8 @@ struct FailureTally {
     std::string First;
     void Add(const std::string& attempt, const std::optional<std::string>& path, const std::exception_ptr& error) {
         const auto message = PageMessages::MessageOf(error);
-        Platform::Log::Information(attempt + path.value_or(std::string()));
-        Platform::Log::Error(message);
+        Platform::Log::Information(attempt + Platform::Log::Escaped(path.value_or(std::string())));
+        Platform::Log::Error(Platform::Log::Escaped(message));
         if (Count++ == 0) First = path.value_or(std::string()) + ": " + message;
     }
     std::exception_ptr Summary(int total, const std::string& verb) const {
@@ -215,9 +215,9 @@ FireAndForget ScanDuplicatesPageVM::ViewFile(std::any parameter) {
     try {
         std::rethrow_exception(failure);
     } catch (const Platform::Storage::NotFoundException& e) {
-        Platform::Log::Error(std::string("File not found: ") + e.what());
+        Platform::Log::Error(std::string("File not found: ") + Platform::Log::Escaped(e.what()));
     } catch (...) {
-        Platform::Log::Error(PageMessages::MessageOf(failure));
+        Platform::Log::Error(Platform::Log::Escaped(PageMessages::MessageOf(failure)));
     }
 }
 
@@ -236,7 +236,7 @@ FireAndForget ScanDuplicatesPageVM::ViewFolderOfDuplicate(std::any parameter) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Platform::Log::Error("Error viewing folder of duplicate: " + PageMessages::MessageOf(failure));
+    if (failure) Platform::Log::Error("Error viewing folder of duplicate: " + Platform::Log::Escaped(PageMessages::MessageOf(failure)));
 }
 
 } // namespace Velmora::ViewModels

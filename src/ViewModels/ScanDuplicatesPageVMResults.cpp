@@ -28,12 +28,12 @@ FireAndForget ScanDuplicatesPageVM::SaveDuplicateResults() {
         auto snapshot = CreateDuplicateResultsSnapshot();
         auto save = Tamsel::ZlibStorage::SaveAsync(file->Path(), std::move(snapshot));
         co_await save;
-        Platform::Log::Information("Duplicate results saved: " + file->Path());
+        Platform::Log::Information("Duplicate results saved: " + Platform::Log::Escaped(file->Path()));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    Platform::Log::Error(PageMessages::MessageOf(failure));
+    Platform::Log::Error(Platform::Log::Escaped(PageMessages::MessageOf(failure)));
     co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results save failed.", failure);
 }
 
@@ -52,12 +52,12 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
         // A file whose text is "null" holds no results; the list stays as it was.
         if (!snapshot) throw std::runtime_error("The file holds no duplicate results.");
         ApplyDuplicateResultsSnapshot(*snapshot);
-        Platform::Log::Information("Duplicate results loaded: " + file->Path());
+        Platform::Log::Information("Duplicate results loaded: " + Platform::Log::Escaped(file->Path()));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        Platform::Log::Error(PageMessages::MessageOf(failure));
+        Platform::Log::Error(Platform::Log::Escaped(PageMessages::MessageOf(failure)));
         co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results load failed.", failure);
     }
     SetIsAnalyzing(false);

@@ -183,6 +183,37 @@ TEST_F(FilesTest, AFileThatCannotBeDeletedKeepsItsCheckedRowAndRecordAndTheUserI
     EXPECT_NE(dialogs_->Shown[0].Content.find("3 of 3"), std::string::npos);
 }
 
+TEST_F(FilesTest, NamesFromTheDiskAndFromAResultsFileCannotForgeALogLine) {
+    // A folder and a file whose names carry a line feed followed by what looks like a line.
+    const std::string forged = "\n27-12-2026 10:00:00 [Error] forged";
+    const auto folder = tree_.Path() / ("A" + forged);
+    const auto kept = tree_.Write(folder.filename().string() + "/one.bin", Bytes(9000, 'f'));
+    const auto gone = tree_.Write(folder.filename().string() + "/two" + forged + ".bin", Bytes(9000, 'f'));
+    Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+    auto vm = ScanPage({folder});
+    ASSERT_EQ(Rows(*vm).size(), 3U);
+    fs::remove(gone); // its deletion fails and is logged with its path
+    dialogs_->Enqueue(ContentDialogResult::Primary); // the failure dialog
+    Run(vm->DeleteDuplicatesCommand);
+    TempDir saved;
+    const auto results = saved.Path() / ("scan" + forged + ".JQFR");
+    pickers_->Enqueue(results.string());
+    Run(vm->SaveResultsCommand);
+    pickers_->Enqueue(results.string());
+    Run(vm->LoadResultsCommand);
+    auto row = vm->FileContentModels()->At(2);
+    Run(row->ViewFileCommand, row); // the file is gone: "File not found: " with its path
+    Run(row->ViewFolderCommand, row);
+
+    for (const auto* start : {"Added folder: ", "Refreshed token for folder: ", "Tried to delete file: ",
+                              "Duplicate results saved: ", "Duplicate results loaded: ", "File not found: ",
+                              "Error viewing folder of duplicate: "})
+        EXPECT_TRUE(Logged(start)) << start;
+    EXPECT_TRUE(Logged("\\n27-12-2026 10:00:00 [Error] forged"));
+    for (const auto& line : LogLines()) EXPECT_NE(line.rfind("27-12-2026 10:00:00 [Error] forged", 0), 0U) << line;
+    EXPECT_TRUE(fs::exists(kept));
+}
+
 TEST_F(FilesTest, TheRatingPromptFollowsADeletionOnlyWhenItCanOpenTheReviewPage) {
     struct Case {
         bool rated;
