@@ -274,8 +274,8 @@ FireAndForget EmptyFolderScanPageVM::DeleteEmptyFolders() {
             failure = std::current_exception();
         }
         if (failure) {
-            Platform::Log::Information("Tried to delete folder: " + path);
-            Platform::Log::Error(Services::ScanFailure::From(failure).Message);
+            Platform::Log::Information("Tried to delete folder: " + Platform::Log::Escaped(path));
+            Platform::Log::Error(Platform::Log::Escaped(Services::ScanFailure::From(failure).Message));
         }
         iprogress->Report(static_cast<double>(i * 100 / total));
         ++i;

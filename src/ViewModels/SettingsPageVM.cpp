@@ -222,7 +222,7 @@ FireAndForget SettingsPageVM::RestoreSettings() {
     }
     auto dialogs = Service<Interfaces::IMessageDialogService>();
     if (failure) {
-        Platform::Log::Error(Services::ScanFailure::From(failure).Message);
+        Platform::Log::Error(Platform::Log::Escaped(Services::ScanFailure::From(failure).Message));
         co_await dialogs->ShowExceptionRaisedDialog(Shared::Utility::GetResourceString(C::SETTINGS_RESTORE_FAILED_TEXT),
                                                     failure);
         co_return;
@@ -246,7 +246,7 @@ FireAndForget SettingsPageVM::GenerateLogFile() {
         co_await logFile->CopyAsync(folder, C::LOG_FILE_NAME, Platform::Storage::NameCollisionOption::ReplaceExisting);
     }
     co_await Service<Interfaces::IMessageDialogService>()->ShowLogGeneratedDialog();
-    Platform::Log::Information("Log saved at: " + folder->Path());
+    Platform::Log::Information("Log saved at: " + Platform::Log::Escaped(folder->Path()));
 }
 
 } // namespace Velmora::ViewModels

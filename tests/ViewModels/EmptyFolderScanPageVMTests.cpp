@@ -303,4 +303,16 @@ TEST_F(EmptyFolderScanPageVMTest, AnUnreadableSubfolderIsSkippedAndTheRestWalked
     EXPECT_NE(warnings[0].find("Skipped a folder that cannot be read: " + closed.string()), std::string::npos);
 }
 
+TEST_F(EmptyFolderScanPageVMTest, AFolderNameCannotForgeALogLine) {
+    const std::string forged = "\n27-12-2026 10:00:00 [Error] forged";
+    tree_.MakeDir("A/Gained" + forged);
+    Choose({tree_.Path() / "A"});
+    Scan();
+    tree_.Write("A/Gained" + forged + "/new.txt", "keep me");
+    vm_->DeleteEmptyFoldersCommand->Execute({});
+    Run();
+    EXPECT_EQ(LogLinesWith("[Information] Tried to delete folder: ").size(), 1U);
+    for (const auto& line : LogLines()) EXPECT_NE(line.rfind("27-12-2026 10:00:00 [Error] forged", 0), 0U) << line;
+}
+
 } // namespace

@@ -263,4 +263,21 @@ TEST_F(SettingsPageVMTest, TheLogIsCopiedOutAndNeverOverTheOpenLog) {
     EXPECT_TRUE(unhandled_.empty());
 }
 
+TEST_F(SettingsPageVMTest, ChosenNamesCannotForgeALogLine) {
+    const std::string forged = "\n27-12-2026 10:00:00 [Error] forged";
+    const auto out = tree_.MakeDir("out" + forged);
+    pickers_->Enqueue(out.string());
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    vm_->GenerateLogFileCommand->Execute({});
+    Run();
+    const auto bad = tree_.Write("bad" + forged + ".JQP", "this is not JSON");
+    pickers_->Enqueue(bad.string());
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    vm_->RestoreCommand->Execute({});
+    Run();
+    EXPECT_EQ(LogLinesWith("[Information] Log saved at: ").size(), 1U);
+    for (const auto& line : LogLines()) EXPECT_NE(line.rfind("27-12-2026 10:00:00 [Error] forged", 0), 0U) << line;
+    EXPECT_TRUE(unhandled_.empty());
+}
+
 } // namespace
