@@ -195,6 +195,7 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     if (FolderList()->empty()) co_return;
     auto busy = TryEnterBusy();
     if (!busy) co_return;
+    const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
     try {
         FilterSelectedFolders();
@@ -211,7 +212,7 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     } catch (...) {
         failure = std::current_exception();
     }
-    AfterFilePass(std::move(busy), failure);
+    AfterFilePass(std::move(busy), failure, scanStarted);
 }
 
 FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
@@ -219,6 +220,7 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
     if (!IsUserLibraryScan()) co_return;
     auto busy = TryEnterBusy();
     if (!busy) co_return;
+    const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
     try {
         FileStorageContextService()->CleanFileContents();
@@ -231,15 +233,15 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
     } catch (...) {
         failure = std::current_exception();
     }
-    AfterFilePass(std::move(busy), failure);
+    AfterFilePass(std::move(busy), failure, scanStarted);
 }
 
-void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::exception_ptr failure) {
+void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::exception_ptr failure, Platform::DateTimeOffset scanStarted) {
     if (failure) {
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
-    listMadeAt_ = Platform::DateTimeOffset::Now();
+    listMadeAt_ = scanStarted;
     loadedList_ = false;
     // The arrangement runs to its first wait before the panels change, and holds the rows
     // until its list is complete.

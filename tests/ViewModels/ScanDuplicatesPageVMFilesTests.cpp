@@ -183,6 +183,28 @@ TEST_F(FilesTest, AFileThatCannotBeDeletedKeepsItsCheckedRowAndRecordAndTheUserI
     EXPECT_NE(dialogs_->Shown[0].Content.find("3 of 3"), std::string::npos);
 }
 
+TEST_F(FilesTest, AFileChangedWhileTheScanRanIsKept) {
+    auto files = WriteSetOfFour();
+    Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+    auto vm = MakePage();
+    AddFolder(*vm, tree_.Path() / "A");
+    // Touched once the walk has begun: each may have been read before or after the change.
+    bool touched = false;
+    vm->PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) {
+        if (name != "ScanProgress" || touched) return;
+        touched = true;
+        for (const auto& f : files) fs::last_write_time(f, fs::file_time_type::clock::now());
+    });
+    Run(vm->ScanFoldersCommand);
+    ASSERT_TRUE(touched);
+    ASSERT_EQ(Rows(*vm).size(), 5U);
+    dialogs_->Enqueue(ContentDialogResult::Primary); // the failure dialog
+    Run(vm->DeleteDuplicatesCommand);
+    for (const auto& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be deleted.");
+}
+
 TEST_F(FilesTest, NamesFromTheDiskAndFromAResultsFileCannotForgeALogLine) {
     // A folder and a file whose names carry a line feed followed by what looks like a line.
     const std::string forged = "\n27-12-2026 10:00:00 [Error] forged";
