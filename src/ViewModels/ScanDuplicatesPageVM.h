@@ -143,7 +143,8 @@ private:
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
     bool loadedList_ = false;
     // When the listed files were last seen as listed: the start of the scan (a file changed
-    // while the walk ran may have been read before the change) or the load.
+    // while the walk ran may have been read before the change), or when a loaded results
+    // file was written.
     Platform::DateTimeOffset listMadeAt_;
     std::optional<double> lastLoggedProgress_;
 };

@@ -47,11 +47,15 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
     PageMessages::SendScanState(true);
     std::exception_ptr failure;
     try {
+        // The list was made no later than its file was written: a listed file changed since
+        // then may no longer be a copy.
+        const auto saved = co_await file->GetBasicPropertiesAsync();
         auto load = Tamsel::ZlibStorage::LoadAsync<Models::DuplicateResultsSnapshot>(file->Path());
         auto snapshot = co_await load;
         // A file whose text is "null" holds no results; the list stays as it was.
         if (!snapshot) throw std::runtime_error("The file holds no duplicate results.");
         ApplyDuplicateResultsSnapshot(*snapshot);
+        listMadeAt_ = std::min(listMadeAt_, saved.DateModified);
         Platform::Log::Information("Duplicate results loaded: " + Platform::Log::Escaped(file->Path()));
     } catch (...) {
         failure = std::current_exception();
