@@ -42,10 +42,16 @@ std::string NumberText(double value) {
     return text;
 }
 
+std::weak_ptr<ScanDuplicatesPageVM>& NewestPage() {
+    static std::weak_ptr<ScanDuplicatesPageVM> page;
+    return page;
+}
+
 } // namespace
 
 std::shared_ptr<ScanDuplicatesPageVM> ScanDuplicatesPageVM::Create() {
     auto vm = std::make_shared<ScanDuplicatesPageVM>(Token{});
+    NewestPage() = vm;
     vm->CreateCommands();
     vm->SetIsFolderViewEnabled(true);
     std::weak_ptr<ScanDuplicatesPageVM> weak = vm;
@@ -92,6 +98,8 @@ ScanDuplicatesPageVM::Busy ScanDuplicatesPageVM::TryEnterBusy() {
     if (*busy_) return nullptr;
     return std::make_shared<BusyScope>(busy_);
 }
+
+bool ScanDuplicatesPageVM::OwnsStoredRecords() const { return NewestPage().lock().get() == this; }
 
 bool ScanDuplicatesPageVM::IsUserLibraryScan() const {
     return dynamic_cast<const Services::UserLibraryScanComponentService*>(ScanComponentService.get()) != nullptr;

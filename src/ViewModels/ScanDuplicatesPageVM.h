@@ -115,6 +115,10 @@ private:
 
     void CreateCommands();
     bool IsUserLibraryScan() const;
+    // Whether this is the page made last. The stored records belong to it: an older page
+    // still finishing work after it was left (a wait before clearing, a deletion) must not
+    // empty them under the page that is shown now.
+    bool OwnsStoredRecords() const;
     // Back to choosing folders and scan-state false, for a scan or arrangement that failed.
     void RecoverFromFailure();
     // After a scan's file pass: rethrows its failure once the page is usable again, else
