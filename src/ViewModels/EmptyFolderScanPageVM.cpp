@@ -125,6 +125,9 @@ void EmptyFolderScanPageVM::RemoveFolder(const std::any& obj) {
 
 void EmptyFolderScanPageVM::FilterSelectedFolders() {
     const auto chosen = FolderList()->Items();
+    // After a failed scan the list can be changed again; a mark left from that scan would keep
+    // a folder out after the folder that held it was removed.
+    for (const auto& model : chosen) model->Exclude = false;
     for (const auto& model : chosen) {
         std::optional<std::string> path = model->Folder ? model->Folder->Path() : model->FolderPath;
         // DirectoryName has no parent above the root, so the walk up always ends.

@@ -162,6 +162,22 @@ TEST_F(EmptyFolderScanPageVMTest, AFailingScanLeavesThePageUsable) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "B\u2713"}));
 }
 
+TEST_F(EmptyFolderScanPageVMTest, AfterAFailedScanASubfolderWhoseParentWasRemovedIsWalked) {
+    auto a = tree_.MakeDir("A");
+    auto c = tree_.MakeDir("A/C");
+    tree_.MakeDir("A/C/D");
+    Choose({a, c});
+    fs::rename(a, tree_.Path() / "moved");
+    Scan();
+    ASSERT_EQ(unhandled_.size(), 1U);
+    ASSERT_TRUE(vm_->IsFolderViewEnabled());
+    fs::rename(tree_.Path() / "moved", a);
+    vm_->RemoveFolder(std::any((*vm_->FolderList())[0]));
+    Scan();
+    EXPECT_FALSE((*vm_->FolderList())[0]->Exclude);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "D\u2713"}));
+}
+
 TEST_F(EmptyFolderScanPageVMTest, DeletionMovesCheckedFoldersToTheTrashLastRowFirst) {
     for (auto n : {"W", "X", "Y", "Z"}) tree_.MakeDir(std::string("A/") + n);
     Choose({tree_.Path() / "A"});
