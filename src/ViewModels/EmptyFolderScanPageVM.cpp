@@ -280,7 +280,8 @@ FireAndForget EmptyFolderScanPageVM::DeleteEmptyFolders() {
             Platform::Log::Information("Tried to delete folder: " + Platform::Log::Escaped(path));
             Platform::Log::Error(Platform::Log::Escaped(Services::ScanFailure::From(failure).Message));
         }
-        iprogress->Report(static_cast<double>(i * 100 / total));
+        // A row checked after the count is deleted too; the progress still ends at 100.
+        iprogress->Report(static_cast<double>(std::min(i, total) * 100 / total));
         ++i;
     }
 }

@@ -128,7 +128,9 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
             if (index < rows->size() && (*rows)[index] == row) rows->RemoveAt(index);
             else rows->Remove(row);
         }
-        iprogress->Report(static_cast<double>(std::int64_t{visited} * 100 / checkedFilesCount));
+        // A row checked after the count is deleted too; the progress still ends at 100.
+        const std::int64_t done = std::min(visited, checkedFilesCount);
+        iprogress->Report(static_cast<double>(done * 100 / checkedFilesCount));
         ++visited;
     }
     SetTotalDuplicatesSize(CheckedSize());
@@ -137,7 +139,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
         auto rate = RateApp();
         co_await rate;
     } else {
-        const auto summary = failures.Summary(checkedFilesCount, "deleted");
+        const auto summary = failures.Summary(std::max(checkedFilesCount, visited - 1), "deleted");
         co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Some files could not be deleted.", summary);
     }
     if (!HasFileRow() && !IsUserLibraryScan()) ClearContents();

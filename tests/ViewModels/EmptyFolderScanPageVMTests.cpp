@@ -217,6 +217,24 @@ TEST_F(EmptyFolderScanPageVMTest, DeletionMovesCheckedFoldersToTheTrashLastRowFi
     EXPECT_EQ(vm_->TotalEmptyFoldersCount(), Count(1));
 }
 
+TEST_F(EmptyFolderScanPageVMTest, AFolderCheckedWhileTheDeletionRunsKeepsTheProgressWithinAHundred) {
+    for (auto n : {"P", "Q", "R"}) tree_.MakeDir(std::string("A/") + n);
+    Choose({tree_.Path() / "A"});
+    Scan();
+    RowNamed("P")->IsChecked = false;
+    std::vector<double> progress;
+    vm_->PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) {
+        if (name != "ScanProgress") return;
+        progress.push_back(vm_->ScanProgress());
+        auto p = RowNamed("P");
+        if (p && vm_->ScanProgress() > 0) p->IsChecked = true; // checked by the user meanwhile
+    });
+    vm_->DeleteEmptyFoldersCommand->Execute({});
+    Run();
+    EXPECT_EQ(progress, (std::vector<double>{50, 100})); // 0 was shown already
+    EXPECT_FALSE(fs::exists(tree_.Path() / "A" / "P"));
+}
+
 TEST_F(EmptyFolderScanPageVMTest, AFolderThatChangedSinceTheScanStaysListedAndChecked) {
     tree_.MakeDir("A/Gained");
     tree_.MakeDir("A/Gone");

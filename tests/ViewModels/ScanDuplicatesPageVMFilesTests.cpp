@@ -205,6 +205,25 @@ TEST_F(FilesTest, AFileChangedWhileTheScanRanIsKept) {
     EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be deleted.");
 }
 
+TEST_F(FilesTest, ARowCheckedWhileTheDeletionRunsKeepsTheProgressWithinAHundred) {
+    auto files = WriteSetOfFour();
+    Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+    auto vm = ScanPage({tree_.Path() / "A"});
+    ASSERT_EQ(Rows(*vm).size(), 5U);
+    auto first = vm->FileContentModels()->At(1);
+    ASSERT_FALSE(first->FileChecked());
+    progress_.clear();
+    RecordProgress(*vm);
+    // The user checks the first file once the deletion of the others has begun.
+    vm->PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) {
+        if (name == "ScanProgress" && vm->ScanProgress() > 0) first->SetFileChecked(true);
+    });
+    Run(vm->DeleteDuplicatesCommand);
+    // Every file row went, so the page resets to 0 at the end.
+    EXPECT_EQ(progress_, (std::vector<double>{0, 33, 66, 100, 0}));
+    for (const auto& f : files) EXPECT_FALSE(fs::exists(f));
+}
+
 TEST_F(FilesTest, NamesFromTheDiskAndFromAResultsFileCannotForgeALogLine) {
     // A folder and a file whose names carry a line feed followed by what looks like a line.
     const std::string forged = "\n27-12-2026 10:00:00 [Error] forged";
