@@ -217,6 +217,12 @@ FireAndForget SettingsPageVM::RestoreSettings() {
         row.ExcludeFileSizeFilter = read->ExcludeFileSizeFilter;
         row.ScanAlgorithmType = read->ScanAlgorithmType;
         settingsService->UpdateSettings(row);
+        // The store tells of a failed write only in its log; the row read back shows it.
+        const auto stored = settingsService->JQSettings();
+        if (stored.Deletion != row.Deletion || stored.DeletionPromptMode != row.DeletionPromptMode ||
+            stored.DuplicatesSelection != row.DuplicatesSelection ||
+            stored.ExcludeFileSizeFilter != row.ExcludeFileSizeFilter || stored.ScanAlgorithmType != row.ScanAlgorithmType)
+            throw std::runtime_error("The restored settings could not be stored.");
     } catch (...) {
         failure = std::current_exception();
     }

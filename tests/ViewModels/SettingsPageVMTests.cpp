@@ -3,6 +3,8 @@
 #include "ViewModels/SettingsPageVM.h"
 #include "ViewModels/StoreAndDialogServices.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -231,6 +233,23 @@ TEST_F(SettingsPageVMTest, ABackupWithValuesOutsideTheSettingsStoresNothing) {
         EXPECT_FALSE(Raised("JQSettingsData"));
     }
     EXPECT_EQ(LogLinesWith("[Error]").size(), 5U);
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+TEST_F(SettingsPageVMTest, ARestoreTheStoreCouldNotWriteIsReportedAsFailed) {
+    const auto file = tree_.Write("permanent.JQP", R"({"Deletion": "Permanent"})");
+    // The settings row refuses every update.
+    db_->JQSettings();
+    SQLite::Database other((fs::path(data_->Str()) / "data.db").string(), SQLite::OPEN_READWRITE);
+    other.exec(R"(CREATE TRIGGER "Refuse" BEFORE UPDATE ON "Settings" BEGIN SELECT RAISE(ABORT, 'refused'); END;)");
+    pickers_->Enqueue(file.string());
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    vm_->RestoreCommand->Execute({});
+    Run();
+    EXPECT_EQ(db_->JQSettings().Deletion, SettingsModel::DeletionMode::RecycleBin);
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_EQ(dialogs_->Shown[0].Title, "Settings restore failed.");
+    EXPECT_FALSE(Raised("JQSettingsData"));
     EXPECT_TRUE(unhandled_.empty());
 }
 
