@@ -125,6 +125,9 @@ void EmptyFolderScanPageVM::RemoveFolder(const std::any& obj) {
 
 void EmptyFolderScanPageVM::FilterSelectedFolders() {
     const auto chosen = FolderList()->Items();
+    // After a failed scan the list can be changed again; a mark left from that scan would keep
+    // a folder out after the folder that held it was removed.
+    for (const auto& model : chosen) model->Exclude = false;
     for (const auto& model : chosen) {
         std::optional<std::string> path = model->Folder ? model->Folder->Path() : model->FolderPath;
         // DirectoryName has no parent above the root, so the walk up always ends.
@@ -274,10 +277,11 @@ FireAndForget EmptyFolderScanPageVM::DeleteEmptyFolders() {
             failure = std::current_exception();
         }
         if (failure) {
-            Platform::Log::Information("Tried to delete folder: " + path);
-            Platform::Log::Error(Services::ScanFailure::From(failure).Message);
+            Platform::Log::Information("Tried to delete folder: " + Platform::Log::Escaped(path));
+            Platform::Log::Error(Platform::Log::Escaped(Services::ScanFailure::From(failure).Message));
         }
-        iprogress->Report(static_cast<double>(i * 100 / total));
+        // A row checked after the count is deleted too; the progress still ends at 100.
+        iprogress->Report(static_cast<double>(std::min(i, total) * 100 / total));
         ++i;
     }
 }

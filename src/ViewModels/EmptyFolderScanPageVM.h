@@ -31,7 +31,8 @@ public:
     bool IsFolderProper(const std::shared_ptr<Platform::Storage::StorageFolder>& folder) const;
     // obj: a std::shared_ptr<Models::FolderModel> of the list; anything else is ignored.
     void RemoveFolder(const std::any& obj);
-    // Marks each chosen folder that lies inside another chosen folder as excluded.
+    // Marks each chosen folder that lies inside another chosen folder as excluded; earlier
+    // marks are cleared first.
     void FilterSelectedFolders();
     // Walks the chosen folders and lists the empty folders found (ScanFoldersCommand).
     Platform::FireAndForget ScanFolders();

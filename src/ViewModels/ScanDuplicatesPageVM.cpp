@@ -42,10 +42,16 @@ std::string NumberText(double value) {
     return text;
 }
 
+std::weak_ptr<ScanDuplicatesPageVM>& NewestPage() {
+    static std::weak_ptr<ScanDuplicatesPageVM> page;
+    return page;
+}
+
 } // namespace
 
 std::shared_ptr<ScanDuplicatesPageVM> ScanDuplicatesPageVM::Create() {
     auto vm = std::make_shared<ScanDuplicatesPageVM>(Token{});
+    NewestPage() = vm;
     vm->CreateCommands();
     vm->SetIsFolderViewEnabled(true);
     std::weak_ptr<ScanDuplicatesPageVM> weak = vm;
@@ -93,6 +99,8 @@ ScanDuplicatesPageVM::Busy ScanDuplicatesPageVM::TryEnterBusy() {
     return std::make_shared<BusyScope>(busy_);
 }
 
+bool ScanDuplicatesPageVM::OwnsStoredRecords() const { return NewestPage().lock().get() == this; }
+
 bool ScanDuplicatesPageVM::IsUserLibraryScan() const {
     return dynamic_cast<const Services::UserLibraryScanComponentService*>(ScanComponentService.get()) != nullptr;
 }
@@ -126,7 +134,7 @@ Task<void> ScanDuplicatesPageVM::ProcessFolder(StorageFolderPtr folder) {
         if (auto vm = weak.lock()) vm->ViewFolder(std::move(parameter));
     });
     FolderList()->Add(model);
-    Platform::Log::Information("Added folder: " + model->FolderPath);
+    Platform::Log::Information("Added folder: " + Platform::Log::Escaped(model->FolderPath));
 }
 
 bool ScanDuplicatesPageVM::IsFolderProper(const StorageFolderPtr& folder) const {
@@ -154,7 +162,7 @@ FireAndForget ScanDuplicatesPageVM::ViewFolder(std::any parameter) {
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    if (!failure.empty()) Platform::Log::Error("Error viewing folder: " + failure);
+    if (!failure.empty()) Platform::Log::Error("Error viewing folder: " + Platform::Log::Escaped(failure));
 }
 
 void ScanDuplicatesPageVM::FilterSelectedFolders() {
@@ -181,9 +189,9 @@ void ScanDuplicatesPageVM::GenerateFolderTokens() {
         if (!model->Folder) continue;
         try {
             model->FolderToken = Platform::Storage::StorageApplicationPermissions::FutureAccessList::Add(model->Folder);
-            Platform::Log::Information("Refreshed token for folder: " + model->FolderPath);
+            Platform::Log::Information("Refreshed token for folder: " + Platform::Log::Escaped(model->FolderPath));
         } catch (const std::exception& e) {
-            Platform::Log::Error("Failed to refresh token for folder " + model->FolderPath + ": " + e.what());
+            Platform::Log::Error("Failed to refresh token for folder " + Platform::Log::Escaped(model->FolderPath) + ": " + Platform::Log::Escaped(e.what()));
         }
     }
 }
@@ -195,6 +203,7 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     if (FolderList()->empty()) co_return;
     auto busy = TryEnterBusy();
     if (!busy) co_return;
+    const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
     try {
         FilterSelectedFolders();
@@ -211,7 +220,7 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     } catch (...) {
         failure = std::current_exception();
     }
-    AfterFilePass(std::move(busy), failure);
+    AfterFilePass(std::move(busy), failure, scanStarted);
 }
 
 FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
@@ -219,6 +228,7 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
     if (!IsUserLibraryScan()) co_return;
     auto busy = TryEnterBusy();
     if (!busy) co_return;
+    const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
     try {
         FileStorageContextService()->CleanFileContents();
@@ -231,15 +241,15 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
     } catch (...) {
         failure = std::current_exception();
     }
-    AfterFilePass(std::move(busy), failure);
+    AfterFilePass(std::move(busy), failure, scanStarted);
 }
 
-void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::exception_ptr failure) {
+void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::exception_ptr failure, Platform::DateTimeOffset scanStarted) {
     if (failure) {
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
-    listMadeAt_ = Platform::DateTimeOffset::Now();
+    listMadeAt_ = scanStarted;
     loadedList_ = false;
     // The arrangement runs to its first wait before the panels change, and holds the rows
     // until its list is complete.

@@ -115,11 +115,16 @@ private:
 
     void CreateCommands();
     bool IsUserLibraryScan() const;
+    // Whether this is the page made last. The stored records belong to it: an older page
+    // still finishing work after it was left (a wait before clearing, a deletion) must not
+    // empty them under the page that is shown now.
+    bool OwnsStoredRecords() const;
     // Back to choosing folders and scan-state false, for a scan or arrangement that failed.
     void RecoverFromFailure();
     // After a scan's file pass: rethrows its failure once the page is usable again, else
-    // starts the arrangement and shows the results panels.
-    void AfterFilePass(Busy busy, std::exception_ptr failure);
+    // starts the arrangement and shows the results panels. scanStarted is when the walk
+    // was about to read the first file.
+    void AfterFilePass(Busy busy, std::exception_ptr failure, Platform::DateTimeOffset scanStarted);
     Platform::Task<void> ArrangeDuplicates(Busy busy);
     template <typename T>
     Platform::Task<void> ArrangeGroups(Groups<T> groups, Busy busy);
@@ -141,7 +146,9 @@ private:
 
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
     bool loadedList_ = false;
-    // When the listed files were last seen as listed: the end of the scan or the load.
+    // When the listed files were last seen as listed: the start of the scan (a file changed
+    // while the walk ran may have been read before the change), or when a loaded results
+    // file was written.
     Platform::DateTimeOffset listMadeAt_;
     std::optional<double> lastLoggedProgress_;
 };

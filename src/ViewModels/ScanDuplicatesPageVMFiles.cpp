@@ -35,8 +35,8 @@ struct FailureTally {
     std::string First;
     void Add(const std::string& attempt, const std::optional<std::string>& path, const std::exception_ptr& error) {
         const auto message = PageMessages::MessageOf(error);
-        Platform::Log::Information(attempt + path.value_or(std::string()));
-        Platform::Log::Error(message);
+        Platform::Log::Information(attempt + Platform::Log::Escaped(path.value_or(std::string())));
+        Platform::Log::Error(Platform::Log::Escaped(message));
         if (Count++ == 0) First = path.value_or(std::string()) + ": " + message;
     }
     std::exception_ptr Summary(int total, const std::string& verb) const {
@@ -128,7 +128,9 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
             if (index < rows->size() && (*rows)[index] == row) rows->RemoveAt(index);
             else rows->Remove(row);
         }
-        iprogress->Report(static_cast<double>(std::int64_t{visited} * 100 / checkedFilesCount));
+        // A row checked after the count is deleted too; the progress still ends at 100.
+        const std::int64_t done = std::min(visited, checkedFilesCount);
+        iprogress->Report(static_cast<double>(done * 100 / checkedFilesCount));
         ++visited;
     }
     SetTotalDuplicatesSize(CheckedSize());
@@ -137,7 +139,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
         auto rate = RateApp();
         co_await rate;
     } else {
-        const auto summary = failures.Summary(checkedFilesCount, "deleted");
+        const auto summary = failures.Summary(std::max(checkedFilesCount, visited - 1), "deleted");
         co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Some files could not be deleted.", summary);
     }
     if (!HasFileRow() && !IsUserLibraryScan()) ClearContents();
@@ -215,9 +217,9 @@ FireAndForget ScanDuplicatesPageVM::ViewFile(std::any parameter) {
     try {
         std::rethrow_exception(failure);
     } catch (const Platform::Storage::NotFoundException& e) {
-        Platform::Log::Error(std::string("File not found: ") + e.what());
+        Platform::Log::Error(std::string("File not found: ") + Platform::Log::Escaped(e.what()));
     } catch (...) {
-        Platform::Log::Error(PageMessages::MessageOf(failure));
+        Platform::Log::Error(Platform::Log::Escaped(PageMessages::MessageOf(failure)));
     }
 }
 
@@ -236,7 +238,7 @@ FireAndForget ScanDuplicatesPageVM::ViewFolderOfDuplicate(std::any parameter) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Platform::Log::Error("Error viewing folder of duplicate: " + PageMessages::MessageOf(failure));
+    if (failure) Platform::Log::Error("Error viewing folder of duplicate: " + Platform::Log::Escaped(PageMessages::MessageOf(failure)));
 }
 
 } // namespace Velmora::ViewModels

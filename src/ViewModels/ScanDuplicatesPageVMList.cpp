@@ -232,7 +232,7 @@ void ScanDuplicatesPageVM::ClearContents() {
     SetProgressBarVisibility(Visibility::Visible);
     SetClearButtonEnabled(false);
     SetSortButtonEnabled(false);
-    FileStorageContextService()->CleanFileContents();
+    if (OwnsStoredRecords()) FileStorageContextService()->CleanFileContents();
     if (IsUserLibraryScan()) {
         SetIsFolderViewEnabled(false);
         CheckIsUserLibraryScan();

@@ -28,12 +28,12 @@ FireAndForget ScanDuplicatesPageVM::SaveDuplicateResults() {
         auto snapshot = CreateDuplicateResultsSnapshot();
         auto save = Tamsel::ZlibStorage::SaveAsync(file->Path(), std::move(snapshot));
         co_await save;
-        Platform::Log::Information("Duplicate results saved: " + file->Path());
+        Platform::Log::Information("Duplicate results saved: " + Platform::Log::Escaped(file->Path()));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    Platform::Log::Error(PageMessages::MessageOf(failure));
+    Platform::Log::Error(Platform::Log::Escaped(PageMessages::MessageOf(failure)));
     co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results save failed.", failure);
 }
 
@@ -47,17 +47,21 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
     PageMessages::SendScanState(true);
     std::exception_ptr failure;
     try {
+        // The list was made no later than its file was written: a listed file changed since
+        // then may no longer be a copy.
+        const auto saved = co_await file->GetBasicPropertiesAsync();
         auto load = Tamsel::ZlibStorage::LoadAsync<Models::DuplicateResultsSnapshot>(file->Path());
         auto snapshot = co_await load;
         // A file whose text is "null" holds no results; the list stays as it was.
         if (!snapshot) throw std::runtime_error("The file holds no duplicate results.");
         ApplyDuplicateResultsSnapshot(*snapshot);
-        Platform::Log::Information("Duplicate results loaded: " + file->Path());
+        listMadeAt_ = std::min(listMadeAt_, saved.DateModified);
+        Platform::Log::Information("Duplicate results loaded: " + Platform::Log::Escaped(file->Path()));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        Platform::Log::Error(PageMessages::MessageOf(failure));
+        Platform::Log::Error(Platform::Log::Escaped(PageMessages::MessageOf(failure)));
         co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results load failed.", failure);
     }
     SetIsAnalyzing(false);
@@ -84,6 +88,14 @@ Models::DuplicateResultsSnapshot ScanDuplicatesPageVM::CreateDuplicateResultsSna
 }
 
 void ScanDuplicatesPageVM::ApplyDuplicateResultsSnapshot(const Models::DuplicateResultsSnapshot& snapshot) {
+    // The page draws a row as a header by one marker and the commands take it as a file by
+    // the other; a row whose markers disagree (only an edited file has one) could be deleted
+    // while it shows as a header, so such a file is refused before the list is touched.
+    for (std::size_t i = 0; i < snapshot.Items.size(); ++i) {
+        const auto& item = snapshot.Items[i];
+        if (item.DuplicateSetCount < 0 || item.IsDuplicateSetCompleted != (item.DuplicateSetCount > 0))
+            throw std::runtime_error("Row " + std::to_string(i + 1) + " of the file is neither a set header nor a file.");
+    }
     auto rows = std::make_shared<Shared::FileRowList>();
     SetFileContentModels(rows);
     std::vector<Row> made;

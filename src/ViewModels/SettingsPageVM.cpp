@@ -217,12 +217,18 @@ FireAndForget SettingsPageVM::RestoreSettings() {
         row.ExcludeFileSizeFilter = read->ExcludeFileSizeFilter;
         row.ScanAlgorithmType = read->ScanAlgorithmType;
         settingsService->UpdateSettings(row);
+        // The store tells of a failed write only in its log; the row read back shows it.
+        const auto stored = settingsService->JQSettings();
+        if (stored.Deletion != row.Deletion || stored.DeletionPromptMode != row.DeletionPromptMode ||
+            stored.DuplicatesSelection != row.DuplicatesSelection ||
+            stored.ExcludeFileSizeFilter != row.ExcludeFileSizeFilter || stored.ScanAlgorithmType != row.ScanAlgorithmType)
+            throw std::runtime_error("The restored settings could not be stored.");
     } catch (...) {
         failure = std::current_exception();
     }
     auto dialogs = Service<Interfaces::IMessageDialogService>();
     if (failure) {
-        Platform::Log::Error(Services::ScanFailure::From(failure).Message);
+        Platform::Log::Error(Platform::Log::Escaped(Services::ScanFailure::From(failure).Message));
         co_await dialogs->ShowExceptionRaisedDialog(Shared::Utility::GetResourceString(C::SETTINGS_RESTORE_FAILED_TEXT),
                                                     failure);
         co_return;
@@ -246,7 +252,7 @@ FireAndForget SettingsPageVM::GenerateLogFile() {
         co_await logFile->CopyAsync(folder, C::LOG_FILE_NAME, Platform::Storage::NameCollisionOption::ReplaceExisting);
     }
     co_await Service<Interfaces::IMessageDialogService>()->ShowLogGeneratedDialog();
-    Platform::Log::Information("Log saved at: " + folder->Path());
+    Platform::Log::Information("Log saved at: " + Platform::Log::Escaped(folder->Path()));
 }
 
 } // namespace Velmora::ViewModels

@@ -162,6 +162,22 @@ TEST_F(EmptyFolderScanPageVMTest, AFailingScanLeavesThePageUsable) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "B\u2713"}));
 }
 
+TEST_F(EmptyFolderScanPageVMTest, AfterAFailedScanASubfolderWhoseParentWasRemovedIsWalked) {
+    auto a = tree_.MakeDir("A");
+    auto c = tree_.MakeDir("A/C");
+    tree_.MakeDir("A/C/D");
+    Choose({a, c});
+    fs::rename(a, tree_.Path() / "moved");
+    Scan();
+    ASSERT_EQ(unhandled_.size(), 1U);
+    ASSERT_TRUE(vm_->IsFolderViewEnabled());
+    fs::rename(tree_.Path() / "moved", a);
+    vm_->RemoveFolder(std::any((*vm_->FolderList())[0]));
+    Scan();
+    EXPECT_FALSE((*vm_->FolderList())[0]->Exclude);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "D\u2713"}));
+}
+
 TEST_F(EmptyFolderScanPageVMTest, DeletionMovesCheckedFoldersToTheTrashLastRowFirst) {
     for (auto n : {"W", "X", "Y", "Z"}) tree_.MakeDir(std::string("A/") + n);
     Choose({tree_.Path() / "A"});
@@ -199,6 +215,24 @@ TEST_F(EmptyFolderScanPageVMTest, DeletionMovesCheckedFoldersToTheTrashLastRowFi
     vm_->SortFoldersByName();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "X\u2713"}));
     EXPECT_EQ(vm_->TotalEmptyFoldersCount(), Count(1));
+}
+
+TEST_F(EmptyFolderScanPageVMTest, AFolderCheckedWhileTheDeletionRunsKeepsTheProgressWithinAHundred) {
+    for (auto n : {"P", "Q", "R"}) tree_.MakeDir(std::string("A/") + n);
+    Choose({tree_.Path() / "A"});
+    Scan();
+    RowNamed("P")->IsChecked = false;
+    std::vector<double> progress;
+    vm_->PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) {
+        if (name != "ScanProgress") return;
+        progress.push_back(vm_->ScanProgress());
+        auto p = RowNamed("P");
+        if (p && vm_->ScanProgress() > 0) p->IsChecked = true; // checked by the user meanwhile
+    });
+    vm_->DeleteEmptyFoldersCommand->Execute({});
+    Run();
+    EXPECT_EQ(progress, (std::vector<double>{50, 100})); // 0 was shown already
+    EXPECT_FALSE(fs::exists(tree_.Path() / "A" / "P"));
 }
 
 TEST_F(EmptyFolderScanPageVMTest, AFolderThatChangedSinceTheScanStaysListedAndChecked) {
@@ -301,6 +335,18 @@ TEST_F(EmptyFolderScanPageVMTest, AnUnreadableSubfolderIsSkippedAndTheRestWalked
     auto warnings = LogLinesWith("[Warning]");
     ASSERT_EQ(warnings.size(), 1U);
     EXPECT_NE(warnings[0].find("Skipped a folder that cannot be read: " + closed.string()), std::string::npos);
+}
+
+TEST_F(EmptyFolderScanPageVMTest, AFolderNameCannotForgeALogLine) {
+    const std::string forged = "\n27-12-2026 10:00:00 [Error] forged";
+    tree_.MakeDir("A/Gained" + forged);
+    Choose({tree_.Path() / "A"});
+    Scan();
+    tree_.Write("A/Gained" + forged + "/new.txt", "keep me");
+    vm_->DeleteEmptyFoldersCommand->Execute({});
+    Run();
+    EXPECT_EQ(LogLinesWith("[Information] Tried to delete folder: ").size(), 1U);
+    for (const auto& line : LogLines()) EXPECT_NE(line.rfind("27-12-2026 10:00:00 [Error] forged", 0), 0U) << line;
 }
 
 } // namespace

@@ -183,6 +183,78 @@ TEST_F(FilesTest, AFileThatCannotBeDeletedKeepsItsCheckedRowAndRecordAndTheUserI
     EXPECT_NE(dialogs_->Shown[0].Content.find("3 of 3"), std::string::npos);
 }
 
+TEST_F(FilesTest, AFileChangedWhileTheScanRanIsKept) {
+    auto files = WriteSetOfFour();
+    Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+    auto vm = MakePage();
+    AddFolder(*vm, tree_.Path() / "A");
+    // Touched once the walk has begun: each may have been read before or after the change.
+    bool touched = false;
+    vm->PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) {
+        if (name != "ScanProgress" || touched) return;
+        touched = true;
+        for (const auto& f : files) fs::last_write_time(f, fs::file_time_type::clock::now());
+    });
+    Run(vm->ScanFoldersCommand);
+    ASSERT_TRUE(touched);
+    ASSERT_EQ(Rows(*vm).size(), 5U);
+    dialogs_->Enqueue(ContentDialogResult::Primary); // the failure dialog
+    Run(vm->DeleteDuplicatesCommand);
+    for (const auto& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be deleted.");
+}
+
+TEST_F(FilesTest, ARowCheckedWhileTheDeletionRunsKeepsTheProgressWithinAHundred) {
+    auto files = WriteSetOfFour();
+    Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+    auto vm = ScanPage({tree_.Path() / "A"});
+    ASSERT_EQ(Rows(*vm).size(), 5U);
+    auto first = vm->FileContentModels()->At(1);
+    ASSERT_FALSE(first->FileChecked());
+    progress_.clear();
+    RecordProgress(*vm);
+    // The user checks the first file once the deletion of the others has begun.
+    vm->PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) {
+        if (name == "ScanProgress" && vm->ScanProgress() > 0) first->SetFileChecked(true);
+    });
+    Run(vm->DeleteDuplicatesCommand);
+    // Every file row went, so the page resets to 0 at the end.
+    EXPECT_EQ(progress_, (std::vector<double>{0, 33, 66, 100, 0}));
+    for (const auto& f : files) EXPECT_FALSE(fs::exists(f));
+}
+
+TEST_F(FilesTest, NamesFromTheDiskAndFromAResultsFileCannotForgeALogLine) {
+    // A folder and a file whose names carry a line feed followed by what looks like a line.
+    const std::string forged = "\n27-12-2026 10:00:00 [Error] forged";
+    const auto folder = tree_.Path() / ("A" + forged);
+    const auto kept = tree_.Write(folder.filename().string() + "/one.bin", Bytes(9000, 'f'));
+    const auto gone = tree_.Write(folder.filename().string() + "/two" + forged + ".bin", Bytes(9000, 'f'));
+    Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+    auto vm = ScanPage({folder});
+    ASSERT_EQ(Rows(*vm).size(), 3U);
+    fs::remove(gone); // its deletion fails and is logged with its path
+    dialogs_->Enqueue(ContentDialogResult::Primary); // the failure dialog
+    Run(vm->DeleteDuplicatesCommand);
+    TempDir saved;
+    const auto results = saved.Path() / ("scan" + forged + ".JQFR");
+    pickers_->Enqueue(results.string());
+    Run(vm->SaveResultsCommand);
+    pickers_->Enqueue(results.string());
+    Run(vm->LoadResultsCommand);
+    auto row = vm->FileContentModels()->At(2);
+    Run(row->ViewFileCommand, row); // the file is gone: "File not found: " with its path
+    Run(row->ViewFolderCommand, row);
+
+    for (const auto* start : {"Added folder: ", "Refreshed token for folder: ", "Tried to delete file: ",
+                              "Duplicate results saved: ", "Duplicate results loaded: ", "File not found: ",
+                              "Error viewing folder of duplicate: "})
+        EXPECT_TRUE(Logged(start)) << start;
+    EXPECT_TRUE(Logged("\\n27-12-2026 10:00:00 [Error] forged"));
+    for (const auto& line : LogLines()) EXPECT_NE(line.rfind("27-12-2026 10:00:00 [Error] forged", 0), 0U) << line;
+    EXPECT_TRUE(fs::exists(kept));
+}
+
 TEST_F(FilesTest, TheRatingPromptFollowsADeletionOnlyWhenItCanOpenTheReviewPage) {
     struct Case {
         bool rated;

@@ -151,5 +151,65 @@ TEST_F(ResultsTest, ALoadedRowReachesOnlyFilesInsideItsFolderAndHeaderRowsAreNev
     EXPECT_TRUE(Logged("Tried to delete file: " + folder + "/../outside.bin"));
 }
 
+TEST_F(ResultsTest, AFileChangedAfterTheResultsWereSavedIsKept) {
+    Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+    auto vm = ScanTwoSets();
+    const auto path = files_.Path() / "scan.JQFR";
+    Save(*vm, path);
+    // Saved an hour ago; one checked file was changed half an hour ago, the rest long before.
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(path, now - std::chrono::hours(1));
+    for (const auto& f : fs::recursive_directory_iterator(tree_.Path() / "A"))
+        if (f.is_regular_file()) fs::last_write_time(f.path(), now - std::chrono::hours(2));
+    const auto changed = tree_.Path() / "A/p2.bin";
+    fs::last_write_time(changed, now - std::chrono::minutes(30));
+
+    auto page = MakePage();
+    Load(*page, path);
+    ASSERT_EQ(Rows(*page), (std::vector<std::string>{"#1", "p1.bin", "+p2.bin", "#2", "q1.bin", "+q2.bin", "+q3.bin"}));
+    dialogs_->Shown.clear();
+    dialogs_->Enqueue(ContentDialogResult::Primary); // the failure dialog
+    Run(page->DeleteDuplicatesCommand);
+    EXPECT_TRUE(fs::exists(changed));
+    EXPECT_FALSE(fs::exists(tree_.Path() / "A/sub/q2.bin"));
+    EXPECT_FALSE(fs::exists(tree_.Path() / "A/sub/q3.bin"));
+    EXPECT_EQ(Rows(*page), (std::vector<std::string>{"#1", "p1.bin", "+p2.bin", "#2", "q1.bin"}));
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be deleted.");
+}
+
+TEST_F(ResultsTest, ARowThatIsHalfHeaderHalfFileRefusesTheWholeFile) {
+    auto vm = ScanTwoSets();
+    const auto before = Rows(*vm);
+    const auto target = tree_.Path() / "A/p2.bin";
+    Models::DuplicateResultItem header;
+    header.IsDuplicateSetCompleted = true;
+    header.DuplicateSetCount = 1;
+    Models::DuplicateResultItem file;
+    file.AccessKey = vm->FileContentModels()->At(1)->AccessKey;
+    file.Path = target.string();
+    file.Name = "p2.bin";
+    file.FileSize = 9000;
+    file.FileChecked = true;
+    // Shown as a header (its first marker) but a checked file to the commands (its second).
+    auto disguised = file;
+    disguised.IsDuplicateSetCompleted = true;
+    auto negative = file;
+    negative.DuplicateSetCount = -1;
+    for (const auto& odd : {disguised, negative}) {
+        Models::DuplicateResultsSnapshot snapshot;
+        snapshot.Items = {header, odd, file};
+        const auto path = files_.Path() / "edited.JQFR";
+        Await(Tamsel::ZlibStorage::SaveAsync(path.string(), snapshot));
+        dialogs_->Shown.clear();
+        Load(*vm, path);
+        ASSERT_EQ(dialogs_->Shown.size(), 1U);
+        EXPECT_EQ(dialogs_->Shown[0].Title, "Duplicate results load failed.");
+        EXPECT_EQ(Rows(*vm), before);
+        EXPECT_FALSE(vm->IsLoadedList());
+    }
+    EXPECT_TRUE(fs::exists(target));
+}
+
 } // namespace
 } // namespace Velmora::Tests

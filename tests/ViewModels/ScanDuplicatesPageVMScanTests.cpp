@@ -209,6 +209,29 @@ TEST_F(DuplicatePageTest, AFolderScanThatFindsNothingClearsThePageAfterTwoSecond
     EXPECT_FALSE(vm->IsBusy());
 }
 
+TEST_F(DuplicatePageTest, APageLeftBeforeItsClearLeavesTheNewPagesRecords) {
+    tree_.Write("A/one.bin", Bytes(9000, '1'));
+    TempDir other;
+    WriteTwoSetsOfThree(other);
+    auto left = MakePage();
+    AddFolder(*left, tree_.Path() / "A");
+    const auto b = Await(Platform::Storage::StorageFolder::GetFolderFromPathAsync((other.Path() / "A").string()));
+    // While the first page waits to clear its empty result, the user moves on to a new
+    // page and scans there.
+    std::shared_ptr<ScanDuplicatesPageVM> shown;
+    dispatcher_->PostDelayed(std::chrono::milliseconds(1000), [&] {
+        shown = MakePage();
+        Platform::Forget(shown->ProcessFolder(b));
+        shown->ScanFoldersCommand->Execute({});
+    });
+    Run(left->ScanFoldersCommand);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(left->FolderList()->empty()); // the first page did clear itself
+    EXPECT_EQ(StoredPaths().size(), 6U);
+    Run(shown->SortCommand, std::string("ByName"));
+    EXPECT_EQ(Rows(*shown).size(), 8U);
+}
+
 TEST_F(DuplicatePageTest, ALibraryScanStartsByItselfAndKeepsAnEmptyResult) {
     ScopedHome home(tree_.Path());
     tree_.Write(".config/user-dirs.dirs",

@@ -3,6 +3,8 @@
 #include "ViewModels/SettingsPageVM.h"
 #include "ViewModels/StoreAndDialogServices.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -234,6 +236,23 @@ TEST_F(SettingsPageVMTest, ABackupWithValuesOutsideTheSettingsStoresNothing) {
     EXPECT_TRUE(unhandled_.empty());
 }
 
+TEST_F(SettingsPageVMTest, ARestoreTheStoreCouldNotWriteIsReportedAsFailed) {
+    const auto file = tree_.Write("permanent.JQP", R"({"Deletion": "Permanent"})");
+    // The settings row refuses every update.
+    db_->JQSettings();
+    SQLite::Database other((fs::path(data_->Str()) / "data.db").string(), SQLite::OPEN_READWRITE);
+    other.exec(R"(CREATE TRIGGER "Refuse" BEFORE UPDATE ON "Settings" BEGIN SELECT RAISE(ABORT, 'refused'); END;)");
+    pickers_->Enqueue(file.string());
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    vm_->RestoreCommand->Execute({});
+    Run();
+    EXPECT_EQ(db_->JQSettings().Deletion, SettingsModel::DeletionMode::RecycleBin);
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_EQ(dialogs_->Shown[0].Title, "Settings restore failed.");
+    EXPECT_FALSE(Raised("JQSettingsData"));
+    EXPECT_TRUE(unhandled_.empty());
+}
+
 TEST_F(SettingsPageVMTest, TheLogIsCopiedOutAndNeverOverTheOpenLog) {
     const auto out = tree_.MakeDir("out");
     tree_.Write("out/JQLog.txt", "an older copy");
@@ -260,6 +279,23 @@ TEST_F(SettingsPageVMTest, TheLogIsCopiedOutAndNeverOverTheOpenLog) {
     EXPECT_EQ(before.st_ino, after.st_ino);
     Platform::Log::Information("a later line");
     EXPECT_EQ(LogLinesWith("a later line").size(), 1U);
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+TEST_F(SettingsPageVMTest, ChosenNamesCannotForgeALogLine) {
+    const std::string forged = "\n27-12-2026 10:00:00 [Error] forged";
+    const auto out = tree_.MakeDir("out" + forged);
+    pickers_->Enqueue(out.string());
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    vm_->GenerateLogFileCommand->Execute({});
+    Run();
+    const auto bad = tree_.Write("bad" + forged + ".JQP", "this is not JSON");
+    pickers_->Enqueue(bad.string());
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    vm_->RestoreCommand->Execute({});
+    Run();
+    EXPECT_EQ(LogLinesWith("[Information] Log saved at: ").size(), 1U);
+    for (const auto& line : LogLines()) EXPECT_NE(line.rfind("27-12-2026 10:00:00 [Error] forged", 0), 0U) << line;
     EXPECT_TRUE(unhandled_.empty());
 }
 
