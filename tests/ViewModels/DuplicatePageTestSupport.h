@@ -21,6 +21,7 @@
 #include "Support/ScriptedDialogHost.h"
 #include "Support/ScriptedLauncher.h"
 #include "Support/ScriptedPickerHost.h"
+#include "Support/StoreServices.h"
 #include "Support/TestSupport.h"
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
@@ -81,18 +82,7 @@ protected:
         data_ = std::make_unique<ScopedDataDir>();
         Platform::Log::Configure((logDir_.Path() / "log.txt").string(), 1 << 24);
         db_ = std::make_shared<Services::DBContextService>();
-        auto db = db_;
-        Platform::ServiceCollection services;
-        services.AddSingleton<Interfaces::IFileStorageContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IFolderStorageContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::ICustomExtensionContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IJQSettingsContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IScanService, Services::ScanService>();
-        services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
-        services.AddSingleton<Interfaces::IMessageDialogService, Services::MessageDialogService>();
-        Platform::Ioc::Default().ResetForTests();
-        Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
+        RegisterStoreServices(db_);
         db_->MigrateDB();
         dialogs_ = ScriptedDialogHost::Install();
         pickers_ = ScriptedPickerHost::Install();

@@ -18,6 +18,7 @@
 #include "Support/ScriptedDialogHost.h"
 #include "Support/ScriptedLauncher.h"
 #include "Support/ScriptedPickerHost.h"
+#include "Support/StoreServices.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,18 +49,7 @@ protected:
         Platform::Log::Configure(LogPath().string(), 1 << 24);
         db_ = std::make_shared<Services::DBContextService>();
         db_->MigrateDB();
-        Platform::ServiceCollection services;
-        auto db = db_;
-        services.AddSingleton<Interfaces::IFileStorageContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IFolderStorageContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::ICustomExtensionContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IJQSettingsContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IScanService, Services::ScanService>();
-        services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
-        services.AddSingleton<Interfaces::IMessageDialogService, Services::MessageDialogService>();
-        Platform::Ioc::Default().ResetForTests();
-        Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
+        RegisterStoreServices(db_);
         dialogs_ = ScriptedDialogHost::Install();
         pickers_ = ScriptedPickerHost::Install();
         launcher_ = ScriptedLauncher::Install();

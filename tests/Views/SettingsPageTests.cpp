@@ -1,5 +1,6 @@
 #include "PageHarness.h"
 #include "Support/ScrollIntoView.h"
+#include "Support/StoreServices.h"
 #include "Support/TestSupport.h"
 #include "ViewModels/StoreAndDialogServices.h"
 #include "Shared/CoreAppSettings.h"
@@ -40,18 +41,7 @@ protected:
         PageServicesTest::SetUp();
         PageHarness::Application();
         settings_ = std::make_shared<CountingSettings>(db_);
-        Platform::ServiceCollection services;
-        auto db = db_;
-        auto settings = settings_;
-        services.AddSingleton<Interfaces::IFileStorageContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IFolderStorageContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::ICustomExtensionContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IJQSettingsContextService>([settings] { return settings; });
-        services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
-        services.AddSingleton<Interfaces::IMessageDialogService, Services::MessageDialogService>();
-        Platform::Ioc::Default().ResetForTests();
-        Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
+        RegisterStoreServices(db_, settings_);
         Views::RegisterPages();
     }
     Views::SettingsPage* Open(PageHarness& harness) {
