@@ -11,7 +11,8 @@ Popup {
     property string subtitle
 
     parent: target ? target : Overlay.overlay
-    x: target ? Math.min(0, (target.width - width) / 2) : 0
+    // Starts at the target's left edge, so a tip never reaches back over what lies left of it.
+    x: 0
     y: target ? target.height + 6 : 0
     width: 320
     padding: 12
