@@ -138,9 +138,8 @@ std::optional<std::string> PairingKey(SettingsModel::ScanAlgorithm algorithm, bo
 
 } // namespace
 
-Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model::FileContentModel>* records,
-                                                    const std::vector<StorageFilePtr>& next, const std::string& token,
-                                                    SettingsModel::ScanAlgorithm algorithm) {
+Platform::Task<void> ScanService::LookAhead(const std::vector<StorageFilePtr>& next, const std::string& token,
+                                            SettingsModel::ScanAlgorithm algorithm) {
     using A = SettingsModel::ScanAlgorithm;
     lookups_.Clear();
     // Which files of the next batch will pair, and with which first file: the walk's own
@@ -180,7 +179,7 @@ Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model
         }
         if (content) status.push_back(file->Path());
     }
-    if (!records && reopen.empty() && status.empty()) co_return;
+    if (reopen.empty() && status.empty()) co_return;
 
     struct Found {
         std::vector<BatchLookups::Reopened> reopened;
@@ -189,9 +188,7 @@ Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model
     std::vector<std::string> reopenPaths;
     reopenPaths.reserve(reopen.size());
     for (const auto& r : reopen) reopenPaths.push_back(r.second);
-    std::shared_ptr<Interfaces::IFileStorageContextService> store = records ? _fileStorageContextService : nullptr;
-    auto work = [store, records, reopen = std::move(reopen), status] {
-        if (store) store->AddFiles(*records);
+    auto work = [reopen = std::move(reopen), status] {
         Found found;
         // The first files came from the walk's own queries, below their folders, so reading
         // their status again (without following a final link) is the whole of reopening them.
@@ -226,6 +223,21 @@ Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model
     for (std::size_t i = 0; i < status.size(); ++i) lookups_.CurrentStatus[status[i]] = found.status[i];
 }
 
+Platform::Task<void> ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
+    auto store = _fileStorageContextService;
+    auto work = [store, records = std::move(records)]() mutable {
+        store->AddFiles(records);
+    };
+    co_await Platform::RunOnSerialWorker(std::move(work));
+}
+
+Platform::Task<void> ScanService::FinishStore() {
+    if (!storing_) co_return;
+    auto storing = std::move(*storing_);
+    storing_.reset();
+    co_await storing;
+}
+
 void ScanService::Stop() {
     stopRequested_->store(true);
     contentKeys_.Stop();
@@ -234,18 +246,14 @@ void ScanService::Stop() {
 Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgress<double>> progress) {
     if (!_fileStorageContextService) throw std::logic_error("Initialize must come first.");
     auto stop = stopRequested_;
-    std::uint32_t processed = 1;
     // Read once per scan: the settings cannot change while a scan runs (the navigation pane
     // is disabled meanwhile), and a read per file cost a database query each.
     auto algorithm = Settings()->JQSettings().ScanAlgorithmType;
     Platform::Log::Information("Algo: " + AlgorithmName(algorithm));
     Platform::Log::Information("Total files: " + std::to_string(totalFilesCount_));
-    auto report = [&](double value) {
-        if (progress) progress->Report(value);
-    };
     if (totalFilesCount_ == 0) {
         Platform::Log::Warning("No files found to process. Scan completed.");
-        report(100.0);
+        if (progress) progress->Report(100.0);
         co_return;
     }
 
@@ -254,37 +262,73 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     contentKeys_.Clear();
     if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance)) co_await StartContentKeys();
 
+    seenFiles_.clear();
+    walkFolders_.clear();
+    // A failure that ends the walk still lets the batch being stored finish first.
+    std::exception_ptr failure;
+    bool stopped = false;
+    try {
+        stopped = co_await WalkQueries(progress, algorithm, appearance);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await FinishStore();
+    if (failure) std::rethrow_exception(failure);
+    lookups_.Clear();
+    walkFolders_.clear();
+    seenFiles_.clear();
+    FilesData.clear();
+    NSHashFilesData.clear();
+    // Every file of the walk is known by now; the queries need not keep them.
+    for (auto& entry : QueryList) entry.first->ReleaseFiles();
+    // Keys nobody asked for (files that failed in the walk) are not computed any further.
+    contentKeys_.Stop();
+    co_await contentKeys_.Drained();
+    contentKeys_.Clear();
+    // What the walk held goes back to the system, not only to the allocator.
+    ::malloc_trim(0);
+    if (stopped || stop->load()) {
+        Platform::Log::Information("Scan stopped.");
+        co_return;
+    }
+    if (appearance) co_await ProcessGroupedSimilarImageFiles();
+}
+
+Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
+                                              SettingsModel::ScanAlgorithm algorithm, bool appearance) {
+    using A = SettingsModel::ScanAlgorithm;
+    auto stop = stopRequested_;
+    std::uint32_t processed = 1;
+    auto report = [&](double value) {
+        if (progress) progress->Report(value);
+    };
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
     // stretch of checks run long, after a few milliseconds.
     constexpr auto Slice = std::chrono::milliseconds(8);
     auto sliceStart = std::chrono::steady_clock::now();
-    seenFiles_.clear();
-    walkFolders_.clear();
-    bool stopped = false;
     for (auto& [query, count] : QueryList) {
-        if (stop->load()) break;
+        if (stop->load()) co_return true;
         // The list is a file written through to the disk: taken on a worker.
         auto folder = query->Folder();
         auto add = [folder] { return Platform::Storage::FutureAccessList::Add(folder); };
         auto token = co_await Platform::RunOnWorker(std::move(add));
         walkFolders_[token] = folder;
-        std::vector<DataModel::Model::FileContentModel>* toStore = nullptr;
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
             auto files = co_await query->GetFilesAsync(index, BatchSize);
-            co_await StoreAndLookAhead(toStore, files, token, algorithm);
+            co_await LookAhead(files, token, algorithm);
             sliceStart = std::chrono::steady_clock::now();
             FileSameContentModelsList = {};
             for (auto& file : files) {
-                if (stop->load()) break;
+                if (stop->load()) co_return true; // the batch cut short is not stored
                 if (std::chrono::steady_clock::now() - sliceStart > Slice) {
                     co_await Platform::Yield();
                     sliceStart = std::chrono::steady_clock::now();
                 }
                 // 64-bit arithmetic: processed × 100 overflows 32 bits beyond 42 million files.
                 report(static_cast<double>(static_cast<std::uint64_t>(processed) * 100U / totalFilesCount_));
+                ++processed;
                 if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) {
                     Platform::Log::Information("File: " + file->Path() + " is in ONLINE mode");
-                    ++processed;
                     continue;
                 }
                 // One file reached through two paths (a linked or mounted folder, a hard link)
@@ -294,15 +338,11 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                     if (!first) {
                         Platform::Log::Information("File: " + file->Path() + " is the same file as " + seen->second->Path() +
                                                    "; skipped");
-                        ++processed;
                         continue;
                     }
                 }
                 auto properties = co_await GetBasicPropertiesWithRetryAsync(file, SizeRetries);
-                if (!properties) {
-                    ++processed;
-                    continue;
-                }
+                if (!properties) continue;
                 std::uint64_t size = properties->Size;
                 std::exception_ptr failure;
                 try {
@@ -323,37 +363,18 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                     failure = std::current_exception();
                 }
                 if (failure) LogFileFailure(file->Path(), size, token, failure);
-                ++processed;
             }
-            if (stop->load()) {
-                stopped = true; // the batch cut short is not stored
-                break;
-            }
-            toStore = &FileSameContentModelsList.Items();
+            if (stop->load()) co_return true;
+            // The batch is stored on the serial lane while the next one is walked; one store
+            // at a time, so a batch's look-ahead never runs before the store two batches back
+            // has finished.
+            co_await FinishStore();
+            storing_.emplace(StoreBatch(std::move(FileSameContentModelsList.Items())));
         }
-        if (stopped) break;
         // The query's last batch is stored before the next query takes its token.
-        const std::vector<StorageFilePtr> none;
-        if (toStore) co_await StoreAndLookAhead(toStore, none, token, algorithm);
+        co_await FinishStore();
     }
-    lookups_.Clear();
-    walkFolders_.clear();
-    seenFiles_.clear();
-    FilesData.clear();
-    NSHashFilesData.clear();
-    // Every file of the walk is known by now; the queries need not keep them.
-    for (auto& entry : QueryList) entry.first->ReleaseFiles();
-    // Keys nobody asked for (files that failed in the walk) are not computed any further.
-    contentKeys_.Stop();
-    co_await contentKeys_.Drained();
-    contentKeys_.Clear();
-    // What the walk held goes back to the system, not only to the allocator.
-    ::malloc_trim(0);
-    if (stopped || stop->load()) {
-        Platform::Log::Information("Scan stopped.");
-        co_return;
-    }
-    if (appearance) co_await ProcessGroupedSimilarImageFiles();
+    co_return false;
 }
 
 void ScanService::LogFileFailure(const std::string& path, std::uint64_t size, const std::string& token,
