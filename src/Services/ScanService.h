@@ -1,6 +1,7 @@
 #pragma once
 #include "DataModel/Model/SettingsModel.h"
 #include "Interfaces/IScanService.h"
+#include "Platform/Storage/FileAttributes.h"
 #include "Services/AppearanceScan.h"
 #include "Services/ContentKeyTable.h"
 #include "Shared/FileContentModelComparer.h"
@@ -107,6 +108,8 @@ private:
         }
     };
     Platform::Task<void> StartContentKeys();
+    // A file kept only online (its attribute text is "Archive, LocallyIncomplete").
+    static bool OnlineOnly(Platform::Storage::FileAttributes attributes);
     // The queries' files, batch by batch; true when the walk was stopped.
     Platform::Task<bool> WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
                                      DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);

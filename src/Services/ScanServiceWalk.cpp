@@ -50,6 +50,15 @@ std::string AlgorithmName(SettingsModel::ScanAlgorithm algorithm) {
 
 } // namespace
 
+bool ScanService::OnlineOnly(Platform::Storage::FileAttributes attributes) {
+    // Nearly every file has the same attributes: the last answer is kept instead of writing
+    // the attribute text for each file.
+    thread_local std::optional<std::pair<Platform::Storage::FileAttributes, bool>> last;
+    if (!last || last->first != attributes)
+        last.emplace(attributes, Platform::Storage::ToString(attributes) == Shared::Constants::CLOUD_ATTRIBUTE);
+    return last->second;
+}
+
 Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWithRetryAsync(StorageFilePtr file,
                                                                                            std::int32_t maxRetries) {
     const auto& path = file->Path();
@@ -107,7 +116,7 @@ Platform::Task<void> ScanService::StartContentKeys() {
         std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
         for (const auto& files : perQuery) {
             for (const auto& file : files) {
-                if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) continue;
+                if (OnlineOnly(file->Attributes())) continue;
                 if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
                 candidates.push_back({file, file->StatusWhenMade().Size});
             }
@@ -152,7 +161,7 @@ Platform::Task<void> ScanService::LookAhead(const std::vector<StorageFilePtr>& n
     std::unordered_map<std::string, std::string> firstInBatch; // folded key → path
     std::set<std::pair<std::uint64_t, std::uint64_t>> ids;
     for (const auto& file : next) {
-        if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) continue;
+        if (OnlineOnly(file->Attributes())) continue;
         if (auto id = file->FileId(); id.second != 0 && (seenFiles_.contains(id) || !ids.insert(id).second)) continue;
         const auto size = file->StatusWhenMade().Size;
         auto key = PairingKey(algorithm, contentByAppearance, *file, size);
@@ -263,6 +272,8 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance)) co_await StartContentKeys();
 
     seenFiles_.clear();
+    seenFiles_.reserve(totalFilesCount_);
+    FilesData.reserve(totalFilesCount_);
     walkFolders_.clear();
     // A failure that ends the walk still lets the batch being stored finish first.
     std::exception_ptr failure;
@@ -327,7 +338,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 // 64-bit arithmetic: processed × 100 overflows 32 bits beyond 42 million files.
                 report(static_cast<double>(static_cast<std::uint64_t>(processed) * 100U / totalFilesCount_));
                 ++processed;
-                if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) {
+                if (OnlineOnly(file->Attributes())) {
                     Platform::Log::Information("File: " + file->Path() + " is in ONLINE mode");
                     continue;
                 }
