@@ -2,6 +2,7 @@
 
 #include "Interfaces/IJQSettingsContextService.h"
 #include "Platform/Async/Awaitables.h"
+#include "Platform/Async/WorkerPool.h"
 #include "Platform/Log.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
@@ -296,8 +297,9 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     contentKeys_.Stop();
     co_await contentKeys_.Drained();
     contentKeys_.Clear();
-    // What the walk held goes back to the system, not only to the allocator.
-    ::malloc_trim(0);
+    // What the walk held goes back to the system, not only to the allocator; on a worker,
+    // as going through the whole heap takes a while after a large scan.
+    Platform::WorkerPool::Submit([] { ::malloc_trim(0); });
     if (stopped || stop->load()) {
         Platform::Log::Information("Scan stopped.");
         co_return;
