@@ -114,7 +114,11 @@ Platform::Task<void> ScanService::StartContentKeys() {
     // Sorted out on a worker: for a large scan this is tens of milliseconds of work.
     auto collect = [perQuery = std::move(perQuery)] {
         std::vector<ContentKeyTable::Candidate> candidates;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+        std::size_t total = 0;
+        for (const auto& files : perQuery) total += files.size();
+        candidates.reserve(total);
+        std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
+        seen.reserve(total);
         for (const auto& files : perQuery) {
             for (const auto& file : files) {
                 if (OnlineOnly(file->Attributes())) continue;
