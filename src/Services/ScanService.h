@@ -113,9 +113,10 @@ private:
     // The queries' files, batch by batch; true when the walk was stopped.
     Platform::Task<bool> WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
                                      DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
-    // Reads the lookups of the batch about to be walked, in one worker trip.
-    Platform::Task<void> LookAhead(const std::vector<StorageFilePtr>& next, const std::string& token,
-                                   DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    // Reads the lookups of the batch next, in one worker trip; before is the batch to be
+    // walked ahead of it (its first files count).
+    Platform::Task<BatchLookups> LookAhead(std::vector<StorageFilePtr> before, std::vector<StorageFilePtr> next,
+                                           std::string token, DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
     // Stores one batch's records on the pool's serial lane, so the walk goes on meanwhile.
     Platform::Task<void> StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
     // Waits for the batch store under way, if any.

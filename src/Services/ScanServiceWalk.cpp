@@ -152,27 +152,32 @@ std::optional<std::string> PairingKey(SettingsModel::ScanAlgorithm algorithm, bo
 
 } // namespace
 
-Platform::Task<void> ScanService::LookAhead(const std::vector<StorageFilePtr>& next, const std::string& token,
-                                            SettingsModel::ScanAlgorithm algorithm) {
+Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(std::vector<StorageFilePtr> before,
+                                                                std::vector<StorageFilePtr> next, std::string token,
+                                                                SettingsModel::ScanAlgorithm algorithm) {
     using A = SettingsModel::ScanAlgorithm;
-    lookups_.Clear();
+    BatchLookups lookups;
     // Which files of the next batch will pair, and with which first file: the walk's own
-    // first-seen rule run ahead over the prefetched sizes. A guess that turns out wrong only
-    // means the check reads what it needs itself.
+    // first-seen rule run ahead over the prefetched sizes, from the first-seen maps as they
+    // are now through the batch walked before it. A guess that turns out wrong only means
+    // the check reads what it needs itself.
     const bool contentByAppearance = algorithm == A::SameAppearance && !IsImageScanComponent();
     const bool content = algorithm == A::SameContent || contentByAppearance;
     std::vector<std::pair<QueryFolder, std::string>> reopen; // (folder, first file's path)
     std::vector<std::string> status;
     std::unordered_map<std::string, std::string> firstInBatch; // folded key → path
     std::set<std::pair<std::uint64_t, std::uint64_t>> ids;
-    for (const auto& file : next) {
+    const bool bySize = algorithm == A::SameContent || algorithm == A::SameSize || contentByAppearance;
+    const std::size_t walkedFirst = before.size();
+    before.insert(before.end(), next.begin(), next.end());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const auto& file = before[i];
         if (OnlineOnly(file->Attributes())) continue;
         if (auto id = file->FileId(); id.second != 0 && (seenFiles_.contains(id) || !ids.insert(id).second)) continue;
         const auto size = file->StatusWhenMade().Size;
         auto key = PairingKey(algorithm, contentByAppearance, *file, size);
         if (!key) continue;
         std::optional<FirstSeen> first;
-        const bool bySize = algorithm == A::SameContent || algorithm == A::SameSize || contentByAppearance;
         if (bySize) {
             if (auto it = FilesData.find(size); it != FilesData.end()) first = it->second;
         } else {
@@ -184,16 +189,17 @@ Platform::Task<void> ScanService::LookAhead(const std::vector<StorageFilePtr>& n
             if (added) continue;
             first = FirstSeen{token, it->second};
         }
-        if (!lookups_.FirstFiles.contains(first->second)) {
+        if (i < walkedFirst) continue; // the batch before only makes first files
+        if (!lookups.FirstFiles.contains(first->second)) {
             auto folder = walkFolders_.find(first->first);
             if (folder != walkFolders_.end()) {
-                lookups_.FirstFiles[first->second] = {};
+                lookups.FirstFiles[first->second] = {};
                 reopen.emplace_back(folder->second, first->second);
             }
         }
         if (content) status.push_back(file->Path());
     }
-    if (reopen.empty() && status.empty()) co_return;
+    if (reopen.empty() && status.empty()) co_return lookups;
 
     struct Found {
         std::vector<BatchLookups::Reopened> reopened;
@@ -230,11 +236,12 @@ Platform::Task<void> ScanService::LookAhead(const std::vector<StorageFilePtr>& n
     auto found = co_await Platform::RunOnWorker(std::move(work));
     for (std::size_t i = 0; i < reopenPaths.size(); ++i) {
         if (found.reopened[i].File || found.reopened[i].Error)
-            lookups_.FirstFiles[reopenPaths[i]] = std::move(found.reopened[i]);
+            lookups.FirstFiles[reopenPaths[i]] = std::move(found.reopened[i]);
         else
-            lookups_.FirstFiles.erase(reopenPaths[i]);
+            lookups.FirstFiles.erase(reopenPaths[i]);
     }
-    for (std::size_t i = 0; i < status.size(); ++i) lookups_.CurrentStatus[status[i]] = found.status[i];
+    for (std::size_t i = 0; i < status.size(); ++i) lookups.CurrentStatus[status[i]] = found.status[i];
+    co_return lookups;
 }
 
 Platform::Task<void> ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
@@ -330,13 +337,29 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         auto add = [folder] { return Platform::Storage::FutureAccessList::Add(folder); };
         auto token = co_await Platform::RunOnWorker(std::move(add));
         walkFolders_[token] = folder;
+        std::vector<StorageFilePtr> files;
+        if (count > 0) {
+            files = co_await query->GetFilesAsync(0, BatchSize);
+            const std::vector<StorageFilePtr> none;
+            auto firstLookups = LookAhead(none, files, token, algorithm);
+            lookups_ = co_await firstLookups;
+        }
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
-            auto files = co_await query->GetFilesAsync(index, BatchSize);
-            co_await LookAhead(files, token, algorithm);
+            // The next batch's lookups are read while this one is walked.
+            std::vector<StorageFilePtr> next;
+            std::optional<Platform::Task<BatchLookups>> ahead;
+            if (index + BatchSize < count) {
+                next = co_await query->GetFilesAsync(index + BatchSize, BatchSize);
+                ahead.emplace(LookAhead(files, next, token, algorithm));
+            }
             sliceStart = std::chrono::steady_clock::now();
             FileSameContentModelsList = {};
+            bool stopped = false;
             for (auto& file : files) {
-                if (stop->load()) co_return true; // the batch cut short is not stored
+                if (stop->load()) {
+                    stopped = true; // the batch cut short is not stored
+                    break;
+                }
                 if (std::chrono::steady_clock::now() - sliceStart > Slice) {
                     co_await Platform::Yield();
                     sliceStart = std::chrono::steady_clock::now();
@@ -381,12 +404,23 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 }
                 if (failure) LogFileFailure(file->Path(), size, token, failure);
             }
-            if (stop->load()) co_return true;
+            if (stopped || stop->load()) {
+                if (ahead) {
+                    auto pending = std::move(*ahead); // no read is left running
+                    co_await pending;
+                }
+                co_return true;
+            }
             // The batch is stored on the serial lane while the next one is walked; one store
-            // at a time, so a batch's look-ahead never runs before the store two batches back
-            // has finished.
+            // at a time, so a batch's look-ahead never starts before the store three batches
+            // back has finished.
             co_await FinishStore();
             storing_.emplace(StoreBatch(std::move(FileSameContentModelsList.Items())));
+            if (ahead) {
+                auto pending = std::move(*ahead);
+                lookups_ = co_await pending;
+            }
+            files = std::move(next);
         }
         // The query's last batch is stored before the next query takes its token.
         co_await FinishStore();

@@ -401,12 +401,13 @@ TEST_F(ScanServiceTest, AFileReachedThroughTwoPathsIsNotItsOwnDuplicate) {
 
 // A file rewritten while the scan walks, before the walk reaches its partner, is keyed again,
 // so a stale key cannot pair it with the file it used to equal. The rewrite comes with the
-// first batch's store; the partner sits two batches on, whose look-ahead follows that store.
+// first batch's store; the partner sits three batches on, whose look-ahead (read while the
+// batch before it is walked) starts after that store.
 TEST_F(ScanServiceTest, AFileRewrittenDuringTheWalkIsNotPairedByItsOldContent) {
     const auto twin = Bytes(20000, 't');
     auto first = tree_.Write("a_first.bin", twin);
     tree_.Write("z_twin.bin", twin);
-    for (int i = 0; i < 250; ++i) tree_.Write("m" + std::to_string(1000 + i) + ".bin", Bytes(10000 + i, 'm'));
+    for (int i = 0; i < 350; ++i) tree_.Write("m" + std::to_string(1000 + i) + ".bin", Bytes(10000 + i, 'm'));
     store_->OnAddFiles = [&, done = false]() mutable {
         if (done) return;
         done = true;
