@@ -2,8 +2,8 @@
 //   velmora-bench scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]
 //                      [--kind Image|Audio|Video|Doc|Archive|All|Custom]
 //                      [--shallow] [--sets FILE] [--jdupes] FOLDER...
-// Progress goes to a progress object on the dispatcher whose handler logs each value, as the
-// page's does. Prints sets, files, wall seconds, the longest time the event loop handled no
+// Progress goes to a progress object on the dispatcher whose handler logs each distinct value,
+// as the page's does. Prints sets, files, wall seconds, the longest time the event loop handled no
 // event from the scan's set-up to the end of its walk (ui_stall_ms) and the peak memory; with --jdupes it then runs
 // "jdupes -r -q" on the same folders and prints its time, the ratio and whether its sets,
 // narrowed to the files this scan admits, are the same.
@@ -141,6 +141,8 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         co_await scan->GetQueryListFromFolderModels(models);
         auto progress = std::make_shared<Platform::Progress<double>>([outcome](double value) {
             if (value < outcome->LastProgress) outcome->ProgressWentBack = true;
+            // As the page does: one line per distinct value (the walk reports once per file).
+            if (value == outcome->LastProgress) return;
             outcome->LastProgress = value;
             char text[32];
             std::snprintf(text, sizeof text, "%g", value);

@@ -13,6 +13,7 @@
 #include <coroutine>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace Velmora::Services {
 
@@ -247,7 +248,9 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     // Only sizes met more than once can pair; a path met twice is one file.
     std::unordered_map<std::uint64_t, std::size_t> perSize;
     {
-        std::unordered_set<std::string> seen;
+        // The paths stay with their files until the end of this block.
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(candidates.size());
         std::vector<Candidate> unique;
         unique.reserve(candidates.size());
         for (auto& c : candidates)

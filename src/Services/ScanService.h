@@ -1,6 +1,7 @@
 #pragma once
 #include "DataModel/Model/SettingsModel.h"
 #include "Interfaces/IScanService.h"
+#include "Platform/Storage/FileAttributes.h"
 #include "Services/AppearanceScan.h"
 #include "Services/ContentKeyTable.h"
 #include "Shared/FileContentModelComparer.h"
@@ -107,11 +108,19 @@ private:
         }
     };
     Platform::Task<void> StartContentKeys();
-    // Stores the records of the batch just walked (when given) and reads the lookups of the
-    // next batch, in one worker trip.
-    Platform::Task<void> StoreAndLookAhead(std::vector<DataModel::Model::FileContentModel>* records,
-                                           const std::vector<StorageFilePtr>& next, const std::string& token,
-                                           DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    // A file kept only online (its attribute text is "Archive, LocallyIncomplete").
+    static bool OnlineOnly(Platform::Storage::FileAttributes attributes);
+    // The queries' files, batch by batch; true when the walk was stopped.
+    Platform::Task<bool> WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
+                                     DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
+    // Reads the lookups of the batch next, in one worker trip; before is the batch to be
+    // walked ahead of it (its first files count).
+    Platform::Task<BatchLookups> LookAhead(std::vector<StorageFilePtr> before, std::vector<StorageFilePtr> next,
+                                           std::string token, DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    // Stores one batch's records on the pool's serial lane, so the walk goes on meanwhile.
+    Platform::Task<void> StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
+    // Waits for the batch store under way, if any.
+    Platform::Task<void> FinishStore();
     bool StopRequested() const { return stopRequested_ && stopRequested_->load(); }
     Platform::Task<void> CheckFilesBySimilarity(StorageFilePtr current_file, std::uint64_t file_size, std::string token);
     Platform::Task<void> ProcessGroupedSimilarImageFiles();
@@ -155,6 +164,8 @@ private:
     // through the stored folder-access list.
     std::unordered_map<std::string, QueryFolder> walkFolders_;
     BatchLookups lookups_;
+    // The store of the batch walked last, while the walk goes on.
+    std::optional<Platform::Task<void>> storing_;
     // Files already walked, by device and inode: a file reached through two paths is checked
     // once. The files stay held by their queries for the whole walk.
     struct FileIdHash {

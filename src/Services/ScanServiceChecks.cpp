@@ -56,9 +56,10 @@ std::optional<ContentHasher::Stamp> ScanService::StatusNow(const Platform::Stora
 
 std::optional<ScanService::FirstSeen> ScanService::FirstOfSize(std::uint64_t file_size, const std::string& token,
                                                                 const std::string& path) {
-    auto [it, inserted] = FilesData.try_emplace(file_size, FirstSeen{token, path});
-    if (inserted) return std::nullopt;
-    return it->second;
+    // Looked up first: the entry's two texts are made only for a size met the first time.
+    if (auto it = FilesData.find(file_size); it != FilesData.end()) return it->second;
+    FilesData.emplace(file_size, FirstSeen{token, path});
+    return std::nullopt;
 }
 
 void ScanService::AddPair(DataModel::Model::FileContentModel first, DataModel::Model::FileContentModel current) {
@@ -119,11 +120,15 @@ Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_fil
     if (hash1 == 0) co_return;
     auto hash2 = co_await contentKeys_.KeyOf(current_file, file_size, StatusNow(*current_file));
     if (hash2 == 0) co_return;
-    auto a = Record(*firstFile, first->first, file_size);
+    // The batch set keeps a path once: the first file's record is made only when missing.
+    if (!FileSameContentModelsList.Contains(firstFile->Path())) {
+        auto a = Record(*firstFile, first->first, file_size);
+        a.Hash = hash1;
+        FileSameContentModelsList.Add(std::move(a));
+    }
     auto b = Record(*current_file, token, file_size);
-    a.Hash = hash1;
     b.Hash = hash2;
-    AddPair(std::move(a), std::move(b));
+    FileSameContentModelsList.Add(std::move(b));
 }
 
 } // namespace Velmora::Services

@@ -2,6 +2,7 @@
 
 #include "Interfaces/IJQSettingsContextService.h"
 #include "Platform/Async/Awaitables.h"
+#include "Platform/Async/WorkerPool.h"
 #include "Platform/Log.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
@@ -49,6 +50,15 @@ std::string AlgorithmName(SettingsModel::ScanAlgorithm algorithm) {
 }
 
 } // namespace
+
+bool ScanService::OnlineOnly(Platform::Storage::FileAttributes attributes) {
+    // Nearly every file has the same attributes: the last answer is kept instead of writing
+    // the attribute text for each file.
+    thread_local std::optional<std::pair<Platform::Storage::FileAttributes, bool>> last;
+    if (!last || last->first != attributes)
+        last.emplace(attributes, Platform::Storage::ToString(attributes) == Shared::Constants::CLOUD_ATTRIBUTE);
+    return last->second;
+}
 
 Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWithRetryAsync(StorageFilePtr file,
                                                                                            std::int32_t maxRetries) {
@@ -104,10 +114,14 @@ Platform::Task<void> ScanService::StartContentKeys() {
     // Sorted out on a worker: for a large scan this is tens of milliseconds of work.
     auto collect = [perQuery = std::move(perQuery)] {
         std::vector<ContentKeyTable::Candidate> candidates;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+        std::size_t total = 0;
+        for (const auto& files : perQuery) total += files.size();
+        candidates.reserve(total);
+        std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
+        seen.reserve(total);
         for (const auto& files : perQuery) {
             for (const auto& file : files) {
-                if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) continue;
+                if (OnlineOnly(file->Attributes())) continue;
                 if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
                 candidates.push_back({file, file->StatusWhenMade().Size});
             }
@@ -138,28 +152,32 @@ std::optional<std::string> PairingKey(SettingsModel::ScanAlgorithm algorithm, bo
 
 } // namespace
 
-Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model::FileContentModel>* records,
-                                                    const std::vector<StorageFilePtr>& next, const std::string& token,
-                                                    SettingsModel::ScanAlgorithm algorithm) {
+Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(std::vector<StorageFilePtr> before,
+                                                                std::vector<StorageFilePtr> next, std::string token,
+                                                                SettingsModel::ScanAlgorithm algorithm) {
     using A = SettingsModel::ScanAlgorithm;
-    lookups_.Clear();
+    BatchLookups lookups;
     // Which files of the next batch will pair, and with which first file: the walk's own
-    // first-seen rule run ahead over the prefetched sizes. A guess that turns out wrong only
-    // means the check reads what it needs itself.
+    // first-seen rule run ahead over the prefetched sizes, from the first-seen maps as they
+    // are now through the batch walked before it. A guess that turns out wrong only means
+    // the check reads what it needs itself.
     const bool contentByAppearance = algorithm == A::SameAppearance && !IsImageScanComponent();
     const bool content = algorithm == A::SameContent || contentByAppearance;
     std::vector<std::pair<QueryFolder, std::string>> reopen; // (folder, first file's path)
     std::vector<std::string> status;
     std::unordered_map<std::string, std::string> firstInBatch; // folded key → path
     std::set<std::pair<std::uint64_t, std::uint64_t>> ids;
-    for (const auto& file : next) {
-        if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) continue;
+    const bool bySize = algorithm == A::SameContent || algorithm == A::SameSize || contentByAppearance;
+    const std::size_t walkedFirst = before.size();
+    before.insert(before.end(), next.begin(), next.end());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const auto& file = before[i];
+        if (OnlineOnly(file->Attributes())) continue;
         if (auto id = file->FileId(); id.second != 0 && (seenFiles_.contains(id) || !ids.insert(id).second)) continue;
         const auto size = file->StatusWhenMade().Size;
         auto key = PairingKey(algorithm, contentByAppearance, *file, size);
         if (!key) continue;
         std::optional<FirstSeen> first;
-        const bool bySize = algorithm == A::SameContent || algorithm == A::SameSize || contentByAppearance;
         if (bySize) {
             if (auto it = FilesData.find(size); it != FilesData.end()) first = it->second;
         } else {
@@ -171,16 +189,17 @@ Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model
             if (added) continue;
             first = FirstSeen{token, it->second};
         }
-        if (!lookups_.FirstFiles.contains(first->second)) {
+        if (i < walkedFirst) continue; // the batch before only makes first files
+        if (!lookups.FirstFiles.contains(first->second)) {
             auto folder = walkFolders_.find(first->first);
             if (folder != walkFolders_.end()) {
-                lookups_.FirstFiles[first->second] = {};
+                lookups.FirstFiles[first->second] = {};
                 reopen.emplace_back(folder->second, first->second);
             }
         }
         if (content) status.push_back(file->Path());
     }
-    if (!records && reopen.empty() && status.empty()) co_return;
+    if (reopen.empty() && status.empty()) co_return lookups;
 
     struct Found {
         std::vector<BatchLookups::Reopened> reopened;
@@ -189,9 +208,7 @@ Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model
     std::vector<std::string> reopenPaths;
     reopenPaths.reserve(reopen.size());
     for (const auto& r : reopen) reopenPaths.push_back(r.second);
-    std::shared_ptr<Interfaces::IFileStorageContextService> store = records ? _fileStorageContextService : nullptr;
-    auto work = [store, records, reopen = std::move(reopen), status] {
-        if (store) store->AddFiles(*records);
+    auto work = [reopen = std::move(reopen), status] {
         Found found;
         // The first files came from the walk's own queries, below their folders, so reading
         // their status again (without following a final link) is the whole of reopening them.
@@ -219,11 +236,27 @@ Platform::Task<void> ScanService::StoreAndLookAhead(std::vector<DataModel::Model
     auto found = co_await Platform::RunOnWorker(std::move(work));
     for (std::size_t i = 0; i < reopenPaths.size(); ++i) {
         if (found.reopened[i].File || found.reopened[i].Error)
-            lookups_.FirstFiles[reopenPaths[i]] = std::move(found.reopened[i]);
+            lookups.FirstFiles[reopenPaths[i]] = std::move(found.reopened[i]);
         else
-            lookups_.FirstFiles.erase(reopenPaths[i]);
+            lookups.FirstFiles.erase(reopenPaths[i]);
     }
-    for (std::size_t i = 0; i < status.size(); ++i) lookups_.CurrentStatus[status[i]] = found.status[i];
+    for (std::size_t i = 0; i < status.size(); ++i) lookups.CurrentStatus[status[i]] = found.status[i];
+    co_return lookups;
+}
+
+Platform::Task<void> ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
+    auto store = _fileStorageContextService;
+    auto work = [store, records = std::move(records)]() mutable {
+        store->AddFiles(records);
+    };
+    co_await Platform::RunOnSerialWorker(std::move(work));
+}
+
+Platform::Task<void> ScanService::FinishStore() {
+    if (!storing_) co_return;
+    auto storing = std::move(*storing_);
+    storing_.reset();
+    co_await storing;
 }
 
 void ScanService::Stop() {
@@ -234,18 +267,14 @@ void ScanService::Stop() {
 Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgress<double>> progress) {
     if (!_fileStorageContextService) throw std::logic_error("Initialize must come first.");
     auto stop = stopRequested_;
-    std::uint32_t processed = 1;
     // Read once per scan: the settings cannot change while a scan runs (the navigation pane
     // is disabled meanwhile), and a read per file cost a database query each.
     auto algorithm = Settings()->JQSettings().ScanAlgorithmType;
     Platform::Log::Information("Algo: " + AlgorithmName(algorithm));
     Platform::Log::Information("Total files: " + std::to_string(totalFilesCount_));
-    auto report = [&](double value) {
-        if (progress) progress->Report(value);
-    };
     if (totalFilesCount_ == 0) {
         Platform::Log::Warning("No files found to process. Scan completed.");
-        report(100.0);
+        if (progress) progress->Report(100.0);
         co_return;
     }
 
@@ -254,37 +283,92 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     contentKeys_.Clear();
     if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance)) co_await StartContentKeys();
 
+    seenFiles_.clear();
+    seenFiles_.reserve(totalFilesCount_);
+    FilesData.reserve(totalFilesCount_);
+    walkFolders_.clear();
+    // A failure that ends the walk still lets the batch being stored finish first.
+    std::exception_ptr failure;
+    bool stopped = false;
+    try {
+        stopped = co_await WalkQueries(progress, algorithm, appearance);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await FinishStore();
+    if (failure) std::rethrow_exception(failure);
+    lookups_.Clear();
+    walkFolders_.clear();
+    seenFiles_.clear();
+    FilesData.clear();
+    NSHashFilesData.clear();
+    // Every file of the walk is known by now; the queries need not keep them.
+    for (auto& entry : QueryList) entry.first->ReleaseFiles();
+    // Keys nobody asked for (files that failed in the walk) are not computed any further.
+    contentKeys_.Stop();
+    co_await contentKeys_.Drained();
+    contentKeys_.Clear();
+    // What the walk held goes back to the system, not only to the allocator; on a worker,
+    // as going through the whole heap takes a while after a large scan.
+    Platform::WorkerPool::Submit([] { ::malloc_trim(0); });
+    if (stopped || stop->load()) {
+        Platform::Log::Information("Scan stopped.");
+        co_return;
+    }
+    if (appearance) co_await ProcessGroupedSimilarImageFiles();
+}
+
+Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
+                                              SettingsModel::ScanAlgorithm algorithm, bool appearance) {
+    using A = SettingsModel::ScanAlgorithm;
+    auto stop = stopRequested_;
+    std::uint32_t processed = 1;
+    auto report = [&](double value) {
+        if (progress) progress->Report(value);
+    };
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
     // stretch of checks run long, after a few milliseconds.
     constexpr auto Slice = std::chrono::milliseconds(8);
     auto sliceStart = std::chrono::steady_clock::now();
-    seenFiles_.clear();
-    walkFolders_.clear();
-    bool stopped = false;
     for (auto& [query, count] : QueryList) {
-        if (stop->load()) break;
+        if (stop->load()) co_return true;
         // The list is a file written through to the disk: taken on a worker.
         auto folder = query->Folder();
         auto add = [folder] { return Platform::Storage::FutureAccessList::Add(folder); };
         auto token = co_await Platform::RunOnWorker(std::move(add));
         walkFolders_[token] = folder;
-        std::vector<DataModel::Model::FileContentModel>* toStore = nullptr;
+        std::vector<StorageFilePtr> files;
+        if (count > 0) {
+            files = co_await query->GetFilesAsync(0, BatchSize);
+            const std::vector<StorageFilePtr> none;
+            auto firstLookups = LookAhead(none, files, token, algorithm);
+            lookups_ = co_await firstLookups;
+        }
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
-            auto files = co_await query->GetFilesAsync(index, BatchSize);
-            co_await StoreAndLookAhead(toStore, files, token, algorithm);
+            // The next batch's lookups are read while this one is walked.
+            std::vector<StorageFilePtr> next;
+            std::optional<Platform::Task<BatchLookups>> ahead;
+            if (index + BatchSize < count) {
+                next = co_await query->GetFilesAsync(index + BatchSize, BatchSize);
+                ahead.emplace(LookAhead(files, next, token, algorithm));
+            }
             sliceStart = std::chrono::steady_clock::now();
             FileSameContentModelsList = {};
+            bool stopped = false;
             for (auto& file : files) {
-                if (stop->load()) break;
+                if (stop->load()) {
+                    stopped = true; // the batch cut short is not stored
+                    break;
+                }
                 if (std::chrono::steady_clock::now() - sliceStart > Slice) {
                     co_await Platform::Yield();
                     sliceStart = std::chrono::steady_clock::now();
                 }
                 // 64-bit arithmetic: processed × 100 overflows 32 bits beyond 42 million files.
                 report(static_cast<double>(static_cast<std::uint64_t>(processed) * 100U / totalFilesCount_));
-                if (Platform::Storage::ToString(file->Attributes()) == Shared::Constants::CLOUD_ATTRIBUTE) {
+                ++processed;
+                if (OnlineOnly(file->Attributes())) {
                     Platform::Log::Information("File: " + file->Path() + " is in ONLINE mode");
-                    ++processed;
                     continue;
                 }
                 // One file reached through two paths (a linked or mounted folder, a hard link)
@@ -294,15 +378,11 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                     if (!first) {
                         Platform::Log::Information("File: " + file->Path() + " is the same file as " + seen->second->Path() +
                                                    "; skipped");
-                        ++processed;
                         continue;
                     }
                 }
                 auto properties = co_await GetBasicPropertiesWithRetryAsync(file, SizeRetries);
-                if (!properties) {
-                    ++processed;
-                    continue;
-                }
+                if (!properties) continue;
                 std::uint64_t size = properties->Size;
                 std::exception_ptr failure;
                 try {
@@ -323,37 +403,29 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
                     failure = std::current_exception();
                 }
                 if (failure) LogFileFailure(file->Path(), size, token, failure);
-                ++processed;
             }
-            if (stop->load()) {
-                stopped = true; // the batch cut short is not stored
-                break;
+            if (stopped || stop->load()) {
+                if (ahead) {
+                    auto pending = std::move(*ahead); // no read is left running
+                    co_await pending;
+                }
+                co_return true;
             }
-            toStore = &FileSameContentModelsList.Items();
+            // The batch is stored on the serial lane while the next one is walked; one store
+            // at a time, so a batch's look-ahead never starts before the store three batches
+            // back has finished.
+            co_await FinishStore();
+            storing_.emplace(StoreBatch(std::move(FileSameContentModelsList.Items())));
+            if (ahead) {
+                auto pending = std::move(*ahead);
+                lookups_ = co_await pending;
+            }
+            files = std::move(next);
         }
-        if (stopped) break;
         // The query's last batch is stored before the next query takes its token.
-        const std::vector<StorageFilePtr> none;
-        if (toStore) co_await StoreAndLookAhead(toStore, none, token, algorithm);
+        co_await FinishStore();
     }
-    lookups_.Clear();
-    walkFolders_.clear();
-    seenFiles_.clear();
-    FilesData.clear();
-    NSHashFilesData.clear();
-    // Every file of the walk is known by now; the queries need not keep them.
-    for (auto& entry : QueryList) entry.first->ReleaseFiles();
-    // Keys nobody asked for (files that failed in the walk) are not computed any further.
-    contentKeys_.Stop();
-    co_await contentKeys_.Drained();
-    contentKeys_.Clear();
-    // What the walk held goes back to the system, not only to the allocator.
-    ::malloc_trim(0);
-    if (stopped || stop->load()) {
-        Platform::Log::Information("Scan stopped.");
-        co_return;
-    }
-    if (appearance) co_await ProcessGroupedSimilarImageFiles();
+    co_return false;
 }
 
 void ScanService::LogFileFailure(const std::string& path, std::uint64_t size, const std::string& token,

@@ -2,10 +2,19 @@
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/Async/Progress.h"
 #include "Platform/Async/Task.h"
+#include "Platform/Async/WorkerPool.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,6 +36,8 @@ Task<int> SuspendsOnce(std::vector<std::string>& trace) {
     trace.push_back("after");
     co_return 3;
 }
+
+Task<void> OnSerialLane(std::function<void()> job) { co_await RunOnSerialWorker(std::move(job)); }
 
 Task<void> Throws() {
     co_await Yield();
@@ -114,6 +125,54 @@ TEST(AsyncTest, RunOnWorkerRunsOffTheCallingThreadAndResumesOnTheDispatcher) {
     auto failing = []() -> Task<void> { co_await RunOnWorker([] { throw std::runtime_error("io"); }); }();
     d->RunUntilIdle();
     EXPECT_THROW(failing.Result(), std::runtime_error);
+}
+
+// The serial lane runs its jobs one at a time in submission order, and on a thread of its
+// own: it goes on while every thread of the pool is held up.
+TEST(AsyncTest, SerialLaneKeepsOrderAndIsNotHeldUpByThePool) {
+    auto d = TestDispatcher();
+    // Shared with the pool's jobs, which may wake after the test has ended.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    for (unsigned i = 0; i < WorkerPool::ThreadCount(); ++i)
+        WorkerPool::Submit([gate] {
+            std::unique_lock lock(gate->m);
+            gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        });
+    std::vector<int> order;
+    std::atomic<int> running = 0, overlapped = 0, completed = 0;
+    std::vector<Task<void>> tasks;
+    for (int i = 0; i < 20; ++i) {
+        auto job = [&, i] {
+            if (running.fetch_add(1) != 0) ++overlapped;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            order.push_back(i);
+            running.fetch_sub(1);
+            completed.fetch_add(1);
+        };
+        tasks.push_back(OnSerialLane(std::move(job)));
+    }
+    // The jobs finish while the pool is still held up.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (completed.load() < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int finishedWhileHeld = completed.load();
+    {
+        std::lock_guard lock(gate->m);
+        gate->open = true;
+    }
+    gate->cv.notify_all();
+    d->RunUntilIdle();
+    ASSERT_EQ(finishedWhileHeld, 20);
+    ASSERT_TRUE(std::all_of(tasks.begin(), tasks.end(), [](const Task<void>& t) { return t.IsCompleted(); }));
+    std::vector<int> expected(20);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(overlapped.load(), 0);
 }
 
 TEST(AsyncTest, DelayAdvancesVirtualTimeAndKeepsOrder) {

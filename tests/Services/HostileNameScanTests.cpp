@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Passes records through to the database; runs a hook after each stored batch.
+// Passes records through to the database; runs a hook (on the store's thread) before each batch is stored.
 class HookedFileStore : public Interfaces::IFileStorageContextService {
 public:
     explicit HookedFileStore(std::shared_ptr<Services::DBContextService> db) : db_(std::move(db)) {}
@@ -193,10 +193,11 @@ TEST_F(HostileNameScanTest, ANameThatIsNotUtf8TravelsFromScanToTrashAndBack) {
 }
 
 // A file replaced by a pipe after the folder was enumerated is refused when it is opened;
-// the scan ends instead of waiting for a writer that never comes.
+// the scan ends instead of waiting for a writer that never comes. The swap comes with the
+// first batch's store, before the walk looks ahead at the fourth batch, where the file is.
 TEST_F(HostileNameScanTest, AFifoSwappedInAfterEnumerationDoesNotHangTheScan) {
-    for (int i = 0; i < 150; ++i) tree_.Write("t/f" + std::to_string(1000 + i) + ".bin", Content(10000, 'p'));
-    const std::string swapped = (tree_.Path() / "t" / "f1149.bin").string();
+    for (int i = 0; i < 350; ++i) tree_.Write("t/f" + std::to_string(1000 + i) + ".bin", Content(10000, 'p'));
+    const std::string swapped = (tree_.Path() / "t" / "f1349.bin").string();
     bool swappedIn = false;
     store_->OnAddFiles = [&] {
         if (swappedIn) return;

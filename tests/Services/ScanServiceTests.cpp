@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -44,12 +45,12 @@ public:
         if (OnAddFiles) OnAddFiles();
         return db_->AddFiles(m);
     }
-    std::function<void()> OnAddFiles; // runs inside the walk, after each batch
+    std::function<void()> OnAddFiles; // runs on the store's thread, after each batch
     std::vector<FileContentModel> GetFileContentModels() override { return db_->GetFileContentModels(); }
     void MigrateDB() override { db_->MigrateDB(); }
     bool CleanFileContents() override { return db_->CleanFileContents(); }
     bool RemoveFileContents(const std::string& p) override { return db_->RemoveFileContents(p); }
-    int AddFilesCalls = 0;
+    std::atomic<int> AddFilesCalls = 0; // counted on the store's thread
 
 private:
     std::shared_ptr<Services::DBContextService> db_;
@@ -398,13 +399,15 @@ TEST_F(ScanServiceTest, AFileReachedThroughTwoPathsIsNotItsOwnDuplicate) {
     EXPECT_TRUE(Contains(lines, " is the same file as " + (real / "hard.bin").string() + "; skipped"));
 }
 
-// A file rewritten while the scan walks is keyed again, so a stale key cannot pair it with
-// the file it used to equal.
+// A file rewritten while the scan walks, before the walk reaches its partner, is keyed again,
+// so a stale key cannot pair it with the file it used to equal. The rewrite comes with the
+// first batch's store; the partner sits three batches on, whose look-ahead (read while the
+// batch before it is walked) starts after that store.
 TEST_F(ScanServiceTest, AFileRewrittenDuringTheWalkIsNotPairedByItsOldContent) {
     const auto twin = Bytes(20000, 't');
     auto first = tree_.Write("a_first.bin", twin);
     tree_.Write("z_twin.bin", twin);
-    for (int i = 0; i < 150; ++i) tree_.Write("m" + std::to_string(1000 + i) + ".bin", Bytes(10000 + i, 'm'));
+    for (int i = 0; i < 350; ++i) tree_.Write("m" + std::to_string(1000 + i) + ".bin", Bytes(10000 + i, 'm'));
     store_->OnAddFiles = [&, done = false]() mutable {
         if (done) return;
         done = true;

@@ -31,18 +31,19 @@ struct YieldAwaiter {
 inline YieldAwaiter Yield() { return {}; }
 
 // co_await RunOnWorker(fn): runs blocking work on a worker thread, then resumes on the
-// dispatcher with its result (or its exception).
+// dispatcher with its result (or its exception). RunOnSerialWorker(fn) runs it on the pool's
+// serial lane instead, after the work handed to that lane before.
 template <typename F>
 class RunOnWorkerAwaiter {
 public:
     using R = std::invoke_result_t<F&>;
-    explicit RunOnWorkerAwaiter(F fn) : fn_(std::move(fn)) {}
+    explicit RunOnWorkerAwaiter(F fn, bool serial = false) : fn_(std::move(fn)), serial_(serial) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) {
         auto& dispatcher = Dispatcher::Current();
         dispatcher.BeginBackgroundWork();
-        WorkerPool::Submit([this, h, &dispatcher] {
+        auto job = [this, h, &dispatcher] {
             try {
                 if constexpr (std::is_void_v<R>) {
                     fn_();
@@ -54,7 +55,11 @@ public:
             }
             dispatcher.Post([h] { h.resume(); });
             dispatcher.EndBackgroundWork();
-        });
+        };
+        if (serial_)
+            WorkerPool::SubmitSerial(std::move(job));
+        else
+            WorkerPool::Submit(std::move(job));
     }
     R await_resume() {
         if (error_) std::rethrow_exception(error_);
@@ -63,6 +68,7 @@ public:
 
 private:
     F fn_;
+    bool serial_;
     std::conditional_t<std::is_void_v<R>, char, std::optional<R>> result_;
     std::exception_ptr error_;
 };
@@ -70,6 +76,11 @@ private:
 template <typename F>
 RunOnWorkerAwaiter<std::decay_t<F>> RunOnWorker(F&& fn) {
     return RunOnWorkerAwaiter<std::decay_t<F>>(std::forward<F>(fn));
+}
+
+template <typename F>
+RunOnWorkerAwaiter<std::decay_t<F>> RunOnSerialWorker(F&& fn) {
+    return RunOnWorkerAwaiter<std::decay_t<F>>(std::forward<F>(fn), true);
 }
 
 } // namespace Velmora::Platform

@@ -67,10 +67,18 @@ Pool& Instance() {
     static Pool pool(std::max(2u, std::thread::hardware_concurrency()));
     return pool;
 }
+Pool& SerialInstance() {
+    static Pool pool(1);
+    return pool;
+}
 } // namespace
 
 void WorkerPool::Submit(std::function<void()> job) { Instance().Submit(std::move(job)); }
 unsigned WorkerPool::ThreadCount() { return Instance().Size(); }
-void WorkerPool::Shutdown() { Instance().Stop(true); }
+void WorkerPool::SubmitSerial(std::function<void()> job) { SerialInstance().Submit(std::move(job)); }
+void WorkerPool::Shutdown() {
+    SerialInstance().Stop(true);
+    Instance().Stop(true);
+}
 
 } // namespace Velmora::Platform
