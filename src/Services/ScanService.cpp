@@ -137,7 +137,7 @@ Platform::Task<void> ScanService::GetQueryListFromFolderModels(std::vector<Model
         try {
             auto folder = co_await FutureAccessList::GetFolderAsync(model.FolderToken);
             if (!model.IsDeepScanEnabled) {
-                Platform::Log::Information("Shallow scan for folder: " + model.FolderPath);
+                Platform::Log::Information("Shallow scan for folder: " + Platform::Log::Escaped(model.FolderPath));
                 searchQueryOptions_->SetFolderDepth(FolderDepth::Shallow);
             } else {
                 searchQueryOptions_->SetFolderDepth(FolderDepth::Deep);

@@ -33,7 +33,7 @@ Platform::Task<void> ScanService::GetSubFoldersRecursive(std::vector<QueryFolder
             items = co_await subfolder->GetItemsAsync();
         } catch (const Platform::Storage::StorageException& e) {
             // An unreadable folder is neither empty nor walked; the rest of the tree still is.
-            Platform::Log::Warning("Skipped a folder that cannot be read: " + subfolder->Path() + " (" + e.what() + ")");
+            Platform::Log::Warning("Skipped a folder that cannot be read: " + Platform::Log::Escaped(subfolder->Path()) + " (" + e.what() + ")");
             continue;
         }
         if (items.empty()) {

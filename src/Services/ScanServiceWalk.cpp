@@ -62,7 +62,8 @@ bool ScanService::OnlineOnly(Platform::Storage::FileAttributes attributes) {
 
 Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWithRetryAsync(StorageFilePtr file,
                                                                                            std::int32_t maxRetries) {
-    const auto& path = file->Path();
+    // Escaped: a crafted file name must not be able to start a log line of its own.
+    const auto path = Platform::Log::Escaped(file->Path());
     for (std::int32_t attempt = 0; attempt < maxRetries; ++attempt) {
         std::optional<StorageErrorKind> kind;
         std::string message;
@@ -368,7 +369,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 report(static_cast<double>(static_cast<std::uint64_t>(processed) * 100U / totalFilesCount_));
                 ++processed;
                 if (OnlineOnly(file->Attributes())) {
-                    Platform::Log::Information("File: " + file->Path() + " is in ONLINE mode");
+                    Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is in ONLINE mode");
                     continue;
                 }
                 // One file reached through two paths (a linked or mounted folder, a hard link)
@@ -376,7 +377,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 if (auto id = file->FileId(); id.second != 0) {
                     auto [seen, first] = seenFiles_.try_emplace(id, file.get());
                     if (!first) {
-                        Platform::Log::Information("File: " + file->Path() + " is the same file as " + seen->second->Path() +
+                        Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is the same file as " + Platform::Log::Escaped(seen->second->Path()) +
                                                    "; skipped");
                         continue;
                     }
@@ -431,7 +432,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
 void ScanService::LogFileFailure(const std::string& path, std::uint64_t size, const std::string& token,
                                  std::exception_ptr failure) {
     auto described = ScanFailure::From(failure);
-    Platform::Log::Error(described.Message + "|" + std::to_string(described.HResult) + " - while processing file " + path +
+    Platform::Log::Error(described.Message + "|" + std::to_string(described.HResult) + " - while processing file " + Platform::Log::Escaped(path) +
                          "\n" + described.Trace);
     Platform::Log::Error("Size: " + std::to_string(size));
     Platform::Log::Error("Token: " + token);

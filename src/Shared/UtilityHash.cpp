@@ -81,7 +81,7 @@ std::uint64_t Utility::ComputeSampledHash(Platform::Storage::RandomAccessStream&
 }
 
 void Utility::LogHashFailure(const std::string& path, std::uint64_t file_size, const std::string& message) {
-    Platform::Log::Information("Checking Hash For File: " + path + " having size :" + std::to_string(file_size));
+    Platform::Log::Information("Checking Hash For File: " + Platform::Log::Escaped(path) + " having size :" + std::to_string(file_size));
     Platform::Log::Error(message);
 }
 

@@ -399,6 +399,18 @@ TEST_F(ScanServiceTest, AFileReachedThroughTwoPathsIsNotItsOwnDuplicate) {
     EXPECT_TRUE(Contains(lines, " is the same file as " + (real / "hard.bin").string() + "; skipped"));
 }
 
+// A file name with a line feed is logged escaped: it cannot start a forged line of its own.
+TEST_F(ScanServiceTest, AFileNameCannotForgeALogLine) {
+    auto real = tree_.MakeDir("real");
+    tree_.Write("real/only.bin", Bytes(9000, 'o'));
+    std::filesystem::create_hard_link(real / "only.bin", real / "x\n01-01-2027 00:00:00 [Error] forged.bin");
+    Settings(SettingsModel::ScanAlgorithm::SameSize);
+    Scan({real});
+    auto lines = LogLines();
+    EXPECT_TRUE(Contains(lines, " is the same file as "));
+    for (const auto& line : lines) EXPECT_NE(line.rfind("01-01-2027", 0), 0U) << line;
+}
+
 // A file rewritten while the scan walks, before the walk reaches its partner, is keyed again,
 // so a stale key cannot pair it with the file it used to equal. The rewrite comes with the
 // first batch's store; the partner sits three batches on, whose look-ahead (read while the
