@@ -12,6 +12,7 @@
 #include "Services/MessageDialogService.h"
 #include "Services/ScanService.h"
 #include "Shared/Utility.h"
+#include "Support/StoreServices.h"
 #include "Support/TestSupport.h"
 #include "Tamsel/ZlibStorage.h"
 
@@ -97,14 +98,7 @@ protected:
         auto s = db_->JQSettings();
         s.ScanAlgorithmType = SettingsModel::ScanAlgorithm::SameContent;
         db_->UpdateSettings(s);
-        Platform::ServiceCollection services;
-        auto db = db_;
-        services.AddSingleton<Interfaces::IJQSettingsContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
-        services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
-        services.AddSingleton<Interfaces::IMessageDialogService, Services::MessageDialogService>();
-        Platform::Ioc::Default().ResetForTests();
-        Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
+        Tests::RegisterStoreServices(db_);
         store_ = std::make_shared<HookedFileStore>(db_);
         scan_ = std::make_shared<Services::ScanService>();
     }

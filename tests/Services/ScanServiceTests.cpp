@@ -13,6 +13,7 @@
 #include "Services/ScanService.h"
 #include "Shared/AppMessenger.h"
 #include "Shared/Utility.h"
+#include "Support/StoreServices.h"
 #include "Support/ScopedHome.h"
 #include "Support/ScriptedDialogHost.h"
 #include "Support/TestSupport.h"
@@ -82,14 +83,7 @@ protected:
         Platform::Log::Configure((logDir_.Path() / "log.txt").string(), 1 << 24);
         db_ = std::make_shared<Services::DBContextService>();
         db_->MigrateDB();
-        Platform::ServiceCollection services;
-        auto db = db_;
-        services.AddSingleton<Interfaces::IJQSettingsContextService>([db] { return db; });
-        services.AddSingleton<Interfaces::IExcludeFolderContextService>([db] { return db; });
-        services.AddSingleton<Services::IContentDialogService, Services::ContentDialogService>();
-        services.AddSingleton<Interfaces::IMessageDialogService, Services::MessageDialogService>();
-        Platform::Ioc::Default().ResetForTests();
-        Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
+        Tests::RegisterStoreServices(db_);
         store_ = std::make_shared<CountingFileStore>(db_);
     }
     void TearDown() override {
