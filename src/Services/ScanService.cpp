@@ -164,4 +164,11 @@ Platform::Task<void> ScanService::CreateQueryOptionsForUserLibrary() {
     for (auto& entry : found) QueryList.push_back(std::move(entry));
 }
 
+std::shared_ptr<void> ScanService::TryReserve() {
+    if (!reservation_.expired()) return nullptr;
+    auto reservation = std::make_shared<int>(0);
+    reservation_ = reservation;
+    return reservation;
+}
+
 } // namespace Velmora::Services

@@ -48,6 +48,7 @@ public:
     // nothing more is stored, and the content keys not yet computed are dropped. The next
     // Initialize starts afresh.
     void Stop() override;
+    std::shared_ptr<void> TryReserve() override;
 
     // The file's size and modification time, retrying a disconnected medium with growing
     // waits; nothing when they cannot be read (each failure logged).
@@ -63,6 +64,7 @@ public:
     bool ContentKeysIdle() const { return contentKeys_.Idle(); }
 
 private:
+    std::weak_ptr<void> reservation_;
     // Records in insertion order, a path at most once (the batch is stored in that order).
     // Equal paths are what makes records equal under Comparer, so only the paths are kept.
     template <typename T, typename Comparer>

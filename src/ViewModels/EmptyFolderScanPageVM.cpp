@@ -147,6 +147,13 @@ FireAndForget EmptyFolderScanPageVM::ScanFolders() {
     if (FolderList()->empty()) co_return;
     BusyScope busy(*this);
     if (!busy) co_return;
+    // Held until this scan's records are read: two scans at once would share one walk.
+    auto scanService = ScanService();
+    auto engine = scanService ? scanService->TryReserve() : nullptr;
+    if (scanService && !engine) {
+        Platform::Log::Warning("Another scan is still running; this scan was not started.");
+        co_return;
+    }
     FilterSelectedFolders();
     SetIsFolderViewEnabled(false);
     SetIsAnalyzing(true);

@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/StorageFolder.h"
 #include "Services/UserLibraryScanComponentService.h"
+#include "ViewModels/EmptyFolderScanPageVM.h"
 #include "Support/ScopedHome.h"
 
 
@@ -230,6 +231,37 @@ TEST_F(DuplicatePageTest, APageLeftBeforeItsClearLeavesTheNewPagesRecords) {
     EXPECT_EQ(StoredPaths().size(), 6U);
     Run(shown->SortCommand, std::string("ByName"));
     EXPECT_EQ(Rows(*shown).size(), 8U);
+}
+
+// The engine serves one scan at a time: a second page's scan asked for while the first one
+// walks is not started (it would share the walk's state), and starts normally afterwards.
+TEST_F(DuplicatePageTest, AScanOfAnotherPageWaitsForTheRunningOneToEnd) {
+    WriteTwoSetsOfThree(tree_);
+    tree_.MakeDir("E/empty");
+    auto first = MakePage();
+    AddFolder(*first, tree_.Path() / "A");
+    auto second = MakePage();
+    AddFolder(*second, tree_.Path() / "A");
+    auto emptyFolders = ViewModels::EmptyFolderScanPageVM::Create();
+    emptyFolders->ProcessFolder(Await(Platform::Storage::StorageFolder::GetFolderFromPathAsync((tree_.Path() / "E").string())));
+    dispatcher_->RunUntilIdle();
+
+    first->ScanFoldersCommand->Execute({}); // suspends on its first worker trip
+    second->ScanFoldersCommand->Execute({});
+    emptyFolders->ScanFoldersCommand->Execute({});
+    EXPECT_FALSE(second->IsAnalyzing());
+    EXPECT_TRUE(second->IsFolderViewEnabled());
+    dispatcher_->RunUntilIdle();
+    EXPECT_EQ(Rows(*first).size(), 8U);
+    EXPECT_FALSE(second->FileContentModels() && !second->FileContentModels()->empty());
+    EXPECT_FALSE(emptyFolders->FolderContentModels());
+    EXPECT_TRUE(Logged("Another scan is still running; this scan was not started."));
+
+    Run(second->ScanFoldersCommand);
+    EXPECT_EQ(Rows(*second).size(), 8U);
+    Run(emptyFolders->ScanFoldersCommand);
+    ASSERT_TRUE(emptyFolders->FolderContentModels());
+    EXPECT_EQ(emptyFolders->FolderContentModels()->size(), 2U);
 }
 
 TEST_F(DuplicatePageTest, ALibraryScanStartsByItselfAndKeepsAnEmptyResult) {
