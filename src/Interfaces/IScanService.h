@@ -37,8 +37,8 @@ public:
     // no scan runs.
     virtual void Stop() {}
     // Reserves the engine for one scan, from its set-up until its records are read; none while
-    // another scan holds it (two scans at once would share one walk's state). The
-    // reservation ends when the returned object goes.
+    // another scan holds it (two scans at once would share one walk's state; the refusal
+    // is logged). The reservation ends when the returned object goes.
     virtual std::shared_ptr<void> TryReserve() { return std::make_shared<int>(0); }
 };
 

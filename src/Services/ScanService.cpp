@@ -165,7 +165,10 @@ Platform::Task<void> ScanService::CreateQueryOptionsForUserLibrary() {
 }
 
 std::shared_ptr<void> ScanService::TryReserve() {
-    if (!reservation_.expired()) return nullptr;
+    if (!reservation_.expired()) {
+        Platform::Log::Warning("Another scan is still running; this scan was not started.");
+        return nullptr;
+    }
     auto reservation = std::make_shared<int>(0);
     reservation_ = reservation;
     return reservation;

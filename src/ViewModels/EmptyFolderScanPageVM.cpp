@@ -150,10 +150,7 @@ FireAndForget EmptyFolderScanPageVM::ScanFolders() {
     // Held until this scan's records are read: two scans at once would share one walk.
     auto scanService = ScanService();
     auto engine = scanService ? scanService->TryReserve() : nullptr;
-    if (scanService && !engine) {
-        Platform::Log::Warning("Another scan is still running; this scan was not started.");
-        co_return;
-    }
+    if (scanService && !engine) co_return;
     FilterSelectedFolders();
     SetIsFolderViewEnabled(false);
     SetIsAnalyzing(true);

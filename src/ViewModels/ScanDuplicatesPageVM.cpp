@@ -99,13 +99,6 @@ ScanDuplicatesPageVM::Busy ScanDuplicatesPageVM::TryEnterBusy() {
     return std::make_shared<BusyScope>(busy_);
 }
 
-std::shared_ptr<void> ScanDuplicatesPageVM::ReserveEngine() {
-    auto scan = ScanService();
-    auto reservation = scan ? scan->TryReserve() : nullptr;
-    if (scan && !reservation) Platform::Log::Warning("Another scan is still running; this scan was not started.");
-    return reservation;
-}
-
 bool ScanDuplicatesPageVM::OwnsStoredRecords() const { return NewestPage().lock().get() == this; }
 
 bool ScanDuplicatesPageVM::IsUserLibraryScan() const {
@@ -211,7 +204,7 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     auto busy = TryEnterBusy();
     if (!busy) co_return;
     // Held until the arrangement has read this scan's records.
-    auto engine = ReserveEngine();
+    auto engine = ScanService()->TryReserve();
     if (!engine) co_return;
     const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
@@ -238,7 +231,7 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
     if (!IsUserLibraryScan()) co_return;
     auto busy = TryEnterBusy();
     if (!busy) co_return;
-    auto engine = ReserveEngine();
+    auto engine = ScanService()->TryReserve();
     if (!engine) co_return;
     const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;

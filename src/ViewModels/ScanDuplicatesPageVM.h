@@ -112,8 +112,6 @@ private:
     using Busy = std::shared_ptr<BusyScope>;
     // A new scope, or null when the rows are held already.
     Busy TryEnterBusy();
-    // The engine for this page's scan; none (with a warning) while another page's scan runs.
-    std::shared_ptr<void> ReserveEngine();
 
     void CreateCommands();
     bool IsUserLibraryScan() const;
