@@ -20,8 +20,8 @@ function(velmora_embed_resources target)
     string(APPEND entries "    {\"${rel}\", std::string_view(reinterpret_cast<const char*>(velmora_res_${index}), velmora_res_${index}_size)},\n")
     math(EXPR index "${index} + 1")
   endforeach()
-  file(WRITE ${out_dir}/index.cpp.in
+  # Written only when the table changes, so a new configure rebuilds nothing.
+  file(CONFIGURE OUTPUT ${out_dir}/index.cpp @ONLY CONTENT
 "#include \"Platform/EmbeddedResources.h\"\n#include <map>\n#include <string>\n${decls}\nnamespace Velmora::Platform {\nstd::optional<std::string_view> EmbeddedResources::Find(std::string_view name) {\n  static const std::map<std::string, std::string_view, std::less<>> table = {\n${entries}  };\n  auto it = table.find(name);\n  if (it == table.end()) return std::nullopt;\n  return it->second;\n}\n}\n")
-  configure_file(${out_dir}/index.cpp.in ${out_dir}/index.cpp COPYONLY)
   target_sources(${target} PRIVATE ${out_dir}/index.cpp)
 endfunction()

@@ -5,18 +5,29 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
+  # The build runs with Ninja: it rebuilds nothing when nothing changed.
+  ninja-build
   qt6-base-dev qt6-declarative-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-dialogs
-  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
-  qml6-module-qtqml-workerscript qml6-module-qt-labs-qmlmodels qml6-module-qttest
+  qml6-module-qtquick-layouts qml6-module-qtquick-templates
+  # QtQuick imports QtQml, and QtQml imports QtQml.WorkerScript.
+  qml6-module-qtqml qml6-module-qtqml-workerscript
+  # The Universal style's ComboBox, Menu and ApplicationWindow import QtQuick.Window.
+  qml6-module-qtquick-window
+  # DelegateChooser, for the result lists' header and file rows.
+  qml6-module-qt-labs-qmlmodels
+  # The file and folder dialogs of QtQuick.Dialogs list folders with it.
   qml6-module-qt-labs-folderlistmodel
-  qml6-module-qtqml qml6-module-qtquick-shapes
-  qt6-image-formats-plugins
-  libsqlitecpp-dev libsqlite3-dev sqlite3
+  libsqlitecpp-dev libsqlite3-dev
+  # The program's smoke test reads the database it wrote.
+  sqlite3
   nlohmann-json3-dev libspdlog-dev libfmt-dev zlib1g-dev
   libvips-dev libxxhash-dev libssl-dev uuid-dev
   libgtest-dev libgmock-dev
+  # The co_await lint test and the benchmark tree generator and set checker.
   python3
+  # A virtual screen, to run the program or velmora-bench page-scan in a real window
+  # (QT_QPA_PLATFORM=xcb) on a machine without a display; the tests run offscreen.
   xvfb
 )
 
