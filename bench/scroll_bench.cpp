@@ -106,6 +106,8 @@ int RunScrollBench(int argc, char** argv) {
         std::shared_ptr<Platform::Storage::StorageFolder> folder;
         {
             auto task = Platform::Storage::StorageFolder::GetFolderFromPathAsync((temp / "pictures").string());
+            // The folder's status is read on a worker; its answer comes through the event loop.
+            while (!task.IsCompleted()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             folder = task.Result();
         }
         const auto token = Platform::Storage::FutureAccessList::Add(folder);

@@ -57,6 +57,7 @@ TEST(ConverterTest, VisibilityAndFlagConverters) {
 }
 
 TEST(ConverterTest, ImageConvertersGiveTheRequestAndItsFailureRule) {
+    TestDispatcher();
     auto file = std::make_shared<Models::FileContentModelToDisplay>();
     file->AccessKey = "token";
     file->Path = "/pics/a.jpg";

@@ -1,3 +1,4 @@
+#include "Platform/Async/Awaitables.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageErrors.h"
@@ -19,6 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 std::shared_ptr<StorageFolder> Folder(const fs::path& p) { return Await(StorageFolder::GetFolderFromPathAsync(p.string())); }
+
+template <typename Awaiter>
+Task<bool> AwaitWork(Awaiter& work) {
+    co_return co_await work;
+}
 } // namespace
 
 TEST(FutureAccessList, TokensResolveFromTheStoredFileUntilCleared) {
@@ -141,4 +147,42 @@ TEST(StorageLibrary, SaveFoldersAreTheUserDirectories) {
         EXPECT_TRUE(fs::is_directory(home.Path() / c.folder));
     }
     if (previous) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(StorageOpening, ReadsTheStatusOnAWorkerAndAtOnceWhenAlreadyOnOne) {
+    auto dispatcher = TestDispatcher();
+    TempDir dir;
+    dir.Write("chosen/sub/inner.txt", "inner");
+    auto chosen = Folder(dir.Path() / "chosen");
+    const auto top = (dir.Path() / "chosen").string();
+    const auto file = (dir.Path() / "chosen" / "sub" / "inner.txt").string();
+
+    // From the UI thread each opening suspends (the status read may hang on a slow drive)
+    // and ends when the worker's answer has come through the dispatcher.
+    auto byPath = StorageFolder::GetFolderFromPathAsync(top);
+    auto fileByPath = StorageFile::GetFileFromPathAsync(file);
+    auto inFolder = chosen->GetFileAsync("sub/inner.txt");
+    auto folderInFolder = chosen->GetFolderAsync("sub");
+    auto refused = chosen->GetFileAsync("../chosen/sub/inner.txt");
+    EXPECT_FALSE(byPath.IsCompleted() || fileByPath.IsCompleted() || inFolder.IsCompleted() ||
+                 folderInFolder.IsCompleted() || refused.IsCompleted());
+    dispatcher->RunUntilIdle();
+    EXPECT_EQ(byPath.Result()->Path(), top);
+    EXPECT_EQ(fileByPath.Result()->Path(), file);
+    EXPECT_EQ(inFolder.Result()->Path(), file);
+    EXPECT_EQ(folderInFolder.Result()->Name(), "sub");
+    EXPECT_THROW(refused.Result(), PathOutsideFolderException);
+
+    // Work already on a worker reads in place: there is no UI thread to spare.
+    auto onWorker = [chosen, top, file] {
+        auto a = StorageFolder::GetFolderFromPathAsync(top);
+        auto b = StorageFile::GetFileFromPathAsync(file);
+        auto c = chosen->GetFileAsync("sub/inner.txt");
+        auto d = chosen->GetFolderAsync("sub");
+        return a.IsCompleted() && b.IsCompleted() && c.IsCompleted() && d.IsCompleted() && c.Result()->Path() == file;
+    };
+    auto work = RunOnWorker(std::move(onWorker));
+    auto result = AwaitWork(work);
+    dispatcher->RunUntilIdle();
+    EXPECT_TRUE(result.Result());
 }

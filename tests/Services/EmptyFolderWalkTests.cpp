@@ -18,6 +18,7 @@ namespace {
 // Chosen folders that overlap (one inside another, or the same folder through a link) reach
 // the same empty folder twice; it is stored once, under the chosen folder that came first.
 TEST(EmptyFolderWalkTest, AFolderReachedUnderTwoChosenFoldersIsStoredOnce) {
+    Tests::TestDispatcher();
     Tests::ScopedDataDir data;
     Tests::TempDir tree;
     auto db = std::make_shared<Services::DBContextService>();

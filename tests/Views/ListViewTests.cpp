@@ -20,6 +20,7 @@ namespace {
 
 
 TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack) {
+    TestDispatcher();
     PageHarness::Application();
     TempDir pictures;
     std::vector<std::string> paths;

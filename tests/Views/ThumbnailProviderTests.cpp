@@ -91,13 +91,6 @@ TEST_F(ThumbnailProviderTest, FilesAndFoldersByTheirRequests) {
     EXPECT_EQ(Request({S::AccessFolder, token_, "", 100, true}).width(), 100);
 }
 
-// Runs posted work at once, so requests reach the provider's workers without a pump.
-class InlineDispatcher : public Platform::IDispatcher {
-public:
-    void Post(std::function<void()> work) override { work(); }
-    void PostDelayed(std::chrono::milliseconds, std::function<void()> work) override { work(); }
-};
-
 // A grey PNG of the given size, written quickly: its rows of zeros compress to little.
 void WriteLargePng(const std::string& path, std::uint32_t side) {
     auto be32 = [](std::string& out, std::uint32_t v) {
@@ -136,13 +129,13 @@ void WriteLargePng(const std::string& path, std::uint32_t side) {
     std::ofstream(path, std::ios::binary) << png;
 }
 
-// When the provider goes (the window closed), pictures still waiting for a worker are
-// dropped; only the decode under way is waited for.
+// When the provider goes (the window closed), pictures not yet begun are never shown:
+// those still being opened and those still waiting for a worker alike; only a decode under
+// way is waited for.
 TEST_F(ThumbnailProviderTest, AProviderThatGoesDropsThePicturesNotYetBegun) {
     const auto large = (dir_.Path() / "pics" / "large.png").string();
     WriteLargePng(large, 12000);
-    auto inline_ = std::make_shared<InlineDispatcher>();
-    Platform::Dispatcher::SetCurrent(inline_);
+    auto dispatcher = TestDispatcher();
     std::vector<std::unique_ptr<QQuickImageResponse>> responses;
     std::vector<std::unique_ptr<QSignalSpy>> finished;
     {
@@ -153,11 +146,11 @@ TEST_F(ThumbnailProviderTest, AProviderThatGoesDropsThePicturesNotYetBegun) {
             responses.emplace_back(provider.requestImageResponse(id, QSize()));
             finished.push_back(std::make_unique<QSignalSpy>(responses.back().get(), &QQuickImageResponse::finished));
         };
-        ask(large); // occupies the one worker
+        ask(large);
         for (int i = 0; i < 3; ++i) ask(jpeg_);
     }
-    Platform::Dispatcher::SetCurrent(TestDispatcher());
-    for (std::size_t i = 1; i < finished.size(); ++i) EXPECT_EQ(finished[i]->count(), 0) << i;
+    dispatcher->RunUntilIdle();
+    for (std::size_t i = 0; i < finished.size(); ++i) EXPECT_EQ(finished[i]->count(), 0) << i;
 }
 
 TEST_F(ThumbnailProviderTest, AnImageInAWindowLoadsTheThumbnailAsynchronously) {

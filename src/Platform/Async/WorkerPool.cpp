@@ -10,6 +10,8 @@
 namespace Velmora::Platform {
 
 namespace {
+thread_local bool onWorkerThread = false;
+
 class Pool {
 public:
     explicit Pool(unsigned n) {
@@ -43,6 +45,7 @@ public:
 
 private:
     void Loop() {
+        onWorkerThread = true;
         for (;;) {
             std::function<void()> job;
             {
@@ -76,6 +79,7 @@ Pool& SerialInstance() {
 void WorkerPool::Submit(std::function<void()> job) { Instance().Submit(std::move(job)); }
 unsigned WorkerPool::ThreadCount() { return Instance().Size(); }
 void WorkerPool::SubmitSerial(std::function<void()> job) { SerialInstance().Submit(std::move(job)); }
+bool WorkerPool::OnWorkerThread() { return onWorkerThread; }
 void WorkerPool::Shutdown() {
     SerialInstance().Stop(true);
     Instance().Stop(true);

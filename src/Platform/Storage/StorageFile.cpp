@@ -99,7 +99,8 @@ StorageFile::StorageFile(std::string path, const ItemStatus& status, bool sizeIs
 
 Task<std::shared_ptr<StorageFile>> StorageFile::GetFileFromPathAsync(const std::string& path) {
     std::string full = Internal::NormalAbsolute(path);
-    auto status = ReadItemStatus(full);
+    auto reading = Internal::OffUiThread([full] { return ReadItemStatus(full); });
+    auto status = co_await reading;
     if (status.IsDirectory) throw NotFoundException("'" + full + "' is a folder, not a file.", EISDIR);
     co_return std::make_shared<StorageFile>(full, status);
 }

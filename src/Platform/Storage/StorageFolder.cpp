@@ -63,6 +63,17 @@ std::string ResolveInside(const std::string& folderPath, const std::string& rela
     return full;
 }
 
+// The full path of relativePath below folderPath and its status; resolving the links on the
+// way reads the disk too, so both run off the UI thread.
+Task<std::pair<std::string, ItemStatus>> ResolveAndRead(std::string folderPath, std::string relativePath) {
+    auto reading = Internal::OffUiThread([folderPath = std::move(folderPath), relativePath = std::move(relativePath)] {
+        std::string full = ResolveInside(folderPath, relativePath);
+        auto status = ReadItemStatus(full);
+        return std::pair{std::move(full), status};
+    });
+    co_return co_await reading;
+}
+
 struct Listed {
     std::string path;
     ItemStatus status;
@@ -112,7 +123,8 @@ StorageFolder::StorageFolder(std::string path, const ItemStatus& status) : Stora
 
 Task<std::shared_ptr<StorageFolder>> StorageFolder::GetFolderFromPathAsync(const std::string& path) {
     std::string full = Internal::NormalAbsolute(path);
-    auto status = ReadItemStatus(full);
+    auto reading = Internal::OffUiThread([full] { return ReadItemStatus(full); });
+    auto status = co_await reading;
     if (!status.IsDirectory) throw NotFoundException("'" + full + "' is not a folder.", ENOTDIR);
     co_return std::make_shared<StorageFolder>(full, status);
 }
@@ -122,15 +134,15 @@ std::string StorageFolder::GetRelativePath(const std::string& folderPath, const 
 }
 
 Task<std::shared_ptr<StorageFile>> StorageFolder::GetFileAsync(const std::string& relativePath) {
-    std::string full = ResolveInside(Path(), relativePath);
-    auto status = ReadItemStatus(full);
+    auto resolving = ResolveAndRead(Path(), relativePath);
+    auto [full, status] = co_await resolving;
     if (status.IsDirectory) throw NotFoundException("'" + full + "' is a folder, not a file.", EISDIR);
     co_return std::make_shared<StorageFile>(full, status);
 }
 
 Task<std::shared_ptr<StorageFolder>> StorageFolder::GetFolderAsync(const std::string& relativePath) {
-    std::string full = ResolveInside(Path(), relativePath);
-    auto status = ReadItemStatus(full);
+    auto resolving = ResolveAndRead(Path(), relativePath);
+    auto [full, status] = co_await resolving;
     if (!status.IsDirectory) throw NotFoundException("'" + full + "' is not a folder.", ENOTDIR);
     co_return std::make_shared<StorageFolder>(full, status);
 }

@@ -1,14 +1,26 @@
 #pragma once
 // Helpers shared by the storage sources; not part of the public interface.
+#include "Platform/Async/Awaitables.h"
+#include "Platform/Async/Task.h"
 #include "Platform/Storage/StorageItem.h"
 
 #include <string>
+#include <type_traits>
 
 namespace Velmora::Platform::Storage::Internal {
 
 // Throws std::invalid_argument unless name is one path component ("a.txt", not "", ".",
 // "..", or anything with a '/' or a NUL).
 void RequirePlainName(const std::string& name, const char* what);
+
+// Runs work that reads the disk (and may block on a slow or hung drive) off the UI thread:
+// on a worker, or at once when the caller already is one.
+template <typename F>
+Task<std::invoke_result_t<F&>> OffUiThread(F work) {
+    if (WorkerPool::OnWorkerThread()) co_return work();
+    auto onWorker = RunOnWorker(std::move(work));
+    co_return co_await onWorker;
+}
 
 // Lexically normal absolute form of path (no trailing '/', except for "/").
 std::string NormalAbsolute(const std::string& path);

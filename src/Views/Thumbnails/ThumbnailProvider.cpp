@@ -22,6 +22,8 @@ using Platform::Thumbnails;
 
 struct ThumbnailProvider::Shared {
     QThreadPool pool;
+    // The provider has gone: a request whose item was still being opened shows nothing.
+    std::atomic<bool> closed{false};
     std::mutex cacheMutex;
     QCache<QString, QImage> cache{512};
 };
@@ -107,7 +109,8 @@ void DeliverIcon(const std::shared_ptr<Pending>& pending, const std::string& pat
     Response::Deliver(pending, std::move(image));
 }
 
-// Reopens the item on the UI thread and finishes there, or hands an image file to a worker.
+// Reopens the item (its status is read on a worker) and finishes on the UI thread, or hands
+// an image file to a worker.
 Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> shared, std::shared_ptr<Pending> pending,
                                 ThumbnailRequest request, int width, QString cacheKey) {
     const bool fallback = request.FallbackOnFailure;
@@ -134,6 +137,7 @@ Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> share
             break;
         default: throw std::invalid_argument("Nothing to show.");
         }
+        if (shared->closed) co_return;
         if (file) {
             // The type check (the MIME database) and the decoding stay off the UI thread;
             // only a theme icon, which needs the GUI thread, comes back to it.
@@ -182,6 +186,7 @@ ThumbnailProvider::ThumbnailProvider(int workers) : shared_(std::make_shared<Sha
 // the decodes already running are waited for; a long list of large pictures would otherwise
 // keep the program from ending.
 ThumbnailProvider::~ThumbnailProvider() {
+    shared_->closed = true;
     shared_->pool.clear();
     shared_->pool.waitForDone();
 }
