@@ -23,12 +23,6 @@ ItemDelegate {
     hoverEnabled: true
     Accessible.name: name
 
-    // A user's toggle breaks the check box's binding; take it up again once the row's
-    // state arrives, and whenever the delegate shows another row.
-    function rebind() { checkBox.checked = Qt.binding(() => row.fileChecked) }
-    onFileCheckedChanged: rebind()
-    ListView.onReused: rebind()
-
     contentItem: RowLayout {
         spacing: 12
         CheckBox {

@@ -130,12 +130,6 @@ Item {
                             hoverEnabled: true
                             Accessible.name: name
 
-                            // A user's toggle breaks the check box's binding; a delegate
-                            // re-bound to another row shows that row's state.
-                            function rebind() { checkBox.checked = Qt.binding(() => folderRow.isChecked) }
-                            onIsCheckedChanged: rebind()
-                            ListView.onReused: rebind()
-
                             contentItem: RowLayout {
                                 spacing: 12
                                 CheckBox {

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Velmora.Views
 
 // Accepts folders dragged in from a file manager (copy action, file:// folders only) and
-// shows "Drop folders here" while a drag is over it. foldersDropped gives the folders in name
-// order; the page hands them to its view model one after another.
+// shows "Drop folders here" while a drag is over it. foldersDropped gives the folders in the
+// order of FolderDrop.folderPaths; the page hands them to its view model one after another.
 DropArea {
     id: root
     signal foldersDropped(var paths)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the real program twice offscreen, stops it with SIGTERM, and checks the log.
+# Starts the real program three times offscreen, stops it with SIGTERM each time, and checks the log.
 set -u
 bin="$1"
 data=$(mktemp -d)

@@ -70,14 +70,17 @@ TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack)
 TEST(FolderDropTest, OnlyLocalFoldersInNameOrder) {
     PageHarness::Application();
     TempDir dir;
-    const auto beta = dir.MakeDir("beta");
-    const auto alpha = dir.MakeDir("Alpha");
+    // Name order and path order differ: the folders' own names decide, then the full path.
+    const auto beta = dir.MakeDir("a/beta");
+    const auto alpha = dir.MakeDir("b/Alpha");
+    const auto otherBeta = dir.MakeDir("0/beta");
     const auto file = dir.Write("file.txt", "x");
     const auto url = [](const std::filesystem::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); };
+    const auto text = [](const std::filesystem::path& p) { return QString::fromStdString(p.string()); };
     const Views::FolderDrop drop;
     const QStringList paths = drop.folderPaths({url(beta), url(file), QUrl(QStringLiteral("https://example.org/x")),
-                                                url(dir.Path() / "missing"), url(alpha), url(beta)});
-    EXPECT_EQ(paths, (QStringList{QString::fromStdString(alpha.string()), QString::fromStdString(beta.string())}));
+                                                url(dir.Path() / "missing"), url(alpha), url(beta), url(otherBeta)});
+    EXPECT_EQ(paths, (QStringList{text(alpha), text(otherBeta), text(beta)}));
     EXPECT_FALSE(drop.hasLocalUrls({QUrl(QStringLiteral("https://example.org/x"))}));
 }
 

@@ -111,15 +111,16 @@ TEST_F(ScanPageClassTest, TheViewModelIsTakenOverOnceAndTheLibraryScannedOnce) {
 }
 
 TEST_F(ScanPageClassTest, DroppedFoldersAreAddedInNameOrderOneAfterAnother) {
-    tree_.MakeDir("b");
-    tree_.MakeDir("a");
+    // By the folders' names, not their paths.
+    tree_.MakeDir("1/b");
+    tree_.MakeDir("2/a");
     tree_.Write("c.txt", "c");
     auto page = Open(Kind(std::make_shared<Services::ImageScanComponentService>()));
     auto& vm = *page->ScanDuplicatesPageVM();
-    page->folders_grid_Drop({P("b"), P("c.txt"), P("a")});
+    page->folders_grid_Drop({P("1/b"), P("c.txt"), P("2/a")});
     Run();
     EXPECT_EQ(FolderNames(vm), (std::vector<std::string>{"a", "b"}));
-    page->folders_grid_Drop({P("a")});
+    page->folders_grid_Drop({P("2/a")});
     Run();
     EXPECT_EQ(FolderNames(vm), (std::vector<std::string>{"a", "b"}));
 

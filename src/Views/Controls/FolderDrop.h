@@ -5,6 +5,9 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <string>
+#include <vector>
+
 namespace Velmora::Views {
 
 // What FolderDropArea accepts: local file:// addresses of existing folders. Anything else
@@ -16,7 +19,11 @@ class FolderDrop : public QObject {
 
 public:
     explicit FolderDrop(QObject* parent = nullptr) : QObject(parent) {}
-    // The folders' paths, in name order of the current culture (Culture::Compare).
+    // The order dropped folders are added in, the one a file manager shows: by the folder's
+    // own name as the user's culture sorts (Culture::Compare), so "/b/alpha" comes before
+    // "/a/beta"; folders of the same name by their full path.
+    static void InNameOrder(std::vector<std::string>& paths);
+    // The folders' paths, in that order.
     Q_INVOKABLE QStringList folderPaths(const QList<QUrl>& urls) const;
     // Whether a drag carries at least one address the area could take.
     Q_INVOKABLE bool hasLocalUrls(const QList<QUrl>& urls) const;

@@ -1,12 +1,10 @@
 #include "Views/Pages/DroppedFolders.h"
 
-#include "Platform/Culture.h"
 #include "Platform/Storage/StorageErrors.h"
 #include "Platform/Storage/StorageFolder.h"
+#include "Views/Controls/FolderDrop.h"
 
 #include <QUrl>
-
-#include <algorithm>
 
 namespace Velmora::Views {
 
@@ -26,6 +24,7 @@ std::vector<std::string> DroppedPaths(const QVariantList& items) {
 }
 
 Platform::Task<std::vector<std::shared_ptr<StorageFolder>>> OpenDroppedFolders(std::vector<std::string> paths) {
+    FolderDrop::InNameOrder(paths);
     std::vector<std::shared_ptr<StorageFolder>> folders;
     for (const auto& path : paths) {
         std::shared_ptr<StorageFolder> folder;
@@ -36,9 +35,6 @@ Platform::Task<std::vector<std::shared_ptr<StorageFolder>>> OpenDroppedFolders(s
         }
         if (folder) folders.push_back(std::move(folder));
     }
-    std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
-        return Platform::Culture::Compare(a->Name(), b->Name()) < 0;
-    });
     co_return folders;
 }
 

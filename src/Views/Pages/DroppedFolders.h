@@ -17,8 +17,8 @@ namespace Velmora::Views {
 // plain paths. Other addresses are not storage items and are left out.
 std::vector<std::string> DroppedPaths(const QVariantList& items);
 
-// The dropped items that are folders, ordered by name the way the user's culture sorts;
-// files (and items gone since the drag began) are ignored.
+// The dropped items that are folders, in FolderDrop::InNameOrder; files (and items gone
+// since the drag began) are ignored.
 Platform::Task<std::vector<std::shared_ptr<Platform::Storage::StorageFolder>>> OpenDroppedFolders(std::vector<std::string> paths);
 
 } // namespace Velmora::Views

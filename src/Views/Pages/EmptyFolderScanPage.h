@@ -39,7 +39,7 @@ public:
     void OnDataContextChanged() override;
     // Keeps a new data context that is this page's kind of view model; anything else is ignored.
     void EmptyFolderScanPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>& dataContext);
-    // Adds the dropped folders in name order, one after another; files are ignored. Also
+    // Adds the dropped folders in FolderDrop::InNameOrder, one after another; files are ignored. Also
     // while a scan runs or results are shown.
     Platform::FireAndForget folders_grid_Drop(std::vector<std::string> paths);
 

@@ -50,7 +50,7 @@ public:
     // when the kind is the library kind. Later calls change nothing.
     void ScanDuplicatesPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>& dataContext);
     void Receive(const Shared::AppMessenger& message);
-    // Adds the dropped folders in name order, one after another: each is awaited, so two
+    // Adds the dropped folders in FolderDrop::InNameOrder, one after another: each is awaited, so two
     // excluded folders show their notices in turn.
     Platform::FireAndForget folders_grid_Drop(std::vector<std::string> paths);
     // The row of a check box the user toggled: its size joins or leaves the total.
