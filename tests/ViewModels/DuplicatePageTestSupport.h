@@ -1,7 +1,7 @@
 #pragma once
-// A duplicate-scan page on the manual dispatcher with the real scan service, a real
-// database in a private data folder, real files and the scripted dialog, picker and
-// launcher hosts.
+// A duplicate-scan page over the services of PageServicesTest: the manual dispatcher, the
+// real scan service, a real database in a private data folder, real files and the scripted
+// dialog, picker and launcher hosts.
 #include "Interfaces/IContentDialogService.h"
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/Launcher.h"
@@ -23,6 +23,7 @@
 #include "Support/ScriptedPickerHost.h"
 #include "Support/StoreServices.h"
 #include "Support/TestSupport.h"
+#include "StoreAndDialogServices.h"
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
 #include <gtest/gtest.h>
@@ -75,36 +76,13 @@ inline std::string Bytes(std::size_t n, char seed) {
     return s;
 }
 
-class DuplicatePageTest : public ::testing::Test {
+class DuplicatePageTest : public PageServicesTest {
 protected:
     void SetUp() override {
-        dispatcher_ = TestDispatcher();
-        data_ = std::make_unique<ScopedDataDir>();
-        Platform::Log::Configure((logDir_.Path() / "log.txt").string(), 1 << 24);
-        db_ = std::make_shared<Services::DBContextService>();
-        RegisterStoreServices(db_);
-        db_->MigrateDB();
-        dialogs_ = ScriptedDialogHost::Install();
-        pickers_ = ScriptedPickerHost::Install();
-        launcher_ = ScriptedLauncher::Install();
+        PageServicesTest::SetUp();
         ::unsetenv("VELMORA_APP_REVIEW_LINK");
         messages_ = std::make_shared<MessageRecorder>();
         Platform::WeakReferenceMessenger::Default().Register<Shared::AppMessenger>(messages_);
-        Platform::UnhandledExceptions::SetHandler([this](std::exception_ptr e) { unhandled_.push_back(e); });
-    }
-    void TearDown() override {
-        // A dialog left open would keep every later dialog of the process from showing.
-        while (dialogs_->HasOpenDialog()) {
-            dialogs_->Answer(Platform::ContentDialogResult::None);
-            dispatcher_->RunUntilIdle();
-        }
-        dispatcher_->RunUntilIdle();
-        Platform::UnhandledExceptions::SetHandler(nullptr);
-        Platform::Launcher::SetCurrent(nullptr);
-        Platform::DialogHost::SetCurrent(nullptr);
-        Platform::Pickers::SetCurrent(nullptr);
-        Platform::Log::Shutdown();
-        Platform::Ioc::Default().ResetForTests();
     }
 
     void Settings(std::function<void(SettingsModel&)> change) {
@@ -124,6 +102,7 @@ protected:
         return vm;
     }
 
+    using PageServicesTest::Run;
     void Run(const std::shared_ptr<Platform::ICommand>& command, std::any parameter = {}) {
         command->Execute(parameter);
         dispatcher_->RunUntilIdle();
@@ -166,7 +145,6 @@ protected:
         std::sort(paths.begin(), paths.end());
         return paths;
     }
-    std::vector<std::string> LogLines() { return ReadLines(logDir_.Path() / "log.txt"); }
     bool Logged(const std::string& text) {
         auto lines = LogLines();
         return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.find(text) != std::string::npos; });
@@ -178,16 +156,7 @@ protected:
     }
     static std::string R(const char* key) { return Platform::Resources::GetString(key); }
 
-    std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
-    std::unique_ptr<ScopedDataDir> data_;
-    TempDir logDir_;
-    TempDir tree_;
-    std::shared_ptr<Services::DBContextService> db_;
-    std::shared_ptr<ScriptedDialogHost> dialogs_;
-    std::shared_ptr<ScriptedPickerHost> pickers_;
-    std::shared_ptr<ScriptedLauncher> launcher_;
     std::shared_ptr<MessageRecorder> messages_;
-    std::vector<std::exception_ptr> unhandled_;
 };
 
 } // namespace Velmora::Tests

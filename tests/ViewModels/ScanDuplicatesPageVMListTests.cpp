@@ -1,7 +1,9 @@
 #include "DuplicatePageTestSupport.h"
+#include "Platform/DateTimeOffset.h"
+#include "Platform/DateTimeText.h"
 
-#include <chrono>
-#include <thread>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 namespace Velmora::Tests {
 namespace {
@@ -62,11 +64,22 @@ TEST_F(DuplicatePageTest, SelectionKeysAndFolders) {
 class SortTest : public DuplicatePageTest {
 protected:
     void WriteFixture() {
-        // Created in this order: dd, aaa, cccc, b.
         for (auto [name, seed, size] : {std::tuple{"A/sub/dd.bin", 'q', 9000}, std::tuple{"A/sub/aaa.bin", 'p', 10000},
                                         std::tuple{"A/cccc.bin", 'q', 9000}, std::tuple{"A/b.bin", 'p', 10000}}) {
             tree_.Write(name, Bytes(static_cast<std::size_t>(size), seed));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // Once scanned: the stored creation times, a minute apart in this order: dd, aaa, cccc, b.
+    void SetCreationTimes() {
+        SQLite::Database db((fs::path(data_->Str()) / "data.db").string(), SQLite::OPEN_READWRITE);
+        SQLite::Statement update(db, R"(UPDATE "FileContentModels" SET "CreatedDateStamp" = ? WHERE "Name" = ?)");
+        int minute = 0;
+        for (const char* name : {"dd.bin", "aaa.bin", "cccc.bin", "b.bin"}) {
+            const auto stamp = Platform::DateTimeOffset::FromParts(2024, 3, 1, 12, minute++, 0, 0, 60);
+            update.bind(1, Platform::DateTimeText::ToDatabaseText(stamp));
+            update.bind(2, name);
+            ASSERT_EQ(update.exec(), 1) << name;
+            update.reset();
         }
     }
 };
@@ -74,6 +87,7 @@ protected:
 TEST_F(SortTest, EachSortKeyRebuildsTheListInItsOwnOrder) {
     WriteFixture();
     auto vm = ScanPage({tree_.Path() / "A"});
+    SetCreationTimes();
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"ByName", {"#1", "aaa.bin", "+b.bin", "#2", "cccc.bin", "+dd.bin"}},
         {"ByNameDesc", {"#1", "dd.bin", "+cccc.bin", "#2", "b.bin", "+aaa.bin"}},

@@ -7,7 +7,9 @@
 #include "Interfaces/IMessageDialogService.h"
 #include "Interfaces/IScanService.h"
 #include "Platform/Async/FireAndForget.h"
+#include "Platform/Launcher.h"
 #include "Platform/Log.h"
+#include "Platform/Pickers.h"
 #include "Platform/Mvvm/Messenger.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Services/ContentDialogService.h"
@@ -39,7 +41,7 @@ public:
 
 // The program's services over a fresh migrated database in a private data folder (which also
 // holds the log), the scripted dialog, picker and launcher hosts and a record of unhandled
-// failures.
+// failures: the base of the view-model and page test fixtures.
 class PageServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,8 +60,16 @@ protected:
         Platform::UnhandledExceptions::SetHandler([this](std::exception_ptr e) { unhandled_.push_back(e); });
     }
     void TearDown() override {
+        // A dialog left open would keep every later dialog of the process from showing.
+        while (dialogs_->HasOpenDialog()) {
+            dialogs_->Answer(Platform::ContentDialogResult::None);
+            dispatcher_->RunUntilIdle();
+        }
         dispatcher_->RunUntilIdle();
         Platform::UnhandledExceptions::SetHandler(nullptr);
+        Platform::Launcher::SetCurrent(nullptr);
+        Platform::DialogHost::SetCurrent(nullptr);
+        Platform::Pickers::SetCurrent(nullptr);
         Platform::Log::Shutdown();
         Platform::Ioc::Default().ResetForTests();
     }

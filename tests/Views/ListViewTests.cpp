@@ -18,6 +18,18 @@
 namespace Velmora::Tests {
 namespace {
 
+// The thumbnail pictures among the items under root.
+std::vector<QQuickItem*> Thumbnails(QQuickItem* root) {
+    std::vector<QQuickItem*> found;
+    for (auto* child : root->childItems()) {
+        if (child->property("source").toUrl().scheme() == QLatin1String("image") && child->property("status").isValid())
+            found.push_back(child);
+        const auto below = Thumbnails(child);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
 
 TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack) {
     TestDispatcher();
@@ -49,11 +61,18 @@ TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack)
         view->setSize(harness.Window()->size());
         harness.Pump();
         EXPECT_EQ(view->property("count").toInt(), 20000);
-        // Let the visible thumbnails arrive before the picture is taken.
-        for (int i = 0; i < 40; ++i) {
+        // The visible thumbnails have arrived before the picture is taken.
+        const auto thumbnailsArrived = [&] {
             harness.Pump();
-            QTest::qWait(10);
-        }
+            int shown = 0;
+            for (const auto* image : Thumbnails(view)) {
+                const int status = image->property("status").toInt();
+                if (status == 2) return false; // Image.Loading
+                shown += status == 1;          // Image.Ready
+            }
+            return shown > 0;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(thumbnailsArrived, 20000));
         harness.Grab(QStringLiteral("FileRowList-20000"));
 
         if (dark) continue;
@@ -111,9 +130,11 @@ TEST(ReusableControlTest, TeachingTipAndCollapsibleSection) {
     harness.Pump();
     EXPECT_TRUE(tip->property("visible").toBool());
     harness.Click(harness.Find(QStringLiteral("teachingTipCloseButton")));
-    QTest::qWait(300); // the close transition
-    harness.Pump();
-    EXPECT_FALSE(tip->property("visible").toBool());
+    // Closed once its close transition has run.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        harness.Pump();
+        return !tip->property("visible").toBool();
+    }));
     EXPECT_EQ(root->property("closedCount").toInt(), 1);
 
     auto* body = root->findChild<QQuickItem*>(QStringLiteral("sectionBody"));
