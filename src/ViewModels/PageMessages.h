@@ -18,9 +18,7 @@ public:
         Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(inProgress));
     }
     static std::shared_ptr<Interfaces::IMessageDialogService> Dialogs() {
-        auto service = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-        if (!service) throw std::logic_error("The message dialog service is not registered.");
-        return service;
+        return Platform::Ioc::Default().GetRequiredService<Interfaces::IMessageDialogService>();
     }
     static std::string MessageOf(const std::exception_ptr& error) {
         try {

@@ -26,13 +26,6 @@ using Platform::Visibility;
 
 namespace {
 
-template <typename T>
-std::shared_ptr<T> Require(const char* what) {
-    auto service = Platform::Ioc::Default().GetService<T>();
-    if (!service) throw std::logic_error(std::string("The ") + what + " service is not registered.");
-    return service;
-}
-
 // A progress value in the culture's general number form ("33", "12,5").
 std::string NumberText(double value) {
     char buffer[64];
@@ -63,10 +56,10 @@ std::shared_ptr<ScanDuplicatesPageVM> ScanDuplicatesPageVM::Create() {
 }
 
 ScanDuplicatesPageVM::ScanDuplicatesPageVM(Token) {
-    auto files = Require<Interfaces::IFileStorageContextService>("file storage");
+    auto files = Platform::Ioc::Default().GetRequiredService<Interfaces::IFileStorageContextService>();
     files->MigrateDB();
     files->CleanFileContents();
-    ExcludedFolders = Require<Interfaces::IExcludeFolderContextService>("excluded folder")->GetExcludedFolders();
+    ExcludedFolders = Platform::Ioc::Default().GetRequiredService<Interfaces::IExcludeFolderContextService>()->GetExcludedFolders();
     SetFolderList(std::make_shared<Shared::FolderModelList>());
 }
 
@@ -118,7 +111,7 @@ Task<void> ScanDuplicatesPageVM::ProcessFolder(StorageFolderPtr folder) {
     if (!IsFolderProper(folder)) co_return;
     for (const auto& excluded : ExcludedFolders) {
         if (excluded.ExcludeFolderPath && *excluded.ExcludeFolderPath == folder->Path()) {
-            co_await Require<Interfaces::IMessageDialogService>("message dialog")->ShowExcludedFolderAddedDialog();
+            co_await PageMessages::Dialogs()->ShowExcludedFolderAddedDialog();
             co_return;
         }
     }

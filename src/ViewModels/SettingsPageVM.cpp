@@ -33,9 +33,7 @@ namespace {
 
 template <typename T>
 std::shared_ptr<T> Service() {
-    auto service = Platform::Ioc::Default().GetService<T>();
-    if (!service) throw std::logic_error(std::string("A service is not registered: ") + typeid(T).name());
-    return service;
+    return Platform::Ioc::Default().GetRequiredService<T>();
 }
 
 template <typename E>

@@ -151,6 +151,14 @@ TEST(ServiceLocatorTest, ResolutionRulesAndConfigurationFailures) {
     EXPECT_NE(static_cast<void*>(dynamic_cast<Both*>(a1.get())), static_cast<void*>(dynamic_cast<Both*>(b.get())));
     EXPECT_EQ(Both::constructed, 2);
     EXPECT_EQ(ioc.GetService<INever>(), nullptr);
+    // Code that needs a service gets it, or a failure that names the missing interface.
+    EXPECT_EQ(ioc.GetRequiredService<IAlpha>(), a1);
+    try {
+        ioc.GetRequiredService<INever>();
+        FAIL() << "expected a failure for a service that is not registered";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("INever is not registered."), std::string::npos) << e.what();
+    }
 
     try {
         ioc.ConfigureServices(ServiceCollection().BuildServiceProvider());

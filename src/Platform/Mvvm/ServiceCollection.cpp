@@ -1,8 +1,20 @@
 #include "Platform/Mvvm/ServiceCollection.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace Velmora::Platform {
+
+void Ioc::ThrowNotRegistered(const std::type_info& type) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                               &std::free);
+    throw std::logic_error(std::string("The service ") + (status == 0 && readable ? readable.get() : type.name()) +
+                           " is not registered.");
+}
 
 Ioc& Ioc::Default() {
     static Ioc instance;

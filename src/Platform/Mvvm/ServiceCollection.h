@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -83,10 +84,20 @@ public:
         return Provider().template GetService<TInterface>();
     }
 
+    // The registered instance for code that cannot work without it: a missing one is a
+    // fault of the service registration, thrown as std::logic_error naming the interface.
+    template <typename TInterface>
+    std::shared_ptr<TInterface> GetRequiredService() {
+        auto service = GetService<TInterface>();
+        if (!service) ThrowNotRegistered(typeid(TInterface));
+        return service;
+    }
+
     // Tests only: forget the configured provider.
     void ResetForTests();
 
 private:
+    [[noreturn]] static void ThrowNotRegistered(const std::type_info& type);
     ServiceProvider& Provider();
     std::shared_ptr<ServiceProvider> provider_;
     std::mutex mutex_;
