@@ -12,7 +12,6 @@ template <typename T>
 class IDuplicatesGroupingService;
 } // namespace Velmora::Interfaces
 namespace Velmora::Platform::Storage {
-class RandomAccessStream;
 class StorageFile;
 } // namespace Velmora::Platform::Storage
 
@@ -79,22 +78,12 @@ public:
         DataModel::Model::SettingsModel::ScanAlgorithm scanAlgorithm);
 
     // --- Content hash (UtilityHash.cpp) ---
-    // The sampled fingerprint of a file: XXH32 of bytes 2048-6143 and of the last 2048 bytes,
-    // combined with file_size. A file shorter than 2048 bytes but not empty is keyed over
-    // its whole content instead. 0 when it cannot be computed (an empty file, a read
-    // failure); the failure is logged.
+    // The sampled fingerprint of a file, as the scan engine computes it
+    // (Services::ContentHasher::Fingerprint): XXH32 of bytes 2048-6143 and of the last 2048
+    // bytes, combined with file_size. 0 when it cannot be computed (a file shorter than 2048
+    // bytes, a read failure); the failure is logged.
     static Platform::Task<std::uint64_t> GetHash(std::shared_ptr<Platform::Storage::StorageFile> file,
                                                  std::uint64_t file_size);
-    // The key over every byte of the file (XXH3-64 seeded with file_size, never 0); 0 when
-    // reading fails, logged like GetHash.
-    static Platform::Task<std::uint64_t> GetWholeContentHash(std::shared_ptr<Platform::Storage::StorageFile> file,
-                                                             std::uint64_t file_size);
-    // Blocking forms for worker threads: they throw on failure and log nothing.
-    static std::uint64_t ComputeSampledHash(Platform::Storage::RandomAccessStream& stream, std::uint64_t file_size);
-    static std::uint64_t ComputeWholeContentHash(Platform::Storage::RandomAccessStream& stream,
-                                                 std::uint64_t file_size);
-    // Whether ComputeSampledHash already covers every byte for a file of this size.
-    static bool SampledHashIsWholeContent(std::uint64_t file_size);
     // The line pair of a failed content hash ("Checking Hash For File: …", then the error).
     static void LogHashFailure(const std::string& path, std::uint64_t file_size, const std::string& message);
 };
