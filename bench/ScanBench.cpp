@@ -159,12 +159,13 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         co_await scan->ProcessFiles(progress);
         // The sets are made off the event loop, as the page makes its list; what the walk
         // leaves on the event loop after its last wait still counts.
-        outcome->Sets = co_await Platform::RunOnWorker([db, criterion] {
+        auto makeSets = [db, criterion] {
             auto records = db->GetFileContentModels();
             return criterion == SettingsModel::ScanAlgorithm::SameName || criterion == SettingsModel::ScanAlgorithm::SameNameSize
                        ? Sets<std::string>(criterion, records)
                        : Sets<std::uint64_t>(criterion, records);
-        });
+        };
+        outcome->Sets = co_await Platform::RunOnWorker(std::move(makeSets));
         outcome->Scanning = false;
         outcome->Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

@@ -11,6 +11,7 @@
 #include "Shared/Utility.h"
 #include "Tamsel/FileService.h"
 #include "ViewModels/LoadedResultRecords.h"
+#include "ViewModels/PageMessages.h"
 
 namespace Velmora::ViewModels {
 
@@ -111,30 +112,45 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
     auto busy = TryEnterBusy();
     if (!busy) co_return;
     Platform::Log::Information("Sort filter used: " + key);
-    std::vector<FileContentModel> loaded;
-    if (loadedList_ && FileContentModels()) loaded = LoadedResultRecords::FromRows(*FileContentModels());
-    if (FileContentModels()) FileContentModels()->Clear();
+    // The shown rows leave the list now and are freed on a worker, not here.
+    std::vector<Row> shown;
+    if (FileContentModels()) {
+        shown = FileContentModels()->Items();
+        FileContentModels()->Clear();
+    }
+    if (!SortOperation<std::uint64_t>(key)) {
+        auto release = [rows = std::move(shown)]() mutable { rows.clear(); };
+        co_await Platform::RunOnWorker(std::move(release));
+        co_return;
+    }
 
-    std::optional<Groups<std::string>> textGroups;
-    std::optional<Groups<std::uint64_t>> numberGroups;
+    std::optional<PreparedList> prepared;
     std::exception_ptr failure;
     try {
-        if (SortOperation<std::uint64_t>(key)) {
-            if (loadedList_) {
-                // A loaded list is not in the store: its own sets are regrouped by set number.
+        SetIsAnalyzing(true);
+        PageMessages::SendScanState(true);
+        const bool autoSelect = Settings().DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
+        const auto commands = SharedRowCommands();
+        if (loadedList_) {
+            // A loaded list is not in the store: its own sets are regrouped by set number.
+            auto make = [rows = std::move(shown), key, autoSelect, commands]() mutable {
+                auto records = LoadedResultRecords::FromRows(Shared::FileRowList(std::move(rows)));
                 const Services::DuplicatesGroupingByContentService grouping;
-                numberGroups = Sorted<std::uint64_t>(grouping, key, loaded);
-            } else {
-                const auto algorithm = Settings().ScanAlgorithmType;
-                if (algorithm == SettingsModel::ScanAlgorithm::SameName ||
-                    algorithm == SettingsModel::ScanAlgorithm::SameNameSize) {
-                    auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::string>(algorithm);
-                    textGroups = Sorted<std::string>(*grouping, key, FileStorageContextService()->GetFileContentModels());
-                } else {
-                    auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::uint64_t>(algorithm);
-                    numberGroups = Sorted<std::uint64_t>(*grouping, key, FileStorageContextService()->GetFileContentModels());
-                }
-            }
+                return PrepareList(Sorted<std::uint64_t>(grouping, key, records), autoSelect, commands);
+            };
+            prepared = co_await Platform::RunOnWorker(std::move(make));
+        } else {
+            // A scanned list is sorted with the grouping it was made with, whatever the
+            // settings say now: another criterion would form other sets from the same records.
+            auto grouping = listGrouping_.Text || listGrouping_.Number ? listGrouping_ : CurrentGrouping(Settings().ScanAlgorithmType);
+            auto make = [rows = std::move(shown), store = FileStorageContextService(), grouping, key, autoSelect,
+                         commands]() mutable {
+                rows.clear();
+                if (grouping.Text)
+                    return PrepareList(Sorted<std::string>(*grouping.Text, key, store->GetFileContentModels()), autoSelect, commands);
+                return PrepareList(Sorted<std::uint64_t>(*grouping.Number, key, store->GetFileContentModels()), autoSelect, commands);
+            };
+            prepared = co_await Platform::RunOnWorker(std::move(make));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -143,11 +159,8 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
-    if (!textGroups && !numberGroups) co_return;
-    // The new list is built from a work item of its own, queued behind what waits already.
-    co_await Platform::Yield();
-    if (textGroups) Platform::Forget(ArrangeGroups(std::move(*textGroups), std::move(busy)));
-    else Platform::Forget(ArrangeGroups(std::move(*numberGroups), std::move(busy)));
+    auto work = ArrangeList(std::move(*prepared), std::move(busy));
+    co_await work;
 }
 
 } // namespace Velmora::ViewModels
