@@ -5,7 +5,8 @@
 // Sort with KEY (default "ByName") and waits until the page is idle again. For each of the
 // two phases it measures the gaps between painted frames and between ticks of a 5 ms timer
 // (how long the event loop was held); for the scan also when the progress bar first moved.
-// Prints one line of key=value fields.
+// Last it opens the "Select by folder" menu and times the way from the call to the next
+// painted frame. Prints one line of key=value fields.
 // Uses the local folder of VELMORA_DATA_DIR (a fresh temporary one when unset).
 #include "PageScanFrames.h"
 
@@ -125,16 +126,23 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     auto* adapter = qobject_cast<Views::ScanDuplicatesPageVMBaseAdapter*>(page->dataContext());
     QElapsedTimer clock;
     clock.start();
-    enum class Phase { Before, Scan, Sort, Done };
+    enum class Phase { Before, Scan, Sort, Menu, Done };
     Phase phase = Phase::Before;
     Gaps scanFrames, scanTicks, sortFrames, sortTicks;
     int progressMoves = 0;
-    qint64 scanStarted = 0, scanEnded = 0, sortStarted = 0, sortEnded = 0, progressFirst = -1;
+    qint64 scanStarted = 0, scanEnded = 0, sortStarted = 0, sortEnded = 0, progressFirst = -1, menuOpened = -1;
+    QElapsedTimer menuClock;
     std::size_t scanRows = 0;
     auto frames = [&]() -> Gaps* { return phase == Phase::Scan ? &scanFrames : phase == Phase::Sort ? &sortFrames : nullptr; };
     auto ticks = [&]() -> Gaps* { return phase == Phase::Scan ? &scanTicks : phase == Phase::Sort ? &sortTicks : nullptr; };
     // Painting without pause while the page works: a frame late is the event loop held.
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (phase == Phase::Menu) {
+            menuOpened = menuClock.elapsed();
+            phase = Phase::Done;
+            QTimer::singleShot(200, &app, &QGuiApplication::quit);
+            return;
+        }
         if (auto* gaps = frames()) {
             gaps->Tick(clock.elapsed(), adapter->scanProgress());
             window->update();
@@ -161,8 +169,14 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
             adapter->sort(QString::fromStdString(sortKey));
         } else {
             sortEnded = now;
-            phase = Phase::Done;
-            QTimer::singleShot(200, &app, &QGuiApplication::quit);
+            phase = Phase::Menu;
+            auto* menu = window->findChild<QObject*>(QStringLiteral("SelectionMenuFlyout"));
+            menuClock.start();
+            if (!menu || !QMetaObject::invokeMethod(menu, "open")) {
+                phase = Phase::Done;
+                QTimer::singleShot(0, &app, &QGuiApplication::quit);
+            }
+            window->update();
         }
     });
     QObject::connect(adapter, &Views::VMBaseAdapter::scanProgressChanged, [&] {
@@ -190,13 +204,15 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     const auto sortRows = vm->FileContentModels() ? vm->FileContentModels()->size() : 0;
     std::printf("rows=%zu scan_ms=%lld frames=%zu longest_frame_gap_ms=%lld p99_frame_gap_ms=%lld "
                 "longest_loop_stall_ms=%lld stall_end_ms=%lld stall_progress=%.0f progress_first_ms=%lld progress_moves=%d "
-                "sort_key=%s sort_rows=%zu sort_ms=%lld sort_longest_frame_gap_ms=%lld sort_longest_loop_stall_ms=%lld\n",
+                "sort_key=%s sort_rows=%zu sort_ms=%lld sort_longest_frame_gap_ms=%lld sort_longest_loop_stall_ms=%lld "
+                "menu_folders=%zu menu_open_ms=%lld\n",
                 scanRows, static_cast<long long>(scanEnded - scanStarted), scanFrames.all.size(),
                 static_cast<long long>(scanFrames.Longest()), static_cast<long long>(scanFrames.Percentile(0.99)),
                 static_cast<long long>(scanTicks.Longest()), static_cast<long long>(scanTicks.longestEnd - scanStarted),
                 scanTicks.progressThen, static_cast<long long>(progressFirst), progressMoves, sortKey.c_str(), sortRows,
                 static_cast<long long>(sortEnded - sortStarted), static_cast<long long>(sortFrames.Longest()),
-                static_cast<long long>(sortTicks.Longest()));
+                static_cast<long long>(sortTicks.Longest()), vm->MenuFlyoutItems() ? vm->MenuFlyoutItems()->size() : 0,
+                static_cast<long long>(menuOpened));
     return 0;
 }
 

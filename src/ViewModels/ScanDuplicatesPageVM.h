@@ -147,7 +147,8 @@ private:
         std::shared_ptr<Interfaces::IDuplicatesGroupingService<std::string>> Text;
         std::shared_ptr<Interfaces::IDuplicatesGroupingService<std::uint64_t>> Number;
     };
-    // The grouping for the settings' criterion as it is now.
+    // The settings row as it is now, and the grouping for a criterion; both safe on a worker.
+    static DataModel::Model::SettingsModel StoredSettings();
     static ListGrouping CurrentGrouping(DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
     // Runs on a worker: touches neither the view model nor the shown list.
     template <typename T>

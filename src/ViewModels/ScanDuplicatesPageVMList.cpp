@@ -2,8 +2,10 @@
 // menu, the summary and clearing.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
+#include "Interfaces/IJQSettingsContextService.h"
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
+#include "Platform/Mvvm/ServiceCollection.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
 #include "Shared/Utility.h"
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <limits>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace Velmora::ViewModels {
@@ -40,6 +43,12 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates() {
     co_await work;
 }
 
+SettingsModel ScanDuplicatesPageVM::StoredSettings() {
+    auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
+    if (!service) throw std::runtime_error("The settings service is not registered.");
+    return service->JQSettings();
+}
+
 ScanDuplicatesPageVM::ListGrouping ScanDuplicatesPageVM::CurrentGrouping(SettingsModel::ScanAlgorithm algorithm) {
     ListGrouping grouping;
     if (IsTextKeyed(algorithm))
@@ -51,22 +60,22 @@ ScanDuplicatesPageVM::ListGrouping ScanDuplicatesPageVM::CurrentGrouping(Setting
 
 Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<void> engine) {
     auto self = shared_from_this();
-    std::optional<PreparedList> prepared;
+    std::optional<std::pair<ListGrouping, PreparedList>> arranged;
     std::exception_ptr failure;
     try {
         // The page is busy from here on: reading and grouping a large store takes a while.
         SetIsAnalyzing(true);
-        const auto settings = Settings();
-        listGrouping_ = CurrentGrouping(settings.ScanAlgorithmType);
-        const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
-        // The read, the grouping and the rows are made off the UI thread; the records and
-        // the sets are also freed there.
-        auto make = [store = FileStorageContextService(), grouping = listGrouping_, autoSelect,
-                     commands = SharedRowCommands()]() {
-            if (grouping.Text) return PrepareList(grouping.Text->GetGroups(store->GetFileContentModels()), autoSelect, commands);
-            return PrepareList(grouping.Number->GetGroups(store->GetFileContentModels()), autoSelect, commands);
+        // The settings, the records, the sets and the rows are read and made off the UI
+        // thread (a store read can wait for a lock), and the records and sets freed there.
+        auto make = [store = FileStorageContextService(), commands = SharedRowCommands()]() {
+            const auto settings = StoredSettings();
+            const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
+            auto grouping = CurrentGrouping(settings.ScanAlgorithmType);
+            auto list = grouping.Text ? PrepareList(grouping.Text->GetGroups(store->GetFileContentModels()), autoSelect, commands)
+                                      : PrepareList(grouping.Number->GetGroups(store->GetFileContentModels()), autoSelect, commands);
+            return std::make_pair(std::move(grouping), std::move(list));
         };
-        prepared = co_await Platform::RunOnWorker(std::move(make));
+        arranged = co_await Platform::RunOnWorker(std::move(make));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -76,7 +85,8 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<vo
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
-    auto work = ArrangeList(std::move(*prepared), std::move(busy));
+    listGrouping_ = std::move(arranged->first);
+    auto work = ArrangeList(std::move(arranged->second), std::move(busy));
     co_await work;
 }
 

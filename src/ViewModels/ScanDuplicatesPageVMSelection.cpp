@@ -129,11 +129,12 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
     try {
         SetIsAnalyzing(true);
         PageMessages::SendScanState(true);
-        const bool autoSelect = Settings().DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
+        // The settings and records are read, the sets sorted and the rows made on a worker.
         const auto commands = SharedRowCommands();
         if (loadedList_) {
             // A loaded list is not in the store: its own sets are regrouped by set number.
-            auto make = [rows = std::move(shown), key, autoSelect, commands]() mutable {
+            auto make = [rows = std::move(shown), key, commands]() mutable {
+                const bool autoSelect = StoredSettings().DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
                 auto records = LoadedResultRecords::FromRows(Shared::FileRowList(std::move(rows)));
                 const Services::DuplicatesGroupingByContentService grouping;
                 return PrepareList(Sorted<std::uint64_t>(grouping, key, records), autoSelect, commands);
@@ -142,10 +143,13 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
         } else {
             // A scanned list is sorted with the grouping it was made with, whatever the
             // settings say now: another criterion would form other sets from the same records.
-            auto grouping = listGrouping_.Text || listGrouping_.Number ? listGrouping_ : CurrentGrouping(Settings().ScanAlgorithmType);
-            auto make = [rows = std::move(shown), store = FileStorageContextService(), grouping, key, autoSelect,
+            // A page that made no list yet falls back to the criterion as it is now.
+            auto make = [rows = std::move(shown), store = FileStorageContextService(), grouping = listGrouping_, key,
                          commands]() mutable {
                 rows.clear();
+                const auto settings = StoredSettings();
+                const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
+                if (!grouping.Text && !grouping.Number) grouping = CurrentGrouping(settings.ScanAlgorithmType);
                 if (grouping.Text)
                     return PrepareList(Sorted<std::string>(*grouping.Text, key, store->GetFileContentModels()), autoSelect, commands);
                 return PrepareList(Sorted<std::uint64_t>(*grouping.Number, key, store->GetFileContentModels()), autoSelect, commands);
