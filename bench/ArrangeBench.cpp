@@ -30,7 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-std::vector<DataModel::Model::FileContentModel> Records(std::size_t sets) {
+} // namespace
+
+std::vector<DataModel::Model::FileContentModel> SyntheticRecords(std::size_t sets) {
     std::vector<DataModel::Model::FileContentModel> records;
     auto add = [&](std::size_t set, std::size_t member, std::uint64_t hash) {
         DataModel::Model::FileContentModel r;
@@ -51,6 +53,8 @@ std::vector<DataModel::Model::FileContentModel> Records(std::size_t sets) {
     }
     return records;
 }
+
+namespace {
 
 struct Run {
     bool Started = false;
@@ -99,7 +103,7 @@ int RunArrangeBench(int argc, char** argv, const std::vector<std::string>& args)
         auto vm = ViewModels::ScanDuplicatesPageVM::Create();
         vm->ScanComponentService = std::make_shared<Services::DocScanComponentService>();
         {
-            auto records = Records(sets);
+            auto records = SyntheticRecords(sets);
             Services::DBContextService db;
             if (!db.AddFiles(records)) throw std::runtime_error("The records could not be stored.");
         }

@@ -1,4 +1,7 @@
 #pragma once
+#include "DataModel/Model/FileContentModel.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,3 +11,7 @@
 // a sort of that list (KEY, default "ByName") on the Qt event loop. Prints sets, rows, the
 // wall time of each and the longest time the event loop handled no event during each.
 int RunArrangeBench(int argc, char** argv, const std::vector<std::string>& args);
+
+// The stored records of N duplicate sets of two to four files in 5 000 folders, each set
+// followed by a same-size file whose content matches nothing (its own key).
+std::vector<Velmora::DataModel::Model::FileContentModel> SyntheticRecords(std::size_t sets);

@@ -1,4 +1,5 @@
 // velmora-bench page-scan [--sort KEY] FOLDER...
+// velmora-bench page-scan [--sort KEY] --stored N
 // Opens the duplicate-scan page in an offscreen window on the Qt event loop, adds the
 // folders through the page's drop handler and presses Scan; once the result list is filled
 // and the page is idle (results shown, isAnalyzing false, the rows free again) it presses
@@ -6,14 +7,20 @@
 // two phases it measures the gaps between painted frames and between ticks of a 5 ms timer
 // (how long the event loop was held); for the scan also when the progress bar first moved.
 // Last it opens the "Select by folder" menu and times the way from the call to the next
-// painted frame. Prints one line of key=value fields.
+// painted frame. With --stored N no folder is scanned: N made-up duplicate sets (see
+// ArrangeBench.h) are stored and the page arranges them as after a scan, so lists of any
+// length can be measured. Prints one line of key=value fields.
 // Uses the local folder of VELMORA_DATA_DIR (a fresh temporary one when unset).
 #include "PageScanFrames.h"
 
+#include "ArrangeBench.h"
+
 #include "App/ServiceRegistration.h"
 #include "Platform/Async/Dispatcher.h"
+#include "Platform/Async/FireAndForget.h"
 #include "Platform/Async/QtDispatcher.h"
 #include "Services/AllFileTypeScanService.h"
+#include "Services/DBContextService.h"
 #include "Shared/Utility.h"
 #include "Views/Navigation/Frame.h"
 #include "Views/Navigation/PageRegistry.h"
@@ -30,6 +37,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -69,9 +77,14 @@ struct Gaps {
 int RunPageScanFrames(const std::vector<std::string>& arguments) {
     std::string sortKey = "ByName";
     std::vector<std::string> folders;
+    std::size_t stored = 0;
+    bool bad = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--sort" && i + 1 < arguments.size()) {
             sortKey = arguments[++i];
+        } else if (arguments[i] == "--stored" && i + 1 < arguments.size()) {
+            const auto& n = arguments[++i];
+            bad = std::from_chars(n.data(), n.data() + n.size(), stored).ec != std::errc() || stored == 0;
         } else if (arguments[i].starts_with("--")) {
             folders.clear();
             break;
@@ -79,8 +92,9 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
             folders.push_back(arguments[i]);
         }
     }
-    if (folders.empty()) {
-        std::cerr << "usage: velmora-bench page-scan [--sort KEY] FOLDER...\n";
+    if (bad || folders.empty() == (stored == 0)) {
+        std::cerr << "usage: velmora-bench page-scan [--sort KEY] FOLDER...\n"
+                  << "       velmora-bench page-scan [--sort KEY] --stored N\n";
         return 2;
     }
     for (const auto& f : folders) {
@@ -124,6 +138,11 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     auto vm = page->ScanDuplicatesPageVM();
 
     auto* adapter = qobject_cast<Views::ScanDuplicatesPageVMBaseAdapter*>(page->dataContext());
+    if (stored > 0) {
+        // After the page was made: making it empties the store.
+        auto records = SyntheticRecords(stored);
+        if (!Services::DBContextService().AddFiles(records)) return 1;
+    }
     QElapsedTimer clock;
     clock.start();
     enum class Phase { Before, Scan, Sort, Menu, Done };
@@ -196,7 +215,15 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
             scanTicks.Tick(scanStarted, 0);
             ticker.start();
             window->update();
-            adapter->scanFolders();
+            if (stored > 0) {
+                // The panels as a scan leaves them, so the list is shown while it fills.
+                vm->SetFolderListVisibility(Platform::Visibility::Collapsed);
+                vm->SetProgressBarVisibility(Platform::Visibility::Collapsed);
+                vm->SetSortButtonEnabled(true);
+                Platform::Forget(vm->ArrangeDuplicates());
+            }
+            else
+                adapter->scanFolders();
         });
     });
     app.exec();
