@@ -13,6 +13,9 @@
 #include "ViewModels/LoadedResultRecords.h"
 #include "ViewModels/PageMessages.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Velmora::ViewModels {
 
 using DataModel::Model::FileContentModel;
@@ -20,6 +23,9 @@ using DataModel::Model::SettingsModel;
 namespace C = Shared::Constants;
 
 namespace {
+
+// How many rows a sort takes out of the shown list in one step.
+constexpr std::size_t EmptyingSliceRows = 16384;
 
 void Send(const Shared::AppMessenger& message) { Platform::WeakReferenceMessenger::Default().Send(message); }
 
@@ -112,14 +118,32 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
     auto busy = TryEnterBusy();
     if (!busy) co_return;
     Platform::Log::Information("Sort filter used: " + key);
-    // The shown rows leave the list now and are freed on a worker, not here.
-    std::vector<Row> shown;
-    if (FileContentModels()) {
-        shown = FileContentModels()->Items();
-        FileContentModels()->Clear();
+    // The shown rows leave the list now and are freed on a worker, not here. A long list is
+    // taken out in slices from its end, so the page keeps painting while the views let go.
+    std::vector<std::vector<Row>> slices; // last rows first
+    if (auto rows = FileContentModels()) {
+        while (!rows->empty()) {
+            const auto count = std::min(rows->size(), EmptyingSliceRows);
+            const auto first = rows->Items().end() - static_cast<std::ptrdiff_t>(count);
+            slices.emplace_back(first, rows->Items().end());
+            if (count == rows->size()) {
+                rows->Clear();
+                break;
+            }
+            rows->RemoveRange(rows->size() - count, count);
+            co_await Platform::Delay(1);
+        }
     }
+    // The rows in list order again, put together on the worker.
+    auto joined = [](std::vector<std::vector<Row>>& parts) {
+        std::vector<Row> rows;
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            rows.insert(rows.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+        parts.clear();
+        return rows;
+    };
     if (!SortOperation<std::uint64_t>(key)) {
-        auto release = [rows = std::move(shown)]() mutable { rows.clear(); };
+        auto release = [rows = std::move(slices)]() mutable { rows.clear(); };
         co_await Platform::RunOnWorker(std::move(release));
         co_return;
     }
@@ -133,9 +157,9 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
         const auto commands = SharedRowCommands();
         if (loadedList_) {
             // A loaded list is not in the store: its own sets are regrouped by set number.
-            auto make = [rows = std::move(shown), key, commands]() mutable {
+            auto make = [rows = std::move(slices), joined, key, commands]() mutable {
                 const bool autoSelect = StoredSettings().DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
-                auto records = LoadedResultRecords::FromRows(Shared::FileRowList(std::move(rows)));
+                auto records = LoadedResultRecords::FromRows(Shared::FileRowList(joined(rows)));
                 const Services::DuplicatesGroupingByContentService grouping;
                 return PrepareList(Sorted<std::uint64_t>(grouping, key, records), autoSelect, commands);
             };
@@ -144,7 +168,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
             // A scanned list is sorted with the grouping it was made with, whatever the
             // settings say now: another criterion would form other sets from the same records.
             // A page that made no list yet falls back to the criterion as it is now.
-            auto make = [rows = std::move(shown), store = FileStorageContextService(), grouping = listGrouping_, key,
+            auto make = [rows = std::move(slices), store = FileStorageContextService(), grouping = listGrouping_, key,
                          commands]() mutable {
                 rows.clear();
                 const auto settings = StoredSettings();
