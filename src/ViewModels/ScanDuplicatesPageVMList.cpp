@@ -158,6 +158,11 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     auto populate = PopulateFileContentModels(list, 0);
     const auto setCount = co_await populate;
     LoadSelectedFoldersIntoSelectionFilter(list.Folders);
+    // What is left of the prepared list was allocated on a worker and is freed there too:
+    // freeing its large buffers here would make the allocator tidy that worker's many
+    // small freed blocks on the UI thread.
+    auto release = [made = std::move(list)]() mutable { made = {}; };
+    co_await Platform::RunOnWorker(std::move(release));
     SetIsAnalyzing(false);
     UpdateDuplicateSummary(setCount);
     if (TotalDuplicatesSize() == 0 && !HasFileRow() && !IsUserLibraryScan()) {
@@ -190,7 +195,6 @@ Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList&
             sliceStart = std::chrono::steady_clock::now();
         }
     }
-    list.Rows = {};
     co_return count + static_cast<std::int32_t>(list.SetEnds.size());
 }
 
