@@ -1,15 +1,26 @@
-// velmora-bench page-scan FOLDER...
+// velmora-bench page-scan [--sort KEY] FOLDER...
+// velmora-bench page-scan [--sort KEY] --stored N
 // Opens the duplicate-scan page in an offscreen window on the Qt event loop, adds the
-// folders through the page's drop handler, presses Scan and measures, until the result list
-// is shown, the gaps between painted frames and between ticks of a 5 ms timer (how long the
-// event loop was held), and how often the progress bar moved.
+// folders through the page's drop handler and presses Scan; once the result list is filled
+// and the page is idle (results shown, isAnalyzing false, the rows free again) it presses
+// Sort with KEY (default "ByName") and waits until the page is idle again. For each of the
+// two phases it measures the gaps between painted frames and between ticks of a 5 ms timer
+// (how long the event loop was held); for the scan also when the progress bar first moved.
+// Last it opens the "Select by folder" menu and times the way from the call to the next
+// painted frame. With --stored N no folder is scanned: N made-up duplicate sets (see
+// ArrangeBench.h) are stored and the page arranges them as after a scan, so lists of any
+// length can be measured. Prints one line of key=value fields.
 // Uses the local folder of VELMORA_DATA_DIR (a fresh temporary one when unset).
 #include "PageScanFrames.h"
 
+#include "ArrangeBench.h"
+
 #include "App/ServiceRegistration.h"
 #include "Platform/Async/Dispatcher.h"
+#include "Platform/Async/FireAndForget.h"
 #include "Platform/Async/QtDispatcher.h"
 #include "Services/AllFileTypeScanService.h"
+#include "Services/DBContextService.h"
 #include "Shared/Utility.h"
 #include "Views/Navigation/Frame.h"
 #include "Views/Navigation/PageRegistry.h"
@@ -26,6 +37,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -62,9 +74,27 @@ struct Gaps {
 
 } // namespace
 
-int RunPageScanFrames(const std::vector<std::string>& folders) {
-    if (folders.empty()) {
-        std::cerr << "usage: velmora-bench page-scan FOLDER...\n";
+int RunPageScanFrames(const std::vector<std::string>& arguments) {
+    std::string sortKey = "ByName";
+    std::vector<std::string> folders;
+    std::size_t stored = 0;
+    bool bad = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--sort" && i + 1 < arguments.size()) {
+            sortKey = arguments[++i];
+        } else if (arguments[i] == "--stored" && i + 1 < arguments.size()) {
+            const auto& n = arguments[++i];
+            bad = std::from_chars(n.data(), n.data() + n.size(), stored).ec != std::errc() || stored == 0;
+        } else if (arguments[i].starts_with("--")) {
+            folders.clear();
+            break;
+        } else {
+            folders.push_back(arguments[i]);
+        }
+    }
+    if (bad || folders.empty() == (stored == 0)) {
+        std::cerr << "usage: velmora-bench page-scan [--sort KEY] FOLDER...\n"
+                  << "       velmora-bench page-scan [--sort KEY] --stored N\n";
         return 2;
     }
     for (const auto& f : folders) {
@@ -108,30 +138,70 @@ int RunPageScanFrames(const std::vector<std::string>& folders) {
     auto vm = page->ScanDuplicatesPageVM();
 
     auto* adapter = qobject_cast<Views::ScanDuplicatesPageVMBaseAdapter*>(page->dataContext());
+    if (stored > 0) {
+        // After the page was made: making it empties the store.
+        auto records = SyntheticRecords(stored);
+        if (!Services::DBContextService().AddFiles(records)) return 1;
+    }
     QElapsedTimer clock;
     clock.start();
-    Gaps frames, ticks;
+    enum class Phase { Before, Scan, Sort, Menu, Done };
+    Phase phase = Phase::Before;
+    Gaps scanFrames, scanTicks, sortFrames, sortTicks;
     int progressMoves = 0;
-    bool scanning = false;
-    qint64 scanStarted = 0, scanEnded = 0;
-    // Painting without pause while the scan runs: a frame late is the event loop held.
+    qint64 scanStarted = 0, scanEnded = 0, sortStarted = 0, sortEnded = 0, progressFirst = -1, menuOpened = -1;
+    QElapsedTimer menuClock;
+    std::size_t scanRows = 0;
+    auto frames = [&]() -> Gaps* { return phase == Phase::Scan ? &scanFrames : phase == Phase::Sort ? &sortFrames : nullptr; };
+    auto ticks = [&]() -> Gaps* { return phase == Phase::Scan ? &scanTicks : phase == Phase::Sort ? &sortTicks : nullptr; };
+    // Painting without pause while the page works: a frame late is the event loop held.
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (!scanning) return;
-        frames.Tick(clock.elapsed(), adapter->scanProgress());
-        window->update();
+        if (phase == Phase::Menu) {
+            menuOpened = menuClock.elapsed();
+            phase = Phase::Done;
+            QTimer::singleShot(200, &app, &QGuiApplication::quit);
+            return;
+        }
+        if (auto* gaps = frames()) {
+            gaps->Tick(clock.elapsed(), adapter->scanProgress());
+            window->update();
+        }
     }, Qt::QueuedConnection);
+    // The page is idle once its results are shown, it no longer analyzes and the rows are free.
+    auto idle = [&] { return !adapter->folderListVisible() && !adapter->isAnalyzing() && !vm->IsBusy(); };
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (scanning) ticks.Tick(clock.elapsed(), adapter->scanProgress());
+        auto* gaps = ticks();
+        if (!gaps) return;
+        const auto now = clock.elapsed();
+        gaps->Tick(now, adapter->scanProgress());
+        if (!idle()) return;
+        if (phase == Phase::Scan) {
+            scanEnded = now;
+            scanRows = vm->FileContentModels() ? vm->FileContentModels()->size() : 0;
+            phase = Phase::Sort;
+            sortStarted = clock.elapsed();
+            sortFrames.Tick(sortStarted, 0);
+            sortTicks.Tick(sortStarted, 0);
+            window->update();
+            adapter->sort(QString::fromStdString(sortKey));
+        } else {
+            sortEnded = now;
+            phase = Phase::Menu;
+            auto* menu = window->findChild<QObject*>(QStringLiteral("SelectionMenuFlyout"));
+            menuClock.start();
+            if (!menu || !QMetaObject::invokeMethod(menu, "open")) {
+                phase = Phase::Done;
+                QTimer::singleShot(0, &app, &QGuiApplication::quit);
+            }
+            window->update();
+        }
     });
-    QObject::connect(adapter, &Views::VMBaseAdapter::scanProgressChanged, [&] { ++progressMoves; });
-    QObject::connect(adapter, &Views::VMBaseAdapter::folderListVisibilityChanged, [&] {
-        if (!scanning || adapter->folderListVisible()) return;
-        // The result list is shown: the scan and its population have ended.
-        scanEnded = clock.elapsed();
-        scanning = false;
-        QTimer::singleShot(200, &app, &QGuiApplication::quit);
+    QObject::connect(adapter, &Views::VMBaseAdapter::scanProgressChanged, [&] {
+        if (phase != Phase::Scan) return;
+        ++progressMoves;
+        if (progressFirst < 0 && adapter->scanProgress() > 0) progressFirst = clock.elapsed() - scanStarted;
     });
 
     std::vector<std::string> paths;
@@ -139,24 +209,37 @@ int RunPageScanFrames(const std::vector<std::string>& folders) {
     QTimer::singleShot(300, [&] {
         page->folders_grid_Drop(paths);
         QTimer::singleShot(300, [&] {
-            scanning = true;
+            phase = Phase::Scan;
             scanStarted = clock.elapsed();
-            frames.Tick(scanStarted, 0);
-            ticks.Tick(scanStarted, 0);
+            scanFrames.Tick(scanStarted, 0);
+            scanTicks.Tick(scanStarted, 0);
             ticker.start();
             window->update();
-            adapter->scanFolders();
+            if (stored > 0) {
+                // The panels as a scan leaves them, so the list is shown while it fills.
+                vm->SetFolderListVisibility(Platform::Visibility::Collapsed);
+                vm->SetProgressBarVisibility(Platform::Visibility::Collapsed);
+                vm->SetSortButtonEnabled(true);
+                Platform::Forget(vm->ArrangeDuplicates());
+            }
+            else
+                adapter->scanFolders();
         });
     });
     app.exec();
 
-    const auto rows = vm->FileContentModels() ? vm->FileContentModels()->size() : 0;
+    const auto sortRows = vm->FileContentModels() ? vm->FileContentModels()->size() : 0;
     std::printf("rows=%zu scan_ms=%lld frames=%zu longest_frame_gap_ms=%lld p99_frame_gap_ms=%lld "
-                "longest_loop_stall_ms=%lld (ended %lld ms into the scan at progress %.0f) progress_moves=%d\n",
-                rows, static_cast<long long>(scanEnded - scanStarted), frames.all.size(),
-                static_cast<long long>(frames.Longest()), static_cast<long long>(frames.Percentile(0.99)),
-                static_cast<long long>(ticks.Longest()), static_cast<long long>(ticks.longestEnd - scanStarted),
-                ticks.progressThen, progressMoves);
+                "longest_loop_stall_ms=%lld stall_end_ms=%lld stall_progress=%.0f progress_first_ms=%lld progress_moves=%d "
+                "sort_key=%s sort_rows=%zu sort_ms=%lld sort_longest_frame_gap_ms=%lld sort_longest_loop_stall_ms=%lld "
+                "menu_folders=%zu menu_open_ms=%lld\n",
+                scanRows, static_cast<long long>(scanEnded - scanStarted), scanFrames.all.size(),
+                static_cast<long long>(scanFrames.Longest()), static_cast<long long>(scanFrames.Percentile(0.99)),
+                static_cast<long long>(scanTicks.Longest()), static_cast<long long>(scanTicks.longestEnd - scanStarted),
+                scanTicks.progressThen, static_cast<long long>(progressFirst), progressMoves, sortKey.c_str(), sortRows,
+                static_cast<long long>(sortEnded - sortStarted), static_cast<long long>(sortFrames.Longest()),
+                static_cast<long long>(sortTicks.Longest()), vm->MenuFlyoutItems() ? vm->MenuFlyoutItems()->size() : 0,
+                static_cast<long long>(menuOpened));
     return 0;
 }
 

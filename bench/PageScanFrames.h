@@ -4,7 +4,8 @@
 
 namespace Velmora::Bench {
 
-// The "page-scan" mode: frame gaps of the duplicate-scan page while it scans the folders.
-int RunPageScanFrames(const std::vector<std::string>& folders);
+// The "page-scan" mode: frame gaps of the duplicate-scan page while it scans the folders to a
+// filled list and while it sorts that list; arguments: [--sort KEY] FOLDER...
+int RunPageScanFrames(const std::vector<std::string>& arguments);
 
 } // namespace Velmora::Bench

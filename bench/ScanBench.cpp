@@ -3,10 +3,13 @@
 //                      [--kind Image|Audio|Video|Doc|Archive|All|Custom]
 //                      [--shallow] [--sets FILE] [--jdupes] FOLDER...
 // Progress goes to a progress object on the dispatcher whose handler logs each distinct value,
-// as the page's does. Prints sets, files, wall seconds, the longest time the event loop handled no
-// event from the scan's set-up to the end of its walk (ui_stall_ms) and the peak memory; with --jdupes it then runs
-// "jdupes -r -q" on the same folders and prints its time, the ratio and whether its sets,
-// narrowed to the files this scan admits, are the same.
+// as the page's does. Prints one line of key=value fields: sets, files, wall seconds, the
+// longest time the event loop handled no event from Scan until the scan's work is done
+// (ui_stall_ms: the walk, the turn that ends it with its synchronous tail, and the records
+// read back and grouped on a worker), when progress first moved above 0 (progress_first_ms,
+// from Scan) and the peak memory; with --jdupes it then runs "jdupes -r -q" on the same
+// folders and prints its time, the ratio and whether its sets, narrowed to the files this
+// scan admits, are the same.
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
 // and the kind are written into the settings row.
 #include "ScanBench.h"
@@ -15,6 +18,7 @@
 
 #include "App/ServiceRegistration.h"
 #include "Interfaces/IDuplicatesGroupingService.h"
+#include "Platform/Async/Awaitables.h"
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/Async/Progress.h"
@@ -93,8 +97,9 @@ struct Outcome {
     double LastProgress = -1;
     bool ProgressWentBack = false;
     double Peak = 0; // by the time the sets are made
-    bool Scanning = false; // from the set-up to the end of the walk
+    bool Scanning = false; // from the set-up until the sets are made
     std::chrono::steady_clock::time_point ScanStart;
+    double ProgressFirstMs = -1; // when progress first moved above 0, from ScanStart
     std::exception_ptr Failure;
     bool Done = false;
 };
@@ -141,6 +146,9 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         co_await scan->GetQueryListFromFolderModels(models);
         auto progress = std::make_shared<Platform::Progress<double>>([outcome](double value) {
             if (value < outcome->LastProgress) outcome->ProgressWentBack = true;
+            if (value > 0 && outcome->ProgressFirstMs < 0)
+                outcome->ProgressFirstMs =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - outcome->ScanStart).count();
             // As the page does: one line per distinct value (the walk reports once per file).
             if (value == outcome->LastProgress) return;
             outcome->LastProgress = value;
@@ -149,11 +157,16 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
             Platform::Log::Information(std::string("Progress: ") + text);
         });
         co_await scan->ProcessFiles(progress);
+        // The sets are made off the event loop, as the page makes its list; what the walk
+        // leaves on the event loop after its last wait still counts.
+        auto makeSets = [db, criterion] {
+            auto records = db->GetFileContentModels();
+            return criterion == SettingsModel::ScanAlgorithm::SameName || criterion == SettingsModel::ScanAlgorithm::SameNameSize
+                       ? Sets<std::string>(criterion, records)
+                       : Sets<std::uint64_t>(criterion, records);
+        };
+        outcome->Sets = co_await Platform::RunOnWorker(std::move(makeSets));
         outcome->Scanning = false;
-        auto records = db->GetFileContentModels();
-        outcome->Sets = criterion == SettingsModel::ScanAlgorithm::SameName || criterion == SettingsModel::ScanAlgorithm::SameNameSize
-                            ? Sets<std::string>(criterion, records)
-                            : Sets<std::uint64_t>(criterion, records);
         outcome->Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
         outcome->Peak = PeakMegabytes();
@@ -166,8 +179,9 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
     } catch (...) {
         outcome->Failure = std::current_exception();
     }
+    outcome->Scanning = false;
+    // The heartbeat ends the event loop at its next tick, so this turn's length is counted too.
     outcome->Done = true;
-    QCoreApplication::quit();
 }
 
 } // namespace
@@ -240,12 +254,16 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(1);
+        bool counting = false;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             auto now = Clock::now();
-            // Gaps are counted from the scan's set-up on, not from the page's own before it.
-            if (outcome.Scanning)
+            // Gaps are counted from the scan's set-up on, not from the page's own before it,
+            // up to and including the gap that ends at the first tick after the work is done.
+            if (outcome.Scanning || counting)
                 stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(now - std::max(lastTick, outcome.ScanStart)).count());
+            counting = outcome.Scanning;
             lastTick = now;
+            if (outcome.Done) QCoreApplication::quit();
         });
         QTimer::singleShot(0, [&] {
             lastTick = Clock::now();
@@ -267,8 +285,9 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             }
             if (!out) throw std::runtime_error("Cannot write " + setsFile);
         }
-        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f peak_mb=%.1f%s", outcome.Sets.size(), files,
-                    outcome.Seconds, stallMs, outcome.Peak, outcome.ProgressWentBack ? " progress_went_back=yes" : "");
+        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f progress_first_ms=%.0f peak_mb=%.1f%s", outcome.Sets.size(),
+                    files, outcome.Seconds, stallMs, outcome.ProgressFirstMs, outcome.Peak,
+                    outcome.ProgressWentBack ? " progress_went_back=yes" : "");
         if (jdupes) {
             auto reference = RunJdupes(folders);
             auto ours = Narrowed(outcome.Sets, outcome.Admitted);

@@ -1,8 +1,8 @@
 // Benchmark programs of the engine; each mode lives in its own source file.
 //   velmora-bench scan ...     one duplicate scan (ScanBench.cpp)
-//   velmora-bench arrange N    the result list of N stored sets (ArrangeBench.cpp)
+//   velmora-bench arrange N [--sort KEY]   the result list of N stored sets, then sorted (ArrangeBench.cpp)
 //   velmora-bench scroll N     the result list shown and scrolled offscreen (scroll_bench.cpp)
-//   velmora-bench page-scan FOLDER...   the duplicate-scan page's frame gaps (PageScanFrames.cpp)
+//   velmora-bench page-scan [--sort KEY] FOLDER...   the duplicate-scan page's frame gaps (PageScanFrames.cpp)
 #include "ArrangeBench.h"
 #include "PageScanFrames.h"
 #include "ScanBench.h"
@@ -16,7 +16,7 @@ int RunScrollBench(int argc, char** argv); // scroll_bench.cpp
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "scan") return RunScanBench(argc, argv, args);
-    if (!args.empty() && args[0] == "arrange") return RunArrangeBench(args);
+    if (!args.empty() && args[0] == "arrange") return RunArrangeBench(argc, argv, args);
     if (!args.empty() && args[0] == "scroll") return RunScrollBench(argc, argv);
     if (!args.empty() && args[0] == "page-scan") return Velmora::Bench::RunPageScanFrames({args.begin() + 1, args.end()});
     std::cerr << "velmora-bench: the first argument must be a mode: scan, arrange, scroll or page-scan\n";

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace Velmora::Services {
 
@@ -60,28 +63,53 @@ private:
     static bool PathLengthLess(const Model& a, const Model& b) { return Utf16Length(a.Path) < Utf16Length(b.Path); }
     static bool CreatedLess(const Model& a, const Model& b) { return a.CreatedDateStamp < b.CreatedDateStamp; }
 
+    // The records are sorted and grouped by reference; each is copied once, into its group.
     Groups Sorted(const Records& records, Less less, bool descending) const {
-        Records sorted = records;
+        auto order = References(records);
         if (descending)
-            std::stable_sort(sorted.begin(), sorted.end(), [less](const Model& a, const Model& b) { return less(b, a); });
+            std::stable_sort(order.begin(), order.end(), [less](const Model* a, const Model* b) { return less(*b, *a); });
         else
-            std::stable_sort(sorted.begin(), sorted.end(), less);
-        return Group(sorted);
+            std::stable_sort(order.begin(), order.end(), [less](const Model* a, const Model* b) { return less(*a, *b); });
+        return Group(order);
     }
 
-    Groups Group(const Records& records) const {
-        Groups groups;
+    Groups Group(const Records& records) const { return Group(References(records)); }
+
+    static std::vector<const Model*> References(const Records& records) {
+        std::vector<const Model*> order;
+        order.reserve(records.size());
+        for (const auto& record : records) order.push_back(&record);
+        return order;
+    }
+
+    Groups Group(const std::vector<const Model*>& order) const {
         std::unordered_map<T, std::size_t> indexOfKey;
-        std::unordered_set<std::optional<std::string>> seenPaths;
-        for (const auto& record : records) {
-            if (!seenPaths.insert(record.Path).second) continue;
-            T key = KeyOf(record);
-            auto [it, added] = indexOfKey.try_emplace(key, groups.size());
-            if (added) groups.push_back({std::move(key), {}});
-            groups[it->second].Items.push_back(record);
+        indexOfKey.reserve(order.size());
+        std::vector<T> keys;
+        std::vector<std::vector<const Model*>> members;
+        std::unordered_set<std::string_view> seenPaths;
+        seenPaths.reserve(order.size());
+        bool seenNoPath = false;
+        for (const Model* record : order) {
+            const bool first = record->Path ? seenPaths.insert(*record->Path).second : !std::exchange(seenNoPath, true);
+            if (!first) continue;
+            T key = KeyOf(*record);
+            auto [it, added] = indexOfKey.try_emplace(key, keys.size());
+            if (added) {
+                keys.push_back(std::move(key));
+                members.emplace_back();
+            }
+            members[it->second].push_back(record);
         }
-        if (!KeepsSingleMemberGroups())
-            std::erase_if(groups, [](const auto& g) { return g.Items.size() < 2; });
+        // Sets of one are dropped before anything is copied.
+        Groups groups;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!KeepsSingleMemberGroups() && members[i].size() < 2) continue;
+            auto& group = groups.emplace_back();
+            group.Key = std::move(keys[i]);
+            group.Items.reserve(members[i].size());
+            for (const Model* record : members[i]) group.Items.push_back(*record);
+        }
         return groups;
     }
 };

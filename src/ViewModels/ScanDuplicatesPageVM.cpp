@@ -216,7 +216,7 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     } catch (...) {
         failure = std::current_exception();
     }
-    AfterFilePass(std::move(busy), failure, scanStarted);
+    AfterFilePass(std::move(busy), std::move(engine), failure, scanStarted);
 }
 
 FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
@@ -239,19 +239,20 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
     } catch (...) {
         failure = std::current_exception();
     }
-    AfterFilePass(std::move(busy), failure, scanStarted);
+    AfterFilePass(std::move(busy), std::move(engine), failure, scanStarted);
 }
 
-void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::exception_ptr failure, Platform::DateTimeOffset scanStarted) {
+void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::shared_ptr<void> engine, std::exception_ptr failure,
+                                         Platform::DateTimeOffset scanStarted) {
     if (failure) {
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
     listMadeAt_ = scanStarted;
     loadedList_ = false;
-    // The arrangement runs to its first wait before the panels change, and holds the rows
-    // until its list is complete.
-    Platform::Forget(ArrangeDuplicates(std::move(busy)));
+    // The arrangement runs to its first wait (the read of the records on a worker) before the
+    // panels change, and holds the rows until its list is complete.
+    Platform::Forget(ArrangeDuplicates(std::move(busy), std::move(engine)));
     SetFolderListVisibility(Visibility::Collapsed);
     SetProgressBarVisibility(Visibility::Collapsed);
     SetSortButtonEnabled(true);

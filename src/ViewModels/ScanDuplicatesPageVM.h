@@ -59,8 +59,8 @@ public:
     Platform::FireAndForget ScanFolders();
     // Scans the user libraries when the page's kind is the library kind.
     Platform::FireAndForget CheckIsUserLibraryScan();
-    // Reads every stored record, forms the sets and fills the list (nothing while the rows
-    // are held); completes once the list is complete.
+    // Reads every stored record and forms the sets on a worker, then fills the list (nothing
+    // while the rows are held); completes once the list is complete.
     Platform::Task<void> ArrangeDuplicates();
     void LoadSelectedFoldersIntoSelectionFilter();
     Platform::FireAndForget ClearScanResults();
@@ -124,14 +124,40 @@ private:
     // After a scan's file pass: rethrows its failure once the page is usable again, else
     // starts the arrangement and shows the results panels. scanStarted is when the walk
     // was about to read the first file.
-    void AfterFilePass(Busy busy, std::exception_ptr failure, Platform::DateTimeOffset scanStarted);
-    Platform::Task<void> ArrangeDuplicates(Busy busy);
+    // engine is the scan engine's reservation, held until this scan's records are read.
+    void AfterFilePass(Busy busy, std::shared_ptr<void> engine, std::exception_ptr failure,
+                       Platform::DateTimeOffset scanStarted);
+    Platform::Task<void> ArrangeDuplicates(Busy busy, std::shared_ptr<void> engine);
+
+    // The two row commands; every file row shares them (the row is their parameter).
+    struct RowCommands {
+        std::shared_ptr<Platform::ICommand> ViewFile;
+        std::shared_ptr<Platform::ICommand> ViewFolder;
+    };
+    // A result list made off the UI thread from the sets: header and file rows in list order,
+    // the end of each set in Rows, and the distinct folders of the file rows in order of first
+    // appearance (for the select-by-folder menu).
+    struct PreparedList {
+        std::vector<Row> Rows;
+        std::vector<std::size_t> SetEnds;
+        std::vector<std::string> Folders;
+    };
+    // The grouping a shown list was made with; its sorts use the same one.
+    struct ListGrouping {
+        std::shared_ptr<Interfaces::IDuplicatesGroupingService<std::string>> Text;
+        std::shared_ptr<Interfaces::IDuplicatesGroupingService<std::uint64_t>> Number;
+    };
+    // The settings row as it is now, and the grouping for a criterion; both safe on a worker.
+    static DataModel::Model::SettingsModel StoredSettings();
+    static ListGrouping CurrentGrouping(DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    // Runs on a worker: touches neither the view model nor the shown list.
     template <typename T>
-    Platform::Task<void> ArrangeGroups(Groups<T> groups, Busy busy);
-    template <typename T>
-    Platform::Task<void> ProcessDuplicates(Groups<T> groups);
-    template <typename T>
-    Platform::Task<std::int32_t> PopulateFileContentModels(Groups<T> groups, std::int32_t count);
+    static PreparedList PrepareList(Groups<T> groups, bool autoSelect, const RowCommands& commands);
+    const RowCommands& SharedRowCommands();
+    Platform::Task<void> ArrangeList(PreparedList list, Busy busy);
+    Platform::Task<void> ProcessDuplicates(PreparedList list);
+    Platform::Task<std::int32_t> PopulateFileContentModels(PreparedList& list, std::int32_t count);
+    void LoadSelectedFoldersIntoSelectionFilter(const std::vector<std::string>& resultFolders);
     Platform::Task<void> ClearAfterConfirmation(bool bypassBusy);
     Row MakeFileRow();
     bool HasFileRow() const;
@@ -146,6 +172,8 @@ private:
 
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
     bool loadedList_ = false;
+    ListGrouping listGrouping_;
+    RowCommands rowCommands_;
     // When the listed files were last seen as listed: the start of the scan (a file changed
     // while the walk ran may have been read before the change), or when a loaded results
     // file was written.

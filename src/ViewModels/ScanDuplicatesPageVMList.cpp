@@ -2,8 +2,10 @@
 // menu, the summary and clearing.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
+#include "Interfaces/IJQSettingsContextService.h"
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
+#include "Platform/Mvvm/ServiceCollection.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
 #include "Shared/Utility.h"
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <limits>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace Velmora::ViewModels {
@@ -25,8 +28,10 @@ bool IsTextKeyed(SettingsModel::ScanAlgorithm algorithm) {
     return algorithm == SettingsModel::ScanAlgorithm::SameName || algorithm == SettingsModel::ScanAlgorithm::SameNameSize;
 }
 
-// How long the population appends rows before it lets the dispatcher run other work.
+// How long the population appends rows before it lets the dispatcher run other work, and
+// about how many rows it appends with one notification.
 constexpr auto PopulationSlice = std::chrono::milliseconds(8);
+constexpr std::size_t PopulationBatchRows = 512;
 
 } // namespace
 
@@ -34,47 +39,63 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates() {
     auto self = shared_from_this();
     auto busy = TryEnterBusy();
     if (!busy) co_return;
-    auto work = ArrangeDuplicates(std::move(busy));
+    auto work = ArrangeDuplicates(std::move(busy), nullptr);
     co_await work;
 }
 
-Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy) {
+SettingsModel ScanDuplicatesPageVM::StoredSettings() {
+    auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
+    if (!service) throw std::runtime_error("The settings service is not registered.");
+    return service->JQSettings();
+}
+
+ScanDuplicatesPageVM::ListGrouping ScanDuplicatesPageVM::CurrentGrouping(SettingsModel::ScanAlgorithm algorithm) {
+    ListGrouping grouping;
+    if (IsTextKeyed(algorithm))
+        grouping.Text = Shared::Utility::GetDuplicatesGroupingService<std::string>(algorithm);
+    else
+        grouping.Number = Shared::Utility::GetDuplicatesGroupingService<std::uint64_t>(algorithm);
+    return grouping;
+}
+
+Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<void> engine) {
     auto self = shared_from_this();
-    std::optional<Groups<std::string>> textGroups;
-    std::optional<Groups<std::uint64_t>> numberGroups;
+    std::optional<std::pair<ListGrouping, PreparedList>> arranged;
     std::exception_ptr failure;
     try {
-        const auto algorithm = Settings().ScanAlgorithmType;
-        if (IsTextKeyed(algorithm)) {
-            auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::string>(algorithm);
-            textGroups = grouping->GetGroups(FileStorageContextService()->GetFileContentModels());
-        } else {
-            auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::uint64_t>(algorithm);
-            numberGroups = grouping->GetGroups(FileStorageContextService()->GetFileContentModels());
-        }
+        // The page is busy from here on: reading and grouping a large store takes a while.
+        SetIsAnalyzing(true);
+        // The settings, the records, the sets and the rows are read and made off the UI
+        // thread (a store read can wait for a lock), and the records and sets freed there.
+        auto make = [store = FileStorageContextService(), commands = SharedRowCommands()]() {
+            const auto settings = StoredSettings();
+            const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
+            auto grouping = CurrentGrouping(settings.ScanAlgorithmType);
+            auto list = grouping.Text ? PrepareList(grouping.Text->GetGroups(store->GetFileContentModels()), autoSelect, commands)
+                                      : PrepareList(grouping.Number->GetGroups(store->GetFileContentModels()), autoSelect, commands);
+            return std::make_pair(std::move(grouping), std::move(list));
+        };
+        arranged = co_await Platform::RunOnWorker(std::move(make));
     } catch (...) {
         failure = std::current_exception();
     }
+    // The records are read: another scan may write the store now.
+    engine.reset();
     if (failure) {
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
-    if (textGroups) {
-        auto work = ArrangeGroups(std::move(*textGroups), std::move(busy));
-        co_await work;
-    } else {
-        auto work = ArrangeGroups(std::move(*numberGroups), std::move(busy));
-        co_await work;
-    }
+    listGrouping_ = std::move(arranged->first);
+    auto work = ArrangeList(std::move(arranged->second), std::move(busy));
+    co_await work;
 }
 
-template <typename T>
-Task<void> ScanDuplicatesPageVM::ArrangeGroups(Groups<T> groups, [[maybe_unused]] Busy busy) {
+Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]] Busy busy) {
     // busy keeps the rows held until the whole list is built.
     auto self = shared_from_this();
     std::exception_ptr failure;
     try {
-        auto work = ProcessDuplicates<T>(std::move(groups));
+        auto work = ProcessDuplicates(std::move(list));
         co_await work;
     } catch (...) {
         failure = std::current_exception();
@@ -86,14 +107,62 @@ Task<void> ScanDuplicatesPageVM::ArrangeGroups(Groups<T> groups, [[maybe_unused]
 }
 
 template <typename T>
-Task<void> ScanDuplicatesPageVM::ProcessDuplicates(Groups<T> groups) {
+ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> groups, bool autoSelect,
+                                                                     const RowCommands& commands) {
+    PreparedList list;
+    std::size_t rows = 0;
+    for (const auto& group : groups) rows += group.Items.size() + 1;
+    list.Rows.reserve(rows);
+    list.SetEnds.reserve(groups.size());
+    std::unordered_set<std::string> folders;
+    std::int32_t count = 0;
+    for (auto& group : groups) {
+        ++count;
+        bool firstRecord = true;
+        for (auto& record : group.Items) {
+            auto row = std::make_shared<Models::FileContentModelToDisplay>();
+            row->FileSize = record.FileSize;
+            row->AccessKey = std::move(record.AccessKey);
+            row->Name = std::move(record.Name);
+            row->CreatedDate = std::move(record.CreatedDate);
+            row->Path = std::move(record.Path);
+            row->ViewFileCommand = commands.ViewFile;
+            row->ViewFolderCommand = commands.ViewFolder;
+            if (firstRecord) {
+                auto header = std::make_shared<Models::FileContentModelToDisplay>();
+                header->DuplicateSetCount = count;
+                header->IsDuplicateSetCompleted = true;
+                list.Rows.push_back(std::move(header));
+                firstRecord = false;
+            } else if (autoSelect) {
+                row->SetFileChecked(true);
+            }
+            if (row->Path) {
+                auto folder = Shared::PathText::DirectoryName(*row->Path);
+                if (folder && !folder->empty() && folders.insert(*folder).second) list.Folders.push_back(std::move(*folder));
+            }
+            list.Rows.push_back(std::move(row));
+        }
+        list.SetEnds.push_back(list.Rows.size());
+        // Each set's records go as soon as its rows are made, so both are never held whole.
+        group.Items = {};
+    }
+    return list;
+}
+
+Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     auto self = shared_from_this();
     SetFileContentModels(std::make_shared<Shared::FileRowList>());
     SetIsAnalyzing(true);
     PageMessages::SendScanState(true);
-    auto populate = PopulateFileContentModels<T>(std::move(groups), 0);
+    auto populate = PopulateFileContentModels(list, 0);
     const auto setCount = co_await populate;
-    LoadSelectedFoldersIntoSelectionFilter();
+    LoadSelectedFoldersIntoSelectionFilter(list.Folders);
+    // What is left of the prepared list was allocated on a worker and is freed there too:
+    // freeing its large buffers here would make the allocator tidy that worker's many
+    // small freed blocks on the UI thread.
+    auto release = [made = std::move(list)]() mutable { made = {}; };
+    co_await Platform::RunOnWorker(std::move(release));
     SetIsAnalyzing(false);
     UpdateDuplicateSummary(setCount);
     if (TotalDuplicatesSize() == 0 && !HasFileRow() && !IsUserLibraryScan()) {
@@ -104,58 +173,67 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(Groups<T> groups) {
     PageMessages::SendScanState(false);
 }
 
-template <typename T>
-Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(Groups<T> groups, std::int32_t count) {
+// Appends the prepared rows set by set, many sets per notification; waits after the first
+// set and then whenever a time slice is used up, so the page paints and handles input.
+Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList& list, std::int32_t count) {
     auto self = shared_from_this();
     auto rows = FileContentModels();
-    const bool autoSelect = Settings().DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
-    bool firstSet = true;
+    std::size_t next = 0;  // the first row not yet appended
+    std::size_t set = 0;   // the first set not yet appended
     auto sliceStart = std::chrono::steady_clock::now();
-    for (auto& group : groups) {
-        ++count;
-        bool firstRecord = true;
-        for (auto& record : group.Items) {
-            auto row = MakeFileRow();
-            row->FileSize = record.FileSize;
-            row->AccessKey = std::move(record.AccessKey);
-            row->Name = std::move(record.Name);
-            row->CreatedDate = std::move(record.CreatedDate);
-            row->Path = std::move(record.Path);
-            if (firstRecord) {
-                auto header = std::make_shared<Models::FileContentModelToDisplay>();
-                header->DuplicateSetCount = count;
-                header->IsDuplicateSetCompleted = true;
-                rows->Add(std::move(header));
-                firstRecord = false;
-            } else if (autoSelect) {
-                row->SetFileChecked(true);
-            }
-            rows->Add(std::move(row));
-        }
-        // The first wait comes right after the first set, so the page shows it and its panels
-        // change at once; later sets are appended in time slices to keep the page responsive.
-        if (firstSet || std::chrono::steady_clock::now() - sliceStart >= PopulationSlice) {
-            firstSet = false;
+    while (set < list.SetEnds.size()) {
+        // The first batch is the first set alone, so the page shows it at once.
+        std::size_t end = list.SetEnds[set++];
+        if (set > 1)
+            while (set < list.SetEnds.size() && end - next < PopulationBatchRows) end = list.SetEnds[set++];
+        std::vector<Row> batch(std::make_move_iterator(list.Rows.begin() + static_cast<std::ptrdiff_t>(next)),
+                               std::make_move_iterator(list.Rows.begin() + static_cast<std::ptrdiff_t>(end)));
+        next = end;
+        rows->AddRange(std::move(batch));
+        if (set == 1 || std::chrono::steady_clock::now() - sliceStart >= PopulationSlice) {
             co_await Platform::Delay(1);
             sliceStart = std::chrono::steady_clock::now();
         }
     }
-    co_return count;
+    co_return count + static_cast<std::int32_t>(list.SetEnds.size());
+}
+
+const ScanDuplicatesPageVM::RowCommands& ScanDuplicatesPageVM::SharedRowCommands() {
+    if (!rowCommands_.ViewFile) {
+        std::weak_ptr<ScanDuplicatesPageVM> weak = weak_from_this();
+        rowCommands_.ViewFile = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
+            if (auto self = weak.lock()) self->ViewFile(std::move(parameter));
+        });
+        rowCommands_.ViewFolder = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
+            if (auto self = weak.lock()) self->ViewFolderOfDuplicate(std::move(parameter));
+        });
+    }
+    return rowCommands_;
 }
 
 ScanDuplicatesPageVM::Row ScanDuplicatesPageVM::MakeFileRow() {
     auto row = std::make_shared<Models::FileContentModelToDisplay>();
-    std::weak_ptr<ScanDuplicatesPageVM> weak = weak_from_this();
-    row->ViewFileCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
-        if (auto self = weak.lock()) self->ViewFile(std::move(parameter));
-    });
-    row->ViewFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
-        if (auto self = weak.lock()) self->ViewFolderOfDuplicate(std::move(parameter));
-    });
+    const auto& commands = SharedRowCommands();
+    row->ViewFileCommand = commands.ViewFile;
+    row->ViewFolderCommand = commands.ViewFolder;
     return row;
 }
 
 void ScanDuplicatesPageVM::LoadSelectedFoldersIntoSelectionFilter() {
+    std::vector<std::string> resultFolders;
+    std::unordered_set<std::string> seen;
+    if (const auto& rows = FileContentModels()) {
+        for (const auto& row : *rows) {
+            if (!row->Path) continue;
+            auto directory = Shared::PathText::DirectoryName(*row->Path);
+            if (directory && !directory->empty() && seen.insert(*directory).second) resultFolders.push_back(std::move(*directory));
+        }
+    }
+    LoadSelectedFoldersIntoSelectionFilter(resultFolders);
+}
+
+// The chosen folders first, then each folder of a result file that is not listed yet.
+void ScanDuplicatesPageVM::LoadSelectedFoldersIntoSelectionFilter(const std::vector<std::string>& resultFolders) {
     auto menu = std::make_shared<Shared::MenuItemList>();
     SetMenuFlyoutItems(menu);
     std::vector<std::shared_ptr<Models::MenuFlyoutItemModel>> entries;
@@ -169,14 +247,8 @@ void ScanDuplicatesPageVM::LoadSelectedFoldersIntoSelectionFilter() {
         listed.insert(path);
     };
     for (const auto& model : *FolderList()) add(model->FolderPath);
-    if (const auto& rows = FileContentModels()) {
-        for (const auto& row : *rows) {
-            if (!row->Path) continue;
-            auto directory = Shared::PathText::DirectoryName(*row->Path);
-            if (!directory || directory->empty() || listed.contains(*directory)) continue;
-            add(*directory);
-        }
-    }
+    for (const auto& folder : resultFolders)
+        if (!listed.contains(folder)) add(folder);
     menu->AddRange(std::move(entries));
 }
 
@@ -239,7 +311,9 @@ void ScanDuplicatesPageVM::ClearContents() {
     }
 }
 
-template Task<void> ScanDuplicatesPageVM::ArrangeGroups<std::string>(Groups<std::string>, Busy);
-template Task<void> ScanDuplicatesPageVM::ArrangeGroups<std::uint64_t>(Groups<std::uint64_t>, Busy);
+template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::string>(Groups<std::string>, bool,
+                                                                                            const RowCommands&);
+template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::uint64_t>(Groups<std::uint64_t>, bool,
+                                                                                              const RowCommands&);
 
 } // namespace Velmora::ViewModels

@@ -11,6 +11,10 @@
 #include "Shared/Utility.h"
 #include "Tamsel/FileService.h"
 #include "ViewModels/LoadedResultRecords.h"
+#include "ViewModels/PageMessages.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace Velmora::ViewModels {
 
@@ -19,6 +23,9 @@ using DataModel::Model::SettingsModel;
 namespace C = Shared::Constants;
 
 namespace {
+
+// How many rows a sort takes out of the shown list in one step.
+constexpr std::size_t EmptyingSliceRows = 16384;
 
 void Send(const Shared::AppMessenger& message) { Platform::WeakReferenceMessenger::Default().Send(message); }
 
@@ -111,30 +118,67 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
     auto busy = TryEnterBusy();
     if (!busy) co_return;
     Platform::Log::Information("Sort filter used: " + key);
-    std::vector<FileContentModel> loaded;
-    if (loadedList_ && FileContentModels()) loaded = LoadedResultRecords::FromRows(*FileContentModels());
-    if (FileContentModels()) FileContentModels()->Clear();
+    // The shown rows leave the list now and are freed on a worker, not here. A long list is
+    // taken out in slices from its end, so the page keeps painting while the views let go.
+    std::vector<std::vector<Row>> slices; // last rows first
+    if (auto rows = FileContentModels()) {
+        while (!rows->empty()) {
+            const auto count = std::min(rows->size(), EmptyingSliceRows);
+            const auto first = rows->Items().end() - static_cast<std::ptrdiff_t>(count);
+            slices.emplace_back(first, rows->Items().end());
+            if (count == rows->size()) {
+                rows->Clear();
+                break;
+            }
+            rows->RemoveRange(rows->size() - count, count);
+            co_await Platform::Delay(1);
+        }
+    }
+    // The rows in list order again, put together on the worker.
+    auto joined = [](std::vector<std::vector<Row>>& parts) {
+        std::vector<Row> rows;
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            rows.insert(rows.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+        parts.clear();
+        return rows;
+    };
+    if (!SortOperation<std::uint64_t>(key)) {
+        auto release = [rows = std::move(slices)]() mutable { rows.clear(); };
+        co_await Platform::RunOnWorker(std::move(release));
+        co_return;
+    }
 
-    std::optional<Groups<std::string>> textGroups;
-    std::optional<Groups<std::uint64_t>> numberGroups;
+    std::optional<PreparedList> prepared;
     std::exception_ptr failure;
     try {
-        if (SortOperation<std::uint64_t>(key)) {
-            if (loadedList_) {
-                // A loaded list is not in the store: its own sets are regrouped by set number.
+        SetIsAnalyzing(true);
+        PageMessages::SendScanState(true);
+        // The settings and records are read, the sets sorted and the rows made on a worker.
+        const auto commands = SharedRowCommands();
+        if (loadedList_) {
+            // A loaded list is not in the store: its own sets are regrouped by set number.
+            auto make = [rows = std::move(slices), joined, key, commands]() mutable {
+                const bool autoSelect = StoredSettings().DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
+                auto records = LoadedResultRecords::FromRows(Shared::FileRowList(joined(rows)));
                 const Services::DuplicatesGroupingByContentService grouping;
-                numberGroups = Sorted<std::uint64_t>(grouping, key, loaded);
-            } else {
-                const auto algorithm = Settings().ScanAlgorithmType;
-                if (algorithm == SettingsModel::ScanAlgorithm::SameName ||
-                    algorithm == SettingsModel::ScanAlgorithm::SameNameSize) {
-                    auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::string>(algorithm);
-                    textGroups = Sorted<std::string>(*grouping, key, FileStorageContextService()->GetFileContentModels());
-                } else {
-                    auto grouping = Shared::Utility::GetDuplicatesGroupingService<std::uint64_t>(algorithm);
-                    numberGroups = Sorted<std::uint64_t>(*grouping, key, FileStorageContextService()->GetFileContentModels());
-                }
-            }
+                return PrepareList(Sorted<std::uint64_t>(grouping, key, records), autoSelect, commands);
+            };
+            prepared = co_await Platform::RunOnWorker(std::move(make));
+        } else {
+            // A scanned list is sorted with the grouping it was made with, whatever the
+            // settings say now: another criterion would form other sets from the same records.
+            // A page that made no list yet falls back to the criterion as it is now.
+            auto make = [rows = std::move(slices), store = FileStorageContextService(), grouping = listGrouping_, key,
+                         commands]() mutable {
+                rows.clear();
+                const auto settings = StoredSettings();
+                const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
+                if (!grouping.Text && !grouping.Number) grouping = CurrentGrouping(settings.ScanAlgorithmType);
+                if (grouping.Text)
+                    return PrepareList(Sorted<std::string>(*grouping.Text, key, store->GetFileContentModels()), autoSelect, commands);
+                return PrepareList(Sorted<std::uint64_t>(*grouping.Number, key, store->GetFileContentModels()), autoSelect, commands);
+            };
+            prepared = co_await Platform::RunOnWorker(std::move(make));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -143,11 +187,8 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
-    if (!textGroups && !numberGroups) co_return;
-    // The new list is built from a work item of its own, queued behind what waits already.
-    co_await Platform::Yield();
-    if (textGroups) Platform::Forget(ArrangeGroups(std::move(*textGroups), std::move(busy)));
-    else Platform::Forget(ArrangeGroups(std::move(*numberGroups), std::move(busy)));
+    auto work = ArrangeList(std::move(*prepared), std::move(busy));
+    co_await work;
 }
 
 } // namespace Velmora::ViewModels

@@ -107,23 +107,46 @@ Item {
                         // The items' own colour: a disabled item's band would look like a choice.
                         background: Rectangle { color: selectionMenu.Universal.altMediumLowColor }
                     }
-                    // One entry per chosen folder, after the fixed items above.
-                    Instantiator {
-                        model: root.vm.menuFlyoutItems
-                        delegate: MenuItem {
-                            required property int index
-                            required property string folderName
-                            required property string folderPath
-                            objectName: "selectByFolderMenuItem"
-                            text: folderName
-                            ToolTip.text: folderPath
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 600
-                            // The menu closes when the view model asks, after the checks changed.
-                            onTriggered: root.vm.menuFlyoutItems.select(index)
+                    // The folders of the results, after the fixed items above: a scrolling
+                    // list made only while the menu is open, which makes only the entries in
+                    // view, so thousands of folders cost nothing until the menu opens.
+                    Loader {
+                        id: folderEntries
+                        active: selectionMenu.visible
+                        // Reached by the arrow keys like the menu's own items.
+                        activeFocusOnTab: item !== null && item.count > 0
+                        sourceComponent: ListView {
+                            id: folderList
+                            readonly property real entryHeight: 40
+                            // Known before the list is made, so its first layout makes every
+                            // entry in view at once.
+                            height: Math.min(root.vm.menuFlyoutItems.count, 10) * entryHeight
+                            clip: true
+                            focus: true
+                            keyNavigationEnabled: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            model: root.vm.menuFlyoutItems
+                            ScrollBar.vertical: ScrollBar {}
+                            Keys.onReturnPressed: root.vm.menuFlyoutItems.select(currentIndex)
+                            Keys.onEnterPressed: root.vm.menuFlyoutItems.select(currentIndex)
+                            Keys.onSpacePressed: root.vm.menuFlyoutItems.select(currentIndex)
+                            delegate: MenuItem {
+                                required property int index
+                                required property string folderName
+                                required property string folderPath
+                                objectName: "selectByFolderMenuItem"
+                                width: ListView.view.width
+                                height: ListView.view.entryHeight
+                                text: folderName
+                                focusPolicy: Qt.NoFocus
+                                highlighted: hovered || (ListView.isCurrentItem && ListView.view.activeFocus)
+                                ToolTip.text: folderPath
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 600
+                                // The menu closes when the view model asks, after the checks changed.
+                                onTriggered: root.vm.menuFlyoutItems.select(index)
+                            }
                         }
-                        onObjectAdded: (index, object) => selectionMenu.insertItem(5 + index, object)
-                        onObjectRemoved: (index, object) => selectionMenu.removeItem(object)
                     }
                 }
             }

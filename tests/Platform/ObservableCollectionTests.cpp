@@ -32,12 +32,15 @@ TEST(ObservableCollection, EachChangeRaisesItsRange) {
     EXPECT_TRUE(list.Remove(5));
     EXPECT_FALSE(list.Remove(42));
     EXPECT_EQ(list.Items(), (std::vector<int>{2, 3, 4, 6}));
+    list.RemoveRange(1, 2);
+    list.RemoveRange(2, 0);
+    EXPECT_EQ(list.Items(), (std::vector<int>{2, 6}));
     list.Reset({9});
     list.Clear();
 
     EXPECT_EQ(seen, (std::vector<Seen>{{Kind::Inserted, 0, 1}, {Kind::Inserted, 1, 1}, {Kind::Inserted, 1, 1},
                                        {Kind::Inserted, 3, 3}, {Kind::Removed, 0, 1}, {Kind::Removed, 3, 1},
-                                       {Kind::Reset, 0, 0}, {Kind::Reset, 0, 0}}));
+                                       {Kind::Removed, 1, 2}, {Kind::Reset, 0, 0}, {Kind::Reset, 0, 0}}));
     EXPECT_TRUE(list.empty());
 }
 
@@ -47,6 +50,8 @@ TEST(ObservableCollection, PositionsPastTheEndAreRefusedWithoutANotification) {
     list.CollectionChanged.Subscribe([&](const CollectionChange&) { ++raised; });
     EXPECT_THROW(list.Insert(2, 0), std::out_of_range);
     EXPECT_THROW(list.RemoveAt(1), std::out_of_range);
+    EXPECT_THROW(list.RemoveRange(0, 2), std::out_of_range);
+    EXPECT_THROW(list.RemoveRange(2, 0), std::out_of_range);
     EXPECT_EQ(raised, 0);
     EXPECT_EQ(list.Count(), 1u);
 }

@@ -140,6 +140,33 @@ TEST_F(SortTest, SortingALoadedListSortsItsOwnSets) {
     EXPECT_TRUE(page->IsLoadedList());
 }
 
+// A content scan stores same-size files that matched nothing, each under its own key. When
+// the stored criterion changes after the list was made (another process wrote it), a sort
+// must still form the list's own sets: another criterion would put those files in a set,
+// checked for deletion.
+TEST_F(DuplicatePageTest, ASortKeepsTheCriterionItsListWasMadeWith) {
+    tree_.Write("A/p1.bin", Bytes(10000, 'p'));
+    tree_.Write("A/p2.bin", Bytes(10000, 'p'));
+    tree_.Write("A/u1.bin", Bytes(12000, 'u'));
+    tree_.Write("A/u2.bin", Bytes(12000, 'v'));
+    Settings([](SettingsModel& s) { s.ScanAlgorithmType = SettingsModel::ScanAlgorithm::SameContent; });
+    auto vm = ScanPage({tree_.Path() / "A"});
+    ASSERT_EQ(StoredPaths().size(), 4U); // the two unique files are stored too
+    ASSERT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "p1.bin", "+p2.bin"}));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> sorts = {
+        {"BySize", {"#1", "p1.bin", "+p2.bin"}}, {"ByNameDesc", {"#1", "p2.bin", "+p1.bin"}}};
+    for (auto changed : {SettingsModel::ScanAlgorithm::SameSize, SettingsModel::ScanAlgorithm::SameName,
+                         SettingsModel::ScanAlgorithm::SameNameSize}) {
+        Settings([&](SettingsModel& s) { s.ScanAlgorithmType = changed; });
+        for (const auto& [key, rows] : sorts) {
+            Run(vm->SortCommand, key);
+            EXPECT_EQ(Rows(*vm), rows) << static_cast<int>(changed) << " " << key;
+            EXPECT_EQ(vm->TotalDuplicateCount(), "Found 1 duplicate set(s)");
+        }
+    }
+    EXPECT_TRUE(unhandled_.empty());
+}
+
 TEST_F(DuplicatePageTest, ALoadedListSortsByTheDatesItShows) {
     auto dated = [](const std::string& path, const std::string& created) {
         auto item = File(path, 5);

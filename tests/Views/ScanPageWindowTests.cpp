@@ -90,6 +90,62 @@ protected:
 
 std::shared_ptr<Interfaces::IScanComponentService> Images() { return std::make_shared<Services::ImageScanComponentService>(); }
 
+// Every item under root with this objectName, shown or not.
+int CountAll(QQuickItem* root, const QString& name) {
+    if (!root) return 0;
+    int n = root->objectName() == name ? 1 : 0;
+    for (auto* child : root->childItems()) n += CountAll(child, name);
+    return n;
+}
+
+// Thousands of result folders: the select-by-folder menu makes no entry before it opens,
+// makes only the entries in view when it does, and its list is reached and used by keys.
+TEST_F(ScanPageWindowTest, TheSelectByFolderMenuMakesOnlyTheEntriesInViewAndTakesKeys) {
+    auto harness = Show("ScanDuplicatesPage", false, std::any(Images()));
+    auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness->RootFrame()->currentPage());
+    ASSERT_NE(page, nullptr);
+    Models::DuplicateResultsSnapshot snapshot;
+    constexpr int folders = 3000;
+    for (int set = 1; set <= folders / 2; ++set) {
+        Models::DuplicateResultItem header;
+        header.IsDuplicateSetCompleted = true;
+        header.DuplicateSetCount = set;
+        snapshot.Items.push_back(header);
+        for (int copy = 0; copy < 2; ++copy) {
+            Models::DuplicateResultItem file;
+            file.Path = "/t/d" + std::to_string(2 * set + copy) + "/f" + std::to_string(set) + ".bin";
+            file.Name = "f" + std::to_string(set) + ".bin";
+            file.FileSize = 10;
+            snapshot.Items.push_back(file);
+        }
+    }
+    page->ViewModel()->ApplyDuplicateResultsSnapshot(snapshot);
+    harness->Pump();
+    ASSERT_EQ(page->ViewModel()->MenuFlyoutItems()->size(), static_cast<std::size_t>(folders));
+    auto* menu = harness->Window()->findChild<QObject*>("SelectionMenuFlyout");
+    ASSERT_NE(menu, nullptr);
+    auto* menuItems = qvariant_cast<QQuickItem*>(menu->property("contentItem"));
+    EXPECT_EQ(CountAll(menuItems, "selectByFolderMenuItem"), 0);
+
+    harness->Click(harness->Find("SelectionAppBarButton"));
+    QQuickTest::qWaitForPolish(harness->Window());
+    const auto shown = FindAll(harness->Window()->contentItem(), "selectByFolderMenuItem");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0]->property("text").toString().toStdString(), "/t/d2");
+    EXPECT_LT(CountAll(menuItems, "selectByFolderMenuItem"), 40);
+
+    // Down past the three fixed choices into the list, one entry further, then Return.
+    for (int i = 0; i < 5; ++i) QTest::keyClick(harness->Window(), Qt::Key_Down);
+    QTest::keyClick(harness->Window(), Qt::Key_Return);
+    harness->Pump();
+    EXPECT_FALSE(menu->property("visible").toBool());
+    std::vector<std::string> checked;
+    for (const auto& row : *page->ViewModel()->FileContentModels())
+        if (row->FileChecked()) checked.push_back(row->Path.value_or(""));
+    EXPECT_EQ(checked, (std::vector<std::string>{"/t/d3/f1.bin"}));
+    EXPECT_TRUE(unhandled_.empty());
+}
+
 TEST_F(ScanPageWindowTest, ADuplicateScanFromThePageShowsTheSetsChecksByFolderAndDeletesToTheTrash) {
     WriteDuplicateTree();
     auto harness = Show("ScanDuplicatesPage", false, std::any(Images()));

@@ -64,6 +64,16 @@ public:
         CollectionChanged.Raise({CollectionChange::Kind::Removed, index, 1});
     }
 
+    // Removes count items from index on with one notification.
+    void RemoveRange(std::size_t index, std::size_t count) {
+        if (index > items_.size() || count > items_.size() - index)
+            throw std::out_of_range("Remove range is past the end of the collection.");
+        if (count == 0) return;
+        const auto first = items_.begin() + static_cast<std::ptrdiff_t>(index);
+        items_.erase(first, first + static_cast<std::ptrdiff_t>(count));
+        CollectionChanged.Raise({CollectionChange::Kind::Removed, index, count});
+    }
+
     // Removes the first item equal to the given one; false when there is none.
     bool Remove(const T& item) {
         for (std::size_t i = 0; i < items_.size(); ++i) {
