@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -166,8 +167,8 @@ private:
     // through the stored folder-access list.
     std::unordered_map<std::string, QueryFolder> walkFolders_;
     BatchLookups lookups_;
-    // The store of the batch walked last, while the walk goes on.
-    std::optional<Platform::Task<void>> storing_;
+    // The stores of the batches walked last, oldest first, while the walk goes on.
+    std::deque<Platform::Task<void>> storing_;
     // Files already walked, by device and inode: a file reached through two paths is checked
     // once. The files stay held by their queries for the whole walk.
     struct FileIdHash {
