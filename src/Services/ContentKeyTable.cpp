@@ -356,30 +356,32 @@ ContentKeyTable::Statistics ContentKeyTable::LastStatistics() const {
     return s;
 }
 
-void ContentKeyTable::Clear() {
+std::shared_ptr<void> ContentKeyTable::Release() {
     Stop();
     auto keys = std::make_shared<Keys>(keys_->proposal);
-    // Let go of on a worker, once no worker uses them any more: the members, their files
-    // (when nothing else holds them) and the key sets of a large scan take a while to free.
+    // The members, their files (when nothing else holds them) and the key sets of a large
+    // scan take a while to free. The workers end at their next file once stopped.
     struct Garbage {
         std::shared_ptr<Pipeline> pipeline;
         std::shared_ptr<Keys> keys;
         std::unordered_map<std::string, Entry> entries;
         std::map<std::pair<std::uint64_t, std::uint64_t>, Bucket> buckets;
+        ~Garbage() {
+            if (!pipeline) return;
+            std::unique_lock lock(pipeline->mutex);
+            while (pipeline->running > 0) pipeline->moreWork.wait_for(lock, std::chrono::milliseconds(2));
+        }
     };
     auto garbage = std::make_shared<Garbage>(Garbage{std::move(pipeline_), std::exchange(keys_, keys),
                                                      std::move(entries_), std::move(buckets_)});
     pipeline_.reset();
     entries_.clear();
     buckets_.clear();
-    Platform::WorkerPool::Submit([garbage = std::move(garbage)]() mutable {
-        if (garbage->pipeline) {
-            // The workers end at their next file once stopped.
-            std::unique_lock lock(garbage->pipeline->mutex);
-            while (garbage->pipeline->running > 0) garbage->pipeline->moreWork.wait_for(lock, std::chrono::milliseconds(2));
-        }
-        garbage.reset();
-    });
+    return garbage;
+}
+
+void ContentKeyTable::Clear() {
+    Platform::WorkerPool::Submit([garbage = Release()]() mutable { garbage.reset(); });
 }
 
 // The jobs of the candidates; runs on a worker (it touches nothing but its arguments).

@@ -66,6 +66,9 @@ public:
     // Stops and forgets every key. The planned work is let go of on a worker: after a large
     // scan that is hundreds of thousands of objects.
     void Clear();
+    // Stops and forgets every key, handing the planned work to the caller to let go of (on a
+    // worker, once no worker of this table runs any more).
+    std::shared_ptr<void> Release();
 
     // What the last Start did, for tests: the fingerprint look-ups made to find the shared
     // fingerprints (linear in the files of a size), and the most chunks and distinct worker

@@ -169,7 +169,7 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(std::vector<Sto
     const bool content = algorithm == A::SameContent || contentByAppearance;
     std::vector<std::pair<QueryFolder, std::string>> reopen; // (folder, first file's path)
     std::vector<std::string> status;
-    std::unordered_map<std::string, std::string> firstInBatch; // folded key → path
+    std::unordered_map<std::string, const Platform::Storage::StorageFile*> firstInBatch; // folded key → file
     std::set<std::pair<std::uint64_t, std::uint64_t>> ids;
     const bool bySize = algorithm == A::SameContent || algorithm == A::SameSize || contentByAppearance;
     const std::size_t walkedFirst = before.size();
@@ -189,16 +189,16 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(std::vector<Sto
             if (auto it = NSHashFilesData.find(name); it != NSHashFilesData.end()) first = it->second;
         }
         if (!first) {
-            auto [it, added] = firstInBatch.try_emplace(*key, file->Path());
+            auto [it, added] = firstInBatch.try_emplace(*key, file.get());
             if (added) continue;
-            first = FirstSeen{token, it->second};
+            first = FirstSeen{StableToken(token), it->second};
         }
         if (i < walkedFirst) continue; // the batch before only makes first files
-        if (!lookups.FirstFiles.contains(first->second)) {
-            auto folder = walkFolders_.find(first->first);
+        if (!lookups.FirstFiles.contains(first->Path())) {
+            auto folder = walkFolders_.find(first->Token());
             if (folder != walkFolders_.end()) {
-                lookups.FirstFiles[first->second] = {};
-                reopen.emplace_back(folder->second, first->second);
+                lookups.FirstFiles[first->Path()] = {};
+                reopen.emplace_back(folder->second, first->Path());
             }
         }
         if (content) status.push_back(file->Path());
@@ -307,14 +307,17 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     struct Garbage {
         BatchLookups lookups;
         std::unordered_map<std::string, QueryFolder> folders;
+        std::deque<std::string> tokens;
         decltype(seenFiles_) seen;
         decltype(FilesData) bySize;
         decltype(NSHashFilesData) byName;
         std::vector<std::vector<StorageFilePtr>> files;
+        std::shared_ptr<void> keys;
     };
     auto garbage = std::make_shared<Garbage>();
     garbage->lookups = std::exchange(lookups_, {});
     garbage->folders = std::exchange(walkFolders_, {});
+    garbage->tokens = std::exchange(walkTokens_, {});
     garbage->seen = std::exchange(seenFiles_, {});
     garbage->bySize = std::exchange(FilesData, {});
     garbage->byName = std::exchange(NSHashFilesData, {});
@@ -322,12 +325,13 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     // Keys nobody asked for (files that failed in the walk) are not computed any further.
     contentKeys_.Stop();
     co_await contentKeys_.Drained();
-    contentKeys_.Clear();
+    garbage->keys = contentKeys_.Release();
+    // Freed before the caller reads the stored records, so the two do not add up.
+    auto teardown = [garbage = std::move(garbage)]() mutable { garbage.reset(); };
+    auto freeing = Platform::RunOnWorker(std::move(teardown));
+    co_await freeing;
     // What the walk held goes back to the system, not only to the allocator.
-    Platform::WorkerPool::Submit([garbage = std::move(garbage)]() mutable {
-        garbage.reset();
-        ::malloc_trim(0);
-    });
+    Platform::WorkerPool::Submit([] { ::malloc_trim(0); });
     if (stopped || stop->load()) {
         Platform::Log::Information("Scan stopped.");
         co_return;
