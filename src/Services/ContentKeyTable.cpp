@@ -470,14 +470,14 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     const auto& path = file->Path();
     auto it = entries_.find(path);
     Pipeline::Member* member = nullptr;
-    if (it == entries_.end() && pipeline_) {
-        auto p = pipeline_;
-        auto found = p->memberOfPath.find(path);
-        if (found != p->memberOfPath.end()) {
-            JobAwaiter done{p, p->members[found->second].Job};
+    std::shared_ptr<Pipeline> held = pipeline_; // keeps member valid across the waits below
+    if (it == entries_.end() && held) {
+        auto found = held->memberOfPath.find(path);
+        if (found != held->memberOfPath.end()) {
+            JobAwaiter done{held, held->members[found->second].Job};
             if (!co_await done) co_return 0; // stopped before this file was read
-            if (pipeline_ != p) co_return 0;  // cleared meanwhile
-            member = &p->members[found->second];
+            if (pipeline_ != held) co_return 0; // cleared meanwhile
+            member = &held->members[found->second];
         }
     }
     if (!now) {
@@ -487,7 +487,8 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
         } catch (const std::exception&) {
             // Gone or unreadable now: computed below, which logs the failure.
         }
-        if (member && pipeline_ && !pipeline_->memberOfPath.contains(path)) member = nullptr; // cleared meanwhile
+        if (pipeline_ != held) member = nullptr; // cleared meanwhile
+        it = entries_.find(path);
     }
     if (member && member->Size == size && now && member->When == *now) {
         if (member->Error) {
