@@ -6,7 +6,16 @@ same-size pairs that differ only in one byte in the middle (or near the start), 
 multi-megabyte files, small and oddly named files that the scan's filters leave out, and
 empty folders (some nested). Sizes are mostly 9-450 KB. The same seed gives the same tree.
 
-usage: make_tree.py [--files N] [--seed S] FOLDER
+Other shapes (--shape) stress one part of the scan each:
+  mixed      the tree above (default)
+  uniform    sizes --min-kb to --max-kb, a --dups share of the files copies of others
+  one-size   every file --size bytes; --pairs identical pairs, the rest unique
+  share      a --share of the files --size bytes (unique), the rest uniform; --dups applies
+  large      --files files of --min-mb to --max-mb, every other one copied once
+  deep       uniform files spread over chains of --depth nested folders
+--hardlinks K adds K hard links to files already in the tree (any shape).
+
+usage: make_tree.py [--files N] [--seed S] [--shape SHAPE] [options] FOLDER
 """
 import argparse
 import os
@@ -28,14 +37,28 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--files", type=int, default=20000)
     ap.add_argument("--seed", type=int, default=20240305)
+    ap.add_argument("--shape", default="mixed", choices=["mixed", "uniform", "one-size", "share", "large", "deep"])
+    ap.add_argument("--min-kb", type=float, default=9)
+    ap.add_argument("--max-kb", type=float, default=64)
+    ap.add_argument("--dups", type=float, default=0.0, help="share of files that are copies of another")
+    ap.add_argument("--size", type=int, default=10000, help="the one size of one-size and share")
+    ap.add_argument("--share", type=float, default=0.5, help="share of files of --size (share)")
+    ap.add_argument("--pairs", type=int, default=0, help="identical pairs among the one-size files")
+    ap.add_argument("--min-mb", type=int, default=100)
+    ap.add_argument("--max-mb", type=int, default=400)
+    ap.add_argument("--depth", type=int, default=40)
+    ap.add_argument("--hardlinks", type=int, default=0)
     ap.add_argument("folder")
     args = ap.parse_args()
-    if args.files < 100:
-        ap.error("--files must be at least 100")
+    if args.files < (1 if args.shape == "large" else 100):
+        ap.error("--files is too small for this shape")
     root = os.path.abspath(args.folder)
     if os.path.exists(root) and os.listdir(root):
         ap.error(f"{root} exists and is not empty")
     rng = random.Random(args.seed)
+    if args.shape != "mixed":
+        shaped(args, root, rng)
+        return
 
     n_folders = max(10, args.files // 60)
     folders = []
@@ -108,6 +131,73 @@ def main():
         os.makedirs(base, exist_ok=True)
     total = sum(len(c) for _, _, c in files)
     print(f"files={len(files)} bytes={total} folders={n_folders}", file=sys.stderr)
+
+
+def shaped(args, root, rng):
+    n = args.files
+    n_folders = max(10, n // 100)
+    if args.shape == "deep":
+        chains = max(1, n_folders // args.depth)
+        folders = [os.path.join(*[f"c{c:03d}"] + [f"l{i:02d}" for i in range(d + 1)])
+                   for c in range(chains) for d in range(args.depth)]
+    else:
+        folders = [os.path.join(f"d{i % 37:02d}", f"f{i:05d}") for i in range(n_folders)]
+    written = []
+    serial = [0]
+
+    def write(data, folder=None):
+        serial[0] += 1
+        path = os.path.join(root, folder or rng.choice(folders), f"file{serial[0]:07d}{rng.choice(KNOWN)}")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        written.append(path)
+
+    def uniform(count, dups):
+        copies = int(count * dups)
+        originals = []
+        for _ in range(count - copies):
+            data = rng.randbytes(int(1024 * rng.uniform(args.min_kb, args.max_kb)))
+            write(data)
+            if len(originals) < copies:
+                originals.append(data)
+        for i in range(copies):
+            write(originals[i % len(originals)] if originals else rng.randbytes(10000))
+
+    if args.shape in ("uniform", "deep"):
+        uniform(n, args.dups)
+    elif args.shape == "one-size":
+        for _ in range(min(args.pairs, n // 2)):
+            data = rng.randbytes(args.size)
+            write(data)
+            write(data)
+        for _ in range(n - 2 * min(args.pairs, n // 2)):
+            write(rng.randbytes(args.size))
+    elif args.shape == "share":
+        same = int(n * args.share)
+        for _ in range(same):
+            write(rng.randbytes(args.size))
+        uniform(n - same, args.dups)
+    elif args.shape == "large":
+        for i in range(n):
+            length = rng.randint(args.min_mb, args.max_mb) * 1024 * 1024 + rng.randrange(4096)
+            chunk = rng.randbytes(1 << 20)
+            for copy in range(2 if i % 2 == 0 else 1):
+                serial[0] += 1
+                path = os.path.join(root, rng.choice(folders), f"big{serial[0]:03d}.iso")
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    # Each MiB differs by its index, so the content is not periodic.
+                    for k in range(length >> 20):
+                        f.write(k.to_bytes(8, "little") + chunk[8:])
+                    f.write(chunk[: length & ((1 << 20) - 1)])
+                written.append(path)
+    for i in range(min(args.hardlinks, len(written))):
+        target = written[rng.randrange(len(written))]
+        link = os.path.join(root, rng.choice(folders), f"link{i:06d}{os.path.splitext(target)[1]}")
+        os.makedirs(os.path.dirname(link), exist_ok=True)
+        os.link(target, link)
+    print(f"shape={args.shape} files={len(written)} links={args.hardlinks} folders={len(folders)}", file=sys.stderr)
 
 
 if __name__ == "__main__":

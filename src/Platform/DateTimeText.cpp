@@ -1,7 +1,6 @@
 #include "Platform/DateTimeText.h"
 
 #include <chrono>
-#include <cstdio>
 #include <stdexcept>
 
 namespace Velmora::Platform {
@@ -30,31 +29,57 @@ bool Expect(std::string_view text, std::size_t& pos, char c) {
     return true;
 }
 
+// value in decimal with at least width digits (zero-padded); a wider value keeps all of its.
+char* Digits(char* out, long long value, int width) {
+    char tmp[24];
+    int n = 0;
+    unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        tmp[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (value < 0) *out++ = '-';
+    for (int i = n; i < width; ++i) *out++ = '0';
+    while (n > 0) *out++ = tmp[--n];
+    return out;
+}
+
 [[noreturn]] void Invalid(std::string_view text) {
     throw std::invalid_argument("The text '" + std::string(text) + "' is not a valid date-time with offset.");
 }
 
 } // namespace
 
+// Written digit by digit: a scan formats two dates per stored row, and snprintf's format
+// parsing cost more than the rest of the row.
 std::string DateTimeText::ToDatabaseText(const DateTimeOffset& value) {
     auto p = value.ClockParts();
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
-                          p.Minute, p.Second);
-    std::string out(buf, static_cast<std::size_t>(n));
+    char buf[40];
+    char* o = buf;
+    o = Digits(o, p.Year, 4);
+    *o++ = '-';
+    o = Digits(o, p.Month, 2);
+    *o++ = '-';
+    o = Digits(o, p.Day, 2);
+    *o++ = ' ';
+    o = Digits(o, p.Hour, 2);
+    *o++ = ':';
+    o = Digits(o, p.Minute, 2);
+    *o++ = ':';
+    o = Digits(o, p.Second, 2);
     if (p.FractionTicks != 0) {
-        std::snprintf(buf, sizeof buf, "%07lld", static_cast<long long>(p.FractionTicks));
-        std::string fraction(buf);
-        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-        out += '.';
-        out += fraction;
+        *o++ = '.';
+        char* start = o;
+        o = Digits(o, p.FractionTicks, 7);
+        while (o > start && o[-1] == '0') --o;
     }
     int offset = value.OffsetMinutes;
-    char sign = offset < 0 ? '-' : '+';
+    *o++ = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
-    n = std::snprintf(buf, sizeof buf, "%c%02d:%02d", sign, offset / 60, offset % 60);
-    out.append(buf, static_cast<std::size_t>(n));
-    return out;
+    o = Digits(o, offset / 60, 2);
+    *o++ = ':';
+    o = Digits(o, offset % 60, 2);
+    return std::string(buf, o);
 }
 
 DateTimeOffset DateTimeText::ParseDatabaseText(std::string_view text) {
@@ -105,10 +130,27 @@ std::string DateTimeText::ToDisplayText(const DateTimeOffset& value) {
     auto p = value.ClockParts();
     int hour12 = p.Hour % 12;
     if (hour12 == 0) hour12 = 12;
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%s %02d, %04d - %02d:%02d %s", MonthNames[p.Month - 1], p.Day, p.Year,
-                          hour12, p.Minute, p.Hour < 12 ? "AM" : "PM");
-    return std::string(buf, static_cast<std::size_t>(n));
+    std::string out;
+    out.reserve(32);
+    out += MonthNames[p.Month - 1];
+    char buf[24];
+    char* o = buf;
+    *o++ = ' ';
+    o = Digits(o, p.Day, 2);
+    *o++ = ',';
+    *o++ = ' ';
+    o = Digits(o, p.Year, 4);
+    *o++ = ' ';
+    *o++ = '-';
+    *o++ = ' ';
+    o = Digits(o, hour12, 2);
+    *o++ = ':';
+    o = Digits(o, p.Minute, 2);
+    *o++ = ' ';
+    *o++ = p.Hour < 12 ? 'A' : 'P';
+    *o++ = 'M';
+    out.append(buf, o);
+    return out;
 }
 
 } // namespace Velmora::Platform

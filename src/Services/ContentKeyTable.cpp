@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <coroutine>
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace Velmora::Services {
 
@@ -48,37 +51,87 @@ std::string MessageOf(std::exception_ptr error) {
 
 } // namespace
 
+// The keys handed out in one scan, shared by the workers that complete jobs and the UI
+// thread that keys changed files.
+struct ContentKeyTable::Keys {
+    struct DigestHash {
+        std::size_t operator()(const ContentHasher::Digest& d) const noexcept {
+            return static_cast<std::size_t>(DefaultProposal(d));
+        }
+    };
+    explicit Keys(KeyProposal p) : proposal(std::move(p)) {}
+
+    // A key nobody holds yet; 0 means "no key", and a key taken moves on to the next.
+    std::uint64_t Fresh(std::uint64_t proposed) {
+        for (auto key = proposed;; ++key)
+            if (key != 0 && taken.insert(key).second) return key;
+    }
+    // The stored key of a digest: always the same for one digest, never one of another.
+    std::uint64_t ForDigest(const ContentHasher::Digest& digest) {
+        auto it = ofDigest.find(digest);
+        if (it != ofDigest.end()) return it->second;
+        auto key = Fresh(proposal(digest));
+        ofDigest.emplace(digest, key);
+        return key;
+    }
+
+    KeyProposal proposal;
+    std::mutex mutex;
+    std::unordered_map<ContentHasher::Digest, std::uint64_t, DigestHash> ofDigest;
+    std::unordered_set<std::uint64_t> taken;
+};
+
 // What the workers and the UI thread share. Members and jobs are fixed when the workers
-// start; a member's results are written by the worker running its job and read on the UI
-// thread once the job is marked done.
+// start. The workers share out each job's members in chunks: first the fingerprints, then
+// the digests of the members whose fingerprint another member shares. A member's results
+// are written by the worker of its chunk and read on the UI thread once its job is done.
 struct ContentKeyTable::Pipeline {
     struct Member {
         std::shared_ptr<Platform::Storage::StorageFile> File;
         std::uint64_t Size = 0;
-        std::size_t Job = 0;
-        Stamp When;
         std::uint64_t Fingerprint = 0;
+        std::uint64_t Key = 0;
+        Stamp When;
+        std::uint32_t Job = 0;
         bool Fingerprinted = false;
-        ContentHasher::Digest Digest{};
-        bool HasDigest = false;
-        std::string Error;
+        bool Digested = false; // its fingerprint is shared, so it is keyed by its digest
+        bool Logged = false;
+        std::unique_ptr<std::string> Error;
     };
     struct Job {
         std::uint64_t Size = 0;
-        std::vector<std::size_t> Members;
-        bool Done = false;      // under mutex
-        bool Finalized = false; // UI thread only
+        std::vector<std::uint32_t> Members;
+        // Under mutex: the stage (0 fingerprints, 1 sorting out, 2 digests, 3 done), the
+        // members of the stage handed out and finished.
+        int Stage = 0;
+        std::size_t Claimed = 0;
+        std::size_t Finished = 0;
+        std::vector<std::uint32_t> ToDigest;
+        std::vector<ContentHasher::Digest> Digests; // parallel to ToDigest, until keyed
         std::coroutine_handle<> Waiter;
+        std::size_t Chunks = 0;
+        std::vector<std::thread::id> Threads;
+        bool Done() const { return Stage == 3; }
+    };
+    struct Claim {
+        std::size_t Job = 0;
+        int Stage = 0;
+        std::size_t Begin = 0, End = 0;
     };
 
     std::vector<Member> members;
     std::vector<Job> jobs;
-    std::unordered_map<std::string, std::size_t> memberOfPath;
-    std::atomic<std::size_t> next{0};
+    // Only the planned members are found here; the key views their file's own path.
+    std::unordered_map<std::string_view, std::uint32_t> memberOfPath;
+    std::unordered_map<std::uint64_t, std::uint32_t> jobOfSize;
+    std::shared_ptr<Keys> keys;
     std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> lookups{0};
     Platform::IDispatcher* dispatcher = nullptr;
 
     mutable std::mutex mutex;
+    std::condition_variable moreWork;
+    std::size_t firstOpen = 0; // jobs before it have nothing left to hand out
     int running = 0;
     std::vector<std::coroutine_handle<>> drainWaiters;
 
@@ -86,75 +139,153 @@ struct ContentKeyTable::Pipeline {
         dispatcher->Post([h] { h.resume(); });
     }
 
-    void Run(Job& job, ContentHasher& hasher) {
-        const bool digestOnly = ContentHasher::DigestOnly(job.Size);
-        for (auto index : job.Members) {
-            if (stop.load(std::memory_order_relaxed)) return;
-            auto& m = members[index];
-            try {
-                auto file = ContentHasher::Open(m.File->Path());
-                m.When = file.When();
-                if (digestOnly) {
-                    m.Digest = hasher.WholeDigest(file, m.Size, &stop);
-                    m.HasDigest = true;
-                } else {
-                    m.Fingerprint = hasher.Fingerprint(file, m.Size);
-                    m.Fingerprinted = true;
-                }
-            } catch (...) {
-                m.Error = MessageOf(std::current_exception());
+    // Small chunks for the fingerprints (two short reads each); digests by bytes, so a
+    // large file is one chunk and the files of a large pair run on two workers.
+    static std::size_t ChunkOf(const Job& job) {
+        if (job.Stage == 0) return 64;
+        return std::clamp<std::size_t>((std::size_t{4} << 20) / std::max<std::uint64_t>(job.Size, 1), 1, 64);
+    }
+
+    // Under mutex: the next piece of work in the order of need, if any is free now.
+    std::optional<Claim> TakeLocked() {
+        for (auto j = firstOpen; j < jobs.size(); ++j) {
+            auto& job = jobs[j];
+            const bool exhausted = job.Done() || (job.Stage == 2 && job.Claimed >= job.ToDigest.size());
+            if (exhausted && j == firstOpen) {
+                ++firstOpen;
+                continue;
             }
+            std::size_t total = job.Stage == 0 ? job.Members.size() : job.Stage == 2 ? job.ToDigest.size() : 0;
+            if (job.Claimed >= total) continue;
+            Claim c{j, job.Stage, job.Claimed, std::min(total, job.Claimed + ChunkOf(job))};
+            job.Claimed = c.End;
+            ++job.Chunks;
+            auto self = std::this_thread::get_id();
+            if (std::find(job.Threads.begin(), job.Threads.end(), self) == job.Threads.end()) job.Threads.push_back(self);
+            return c;
         }
-        if (digestOnly) return;
-        // Only files whose fingerprint another file of the size shares are read in full.
-        for (auto index : job.Members) {
-            auto& m = members[index];
-            if (!m.Fingerprinted) continue;
-            bool shared = std::any_of(job.Members.begin(), job.Members.end(), [&](std::size_t other) {
-                return other != index && members[other].Fingerprinted && members[other].Fingerprint == m.Fingerprint;
-            });
-            if (!shared) continue;
-            if (stop.load(std::memory_order_relaxed)) return;
-            try {
-                auto file = ContentHasher::Open(m.File->Path());
-                m.When = file.When(); // the digest speaks for the file as it is now
-                m.Digest = hasher.WholeDigest(file, m.Size, &stop);
-                m.HasDigest = true;
-            } catch (...) {
-                m.Error = MessageOf(std::current_exception());
+        return std::nullopt;
+    }
+
+    void ReadOne(Member& m, ContentHasher& hasher, bool digest, ContentHasher::Digest* out) {
+        try {
+            auto file = ContentHasher::Open(m.File->Path());
+            m.When = file.When(); // the last read speaks for the file as it is now
+            if (digest) {
+                *out = hasher.WholeDigest(file, m.Size, &stop);
+            } else {
+                m.Fingerprint = hasher.Fingerprint(file, m.Size);
+                m.Fingerprinted = true;
             }
+        } catch (...) {
+            m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
         }
     }
 
-    // One worker: takes the next job until none is left or the table stops.
+    // Runs one chunk; false when the table stopped meanwhile (the chunk is left unfinished).
+    bool RunChunk(const Claim& c, ContentHasher& hasher) {
+        auto& job = jobs[c.Job];
+        for (auto i = c.Begin; i < c.End; ++i) {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            if (c.Stage == 0) {
+                // Files too short for the samples are keyed by their digest alone.
+                if (!ContentHasher::DigestOnly(job.Size)) ReadOne(members[job.Members[i]], hasher, false, nullptr);
+            } else {
+                auto& m = members[job.ToDigest[i]];
+                ReadOne(m, hasher, true, &job.Digests[i]);
+            }
+        }
+        return true;
+    }
+
+    // The worker that finished a job's fingerprints picks out the members to digest: a
+    // fingerprint held by two or more members is counted once per member in one map.
+    void SortOut(Job& job) {
+        if (ContentHasher::DigestOnly(job.Size)) {
+            job.ToDigest = job.Members;
+        } else {
+            std::unordered_map<std::uint64_t, std::uint32_t> holders;
+            holders.reserve(job.Members.size());
+            for (auto index : job.Members)
+                if (members[index].Fingerprinted) ++holders[members[index].Fingerprint];
+            for (auto index : job.Members) {
+                auto& m = members[index];
+                if (!m.Fingerprinted) continue;
+                if (holders.find(m.Fingerprint)->second > 1) job.ToDigest.push_back(index);
+            }
+            lookups.fetch_add(2 * job.Members.size(), std::memory_order_relaxed);
+        }
+        job.Digests.resize(job.ToDigest.size());
+    }
+
+    // Gives every member of a finished job its key, on the worker that finished it.
+    void KeyJob(Job& job) {
+        std::lock_guard lock(keys->mutex);
+        for (std::size_t i = 0; i < job.ToDigest.size(); ++i) {
+            auto& m = members[job.ToDigest[i]];
+            m.Digested = true;
+            if (!m.Error) m.Key = keys->ForDigest(job.Digests[i]);
+        }
+        for (auto index : job.Members) {
+            auto& m = members[index];
+            if (m.Digested || m.Error || !m.Fingerprinted) continue;
+            m.Key = keys->Fresh(UniqueProposal(m.Fingerprint, m.Size));
+        }
+        std::vector<ContentHasher::Digest>().swap(job.Digests);
+    }
+
+    // One worker: takes the next free chunk until no work is left or the table stops.
     void Drain() {
         ContentHasher hasher;
-        for (;;) {
-            if (stop.load(std::memory_order_relaxed)) break;
-            auto j = next.fetch_add(1);
-            if (j >= jobs.size()) break;
-            Run(jobs[j], hasher);
-            std::coroutine_handle<> waiter;
-            {
-                std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        while (!stop.load(std::memory_order_relaxed)) {
+            auto claim = TakeLocked();
+            if (!claim) {
+                if (firstOpen >= jobs.size()) break;
+                // Another worker is finishing a stage that may bring more chunks.
+                moreWork.wait_for(lock, std::chrono::milliseconds(5));
+                continue;
+            }
+            lock.unlock();
+            bool ran = RunChunk(*claim, hasher);
+            lock.lock();
+            if (!ran) break;
+            auto& job = jobs[claim->Job];
+            job.Finished += claim->End - claim->Begin;
+            std::size_t total = claim->Stage == 0 ? job.Members.size() : job.ToDigest.size();
+            if (job.Finished < total) continue;
+            bool toKey = claim->Stage == 2;
+            if (claim->Stage == 0) {
+                job.Stage = 1;
+                lock.unlock();
+                SortOut(job);
+                lock.lock();
+                job.Stage = 2;
+                job.Claimed = job.Finished = 0;
+                toKey = job.ToDigest.empty();
+                if (!toKey) {
+                    moreWork.notify_all();
+                    continue;
+                }
+            }
+            if (toKey) {
+                lock.unlock();
+                KeyJob(job);
+                lock.lock();
                 if (stop.load(std::memory_order_relaxed)) break; // an unfinished job stays not done
-                jobs[j].Done = true;
-                waiter = std::exchange(jobs[j].Waiter, {});
-            }
-            if (waiter) Resume(waiter);
-        }
-        std::vector<std::coroutine_handle<>> wake;
-        {
-            std::lock_guard lock(mutex);
-            if (--running == 0) {
-                // Nothing more will finish: whoever still waits is let go.
-                wake = std::move(drainWaiters);
-                drainWaiters.clear();
-                for (auto& job : jobs)
-                    if (job.Waiter) wake.push_back(std::exchange(job.Waiter, {}));
+                job.Stage = 3;
+                if (auto waiter = std::exchange(job.Waiter, {})) Resume(waiter);
             }
         }
-        for (auto h : wake) Resume(h);
+        if (--running == 0) {
+            // Nothing more will finish: whoever still waits is let go.
+            auto wake = std::move(drainWaiters);
+            drainWaiters.clear();
+            for (auto& job : jobs)
+                if (job.Waiter) wake.push_back(std::exchange(job.Waiter, {}));
+            for (auto h : wake) Resume(h);
+        }
+        moreWork.notify_all();
     }
 };
 
@@ -163,17 +294,17 @@ struct ContentKeyTable::JobAwaiter {
     std::size_t job;
     bool await_ready() const {
         std::lock_guard lock(p->mutex);
-        return p->jobs[job].Done || p->running == 0;
+        return p->jobs[job].Done() || p->running == 0;
     }
     bool await_suspend(std::coroutine_handle<> h) const {
         std::lock_guard lock(p->mutex);
-        if (p->jobs[job].Done || p->running == 0) return false;
+        if (p->jobs[job].Done() || p->running == 0) return false;
         p->jobs[job].Waiter = h;
         return true;
     }
     bool await_resume() const {
         std::lock_guard lock(p->mutex);
-        return p->jobs[job].Done;
+        return p->jobs[job].Done();
     }
 };
 
@@ -192,12 +323,8 @@ struct ContentKeyTable::DrainAwaiter {
     void await_resume() const noexcept {}
 };
 
-std::size_t ContentKeyTable::DigestHash::operator()(const ContentHasher::Digest& d) const noexcept {
-    return static_cast<std::size_t>(DefaultProposal(d));
-}
-
 ContentKeyTable::ContentKeyTable(KeyProposal proposal)
-    : proposal_(proposal ? std::move(proposal) : KeyProposal(&DefaultProposal)) {}
+    : keys_(std::make_shared<Keys>(proposal ? std::move(proposal) : KeyProposal(&DefaultProposal))) {}
 
 ContentKeyTable::~ContentKeyTable() { Stop(); }
 
@@ -217,28 +344,44 @@ Platform::Task<void> ContentKeyTable::Drained() {
     co_await drained;
 }
 
-void ContentKeyTable::Clear() {
+ContentKeyTable::Statistics ContentKeyTable::LastStatistics() const {
+    Statistics s;
+    if (!pipeline_) return s;
+    std::lock_guard lock(pipeline_->mutex);
+    s.FingerprintLookups = pipeline_->lookups.load();
+    for (const auto& job : pipeline_->jobs) {
+        s.MostChunks = std::max(s.MostChunks, job.Chunks);
+        s.MostThreads = std::max(s.MostThreads, job.Threads.size());
+    }
+    return s;
+}
+
+std::shared_ptr<void> ContentKeyTable::Release() {
     Stop();
+    auto keys = std::make_shared<Keys>(keys_->proposal);
+    // The members, their files (when nothing else holds them) and the key sets of a large
+    // scan take a while to free. The workers end at their next file once stopped.
+    struct Garbage {
+        std::shared_ptr<Pipeline> pipeline;
+        std::shared_ptr<Keys> keys;
+        std::unordered_map<std::string, Entry> entries;
+        std::map<std::pair<std::uint64_t, std::uint64_t>, Bucket> buckets;
+        ~Garbage() {
+            if (!pipeline) return;
+            std::unique_lock lock(pipeline->mutex);
+            while (pipeline->running > 0) pipeline->moreWork.wait_for(lock, std::chrono::milliseconds(2));
+        }
+    };
+    auto garbage = std::make_shared<Garbage>(Garbage{std::move(pipeline_), std::exchange(keys_, keys),
+                                                     std::move(entries_), std::move(buckets_)});
     pipeline_.reset();
     entries_.clear();
     buckets_.clear();
-    keyOfDigest_.clear();
-    takenKeys_.clear();
+    return garbage;
 }
 
-std::uint64_t ContentKeyTable::FreshKey(std::uint64_t proposal) {
-    // 0 means "no key"; a key taken by another file or digest moves on to the next.
-    for (auto key = proposal;; ++key) {
-        if (key != 0 && takenKeys_.insert(key).second) return key;
-    }
-}
-
-std::uint64_t ContentKeyTable::KeyForDigest(const ContentHasher::Digest& digest) {
-    auto it = keyOfDigest_.find(digest);
-    if (it != keyOfDigest_.end()) return it->second;
-    auto key = FreshKey(proposal_(digest));
-    keyOfDigest_.emplace(digest, key);
-    return key;
+void ContentKeyTable::Clear() {
+    Platform::WorkerPool::Submit([garbage = Release()]() mutable { garbage.reset(); });
 }
 
 // The jobs of the candidates; runs on a worker (it touches nothing but its arguments).
@@ -246,7 +389,7 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     auto p = std::make_shared<Pipeline>();
 
     // Only sizes met more than once can pair; a path met twice is one file.
-    std::unordered_map<std::uint64_t, std::size_t> perSize;
+    std::unordered_map<std::uint64_t, std::uint32_t> perSize;
     {
         // The paths stay with their files until the end of this block.
         std::unordered_set<std::string_view> seen;
@@ -257,31 +400,45 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
             if (seen.insert(c.File->Path()).second) unique.push_back(std::move(c));
         candidates = std::move(unique);
     }
+    perSize.reserve(candidates.size());
     for (const auto& c : candidates) ++perSize[c.Size];
 
     // A job is made when the size's second file comes up, so jobs are in order of need.
-    constexpr std::size_t NoJob = static_cast<std::size_t>(-1);
-    std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> firstAndJob; // size → (first member, job)
+    constexpr std::uint32_t NoJob = static_cast<std::uint32_t>(-1);
+    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> firstAndJob; // size → (first member, job)
+    std::size_t memberCount = 0, jobCount = 0;
+    for (const auto& [size, count] : perSize)
+        if (count >= 2) {
+            memberCount += count;
+            ++jobCount;
+        }
+    p->members.reserve(memberCount);
+    p->jobs = std::vector<Pipeline::Job>(jobCount);
+    p->memberOfPath.reserve(memberCount);
+    firstAndJob.reserve(jobCount);
+    std::uint32_t jobsMade = 0;
     for (auto& c : candidates) {
         if (perSize[c.Size] < 2) continue;
-        auto index = p->members.size();
-        p->memberOfPath.emplace(c.File->Path(), index);
+        auto index = static_cast<std::uint32_t>(p->members.size());
         Pipeline::Member member;
         member.File = std::move(c.File);
         member.Size = c.Size;
         auto [it, first] = firstAndJob.try_emplace(member.Size, index, NoJob);
         if (!first) {
             if (it->second.second == NoJob) {
-                it->second.second = p->jobs.size();
-                p->jobs.emplace_back();
-                p->jobs.back().Size = member.Size;
-                p->jobs.back().Members.push_back(it->second.first);
+                it->second.second = jobsMade++;
+                auto& job = p->jobs[it->second.second];
+                job.Size = member.Size;
+                job.Members.reserve(perSize[member.Size]);
+                job.Members.push_back(it->second.first);
                 p->members[it->second.first].Job = it->second.second;
+                p->jobOfSize.emplace(member.Size, it->second.second);
             }
             member.Job = it->second.second;
             p->jobs[member.Job].Members.push_back(index);
         }
         p->members.push_back(std::move(member));
+        p->memberOfPath.emplace(p->members.back().File->Path(), index);
     }
     return p;
 }
@@ -292,12 +449,12 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<Candidate> candidates) {
     auto plan = [candidates = std::move(candidates)]() mutable { return Plan(std::move(candidates)); };
     auto p = co_await Platform::RunOnWorker(std::move(plan));
     p->dispatcher = &Platform::Dispatcher::Current();
+    p->keys = keys_;
     pipeline_ = p;
     if (p->jobs.empty()) co_return;
 
     // One thread of the pool stays free for the walk's own file work.
     auto workers = std::max(1u, Platform::WorkerPool::ThreadCount() - 1);
-    workers = static_cast<unsigned>(std::min<std::size_t>(workers, p->jobs.size()));
     p->running = static_cast<int>(workers);
     for (unsigned i = 0; i < workers; ++i) {
         p->dispatcher->BeginBackgroundWork();
@@ -308,51 +465,19 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<Candidate> candidates) {
     }
 }
 
-void ContentKeyTable::Finalize(std::size_t jobIndex) {
-    auto& p = *pipeline_;
-    auto& job = p.jobs[jobIndex];
-    job.Finalized = true;
-    const bool digestOnly = ContentHasher::DigestOnly(job.Size);
-    std::unordered_map<std::uint64_t, std::size_t> holders;
-    if (!digestOnly)
-        for (auto index : job.Members)
-            if (p.members[index].Fingerprinted) ++holders[p.members[index].Fingerprint];
-    for (auto index : job.Members) {
-        auto& m = p.members[index];
-        Entry entry;
-        entry.When = m.When;
-        entry.Size = m.Size;
-        if (!digestOnly && m.Fingerprinted) {
-            bool unique = holders[m.Fingerprint] == 1;
-            buckets_[{m.Size, m.Fingerprint}] = unique ? Bucket::Unique : Bucket::Whole;
-            if (unique) {
-                entry.Key = FreshKey(UniqueProposal(m.Fingerprint, m.Size));
-                entries_[m.File->Path()] = std::move(entry);
-                continue;
-            }
-        }
-        if (!m.Error.empty())
-            entry.Error = m.Error;
-        else
-            entry.Key = KeyForDigest(m.Digest);
-        entries_[m.File->Path()] = std::move(entry);
-    }
-}
-
 Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file,
                                                      std::uint64_t size, std::optional<Stamp> now) {
     const auto& path = file->Path();
     auto it = entries_.find(path);
-    if (it == entries_.end() && pipeline_) {
-        auto p = pipeline_;
-        auto member = p->memberOfPath.find(path);
-        if (member != p->memberOfPath.end()) {
-            auto job = p->members[member->second].Job;
-            JobAwaiter done{p, job};
+    Pipeline::Member* member = nullptr;
+    std::shared_ptr<Pipeline> held = pipeline_; // keeps member valid across the waits below
+    if (it == entries_.end() && held) {
+        auto found = held->memberOfPath.find(path);
+        if (found != held->memberOfPath.end()) {
+            JobAwaiter done{held, held->members[found->second].Job};
             if (!co_await done) co_return 0; // stopped before this file was read
-            if (pipeline_ != p) co_return 0;  // cleared meanwhile
-            if (!p->jobs[job].Finalized) Finalize(job);
-            it = entries_.find(path);
+            if (pipeline_ != held) co_return 0; // cleared meanwhile
+            member = &held->members[found->second];
         }
     }
     if (!now) {
@@ -362,8 +487,18 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
         } catch (const std::exception&) {
             // Gone or unreadable now: computed below, which logs the failure.
         }
+        if (pipeline_ != held) member = nullptr; // cleared meanwhile
+        it = entries_.find(path);
     }
-    if (it != entries_.end() && it->second.Size == size && now && it->second.When == *now) {
+    if (member && member->Size == size && now && member->When == *now) {
+        if (member->Error) {
+            if (!member->Logged) Utility::LogHashFailure(path, size, *member->Error);
+            member->Logged = true;
+            co_return 0;
+        }
+        co_return member->Key;
+    }
+    if (!member && it != entries_.end() && it->second.Size == size && now && it->second.When == *now) {
         auto& entry = it->second;
         if (!entry.Error.empty()) {
             if (!entry.Logged) Utility::LogHashFailure(path, size, entry.Error);
@@ -374,6 +509,23 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     }
     auto key = co_await ComputeNow(std::move(file), size, now);
     co_return key;
+}
+
+// How the planned files of this size that hold this fingerprint were keyed, once their job
+// is done; none when no planned file holds it.
+Platform::Task<std::optional<ContentKeyTable::Bucket>> ContentKeyTable::PlannedBucket(std::uint64_t size,
+                                                                                      std::uint64_t fingerprint) {
+    auto p = pipeline_;
+    if (!p) co_return std::nullopt;
+    auto job = p->jobOfSize.find(size);
+    if (job == p->jobOfSize.end()) co_return std::nullopt;
+    JobAwaiter done{p, job->second};
+    if (!co_await done) co_return std::nullopt;
+    for (auto index : p->jobs[job->second].Members) {
+        const auto& m = p->members[index];
+        if (m.Fingerprinted && m.Fingerprint == fingerprint) co_return m.Digested ? Bucket::Whole : Bucket::Unique;
+    }
+    co_return std::nullopt;
 }
 
 // A file not prepared, or changed since: computed now, logging its own failure, and fitted
@@ -404,15 +556,21 @@ Platform::Task<std::uint64_t> ContentKeyTable::ComputeNow(std::shared_ptr<Platfo
         };
         auto outcome = co_await Platform::RunOnWorker(std::move(first));
         entry.When = outcome.When;
+        auto keys = keys_;
         if (outcome.Digest) {
-            entry.Key = KeyForDigest(*outcome.Digest);
+            std::lock_guard lock(keys->mutex);
+            entry.Key = keys->ForDigest(*outcome.Digest);
         } else {
             auto bucketKey = std::make_pair(size, outcome.Fingerprint);
-            auto bucket = buckets_.find(bucketKey);
-            if (bucket == buckets_.end()) {
+            std::optional<Bucket> bucket;
+            if (auto b = buckets_.find(bucketKey); b != buckets_.end()) bucket = b->second;
+            if (!bucket) bucket = co_await PlannedBucket(size, outcome.Fingerprint);
+            if (keys != keys_) co_return 0; // cleared meanwhile
+            if (!bucket) {
                 buckets_[bucketKey] = Bucket::Unique;
-                entry.Key = FreshKey(UniqueProposal(outcome.Fingerprint, size));
-            } else if (bucket->second == Bucket::Whole) {
+                std::lock_guard lock(keys->mutex);
+                entry.Key = keys->Fresh(UniqueProposal(outcome.Fingerprint, size));
+            } else if (*bucket == Bucket::Whole) {
                 auto whole = [path, size] {
                     ContentHasher hasher;
                     auto opened = ContentHasher::Open(path);
@@ -420,7 +578,8 @@ Platform::Task<std::uint64_t> ContentKeyTable::ComputeNow(std::shared_ptr<Platfo
                 };
                 auto [when, digest] = co_await Platform::RunOnWorker(std::move(whole));
                 entry.When = when;
-                entry.Key = KeyForDigest(digest);
+                std::lock_guard lock(keys->mutex);
+                entry.Key = keys->ForDigest(digest);
             } else {
                 // Another file already holds this fingerprint's single key (and may be stored
                 // with it), so this one cannot be told apart safely: it stays unmatched.

@@ -28,9 +28,11 @@ namespace Velmora::Services {
 //
 // The keys are computed on worker threads ahead of the walk: the files of one size form one
 // job, and the jobs run in the order the walk needs them (the position of the size's second
-// file), so the walk seldom waits and its progress moves on while files are read. Each
-// file's key is computed at most once per scan; failures are kept and logged when the key
-// is first asked for, in the order of the walk.
+// file), so the walk seldom waits and its progress moves on while files are read. A large
+// job is cut into chunks that every worker helps with. The worker that completes a job
+// also gives its files their keys, which stay with the job's members until the walk asks.
+// Each file's key is computed at most once per scan; failures are kept and logged when the
+// key is first asked for, in the order of the walk.
 class ContentKeyTable {
 public:
     struct Candidate {
@@ -61,8 +63,22 @@ public:
     // Completes when no worker of this table is running any more.
     Platform::Task<void> Drained();
     bool Idle() const;
-    // Stops and forgets every key.
+    // Stops and forgets every key. The planned work is let go of on a worker: after a large
+    // scan that is hundreds of thousands of objects.
     void Clear();
+    // Stops and forgets every key, handing the planned work to the caller to let go of (on a
+    // worker, once no worker of this table runs any more).
+    std::shared_ptr<void> Release();
+
+    // What the last Start did, for tests: the fingerprint look-ups made to find the shared
+    // fingerprints (linear in the files of a size), and the most chunks and distinct worker
+    // threads any one job was spread over.
+    struct Statistics {
+        std::uint64_t FingerprintLookups = 0;
+        std::size_t MostChunks = 0;
+        std::size_t MostThreads = 0;
+    };
+    Statistics LastStatistics() const;
 
 private:
     struct Pipeline;
@@ -77,25 +93,18 @@ private:
     };
     enum class Bucket { Unique, Whole };
 
-    // The stored key of a digest: always the same for one digest, never one of another.
-    std::uint64_t KeyForDigest(const ContentHasher::Digest& digest);
-    // A key nobody holds yet.
-    std::uint64_t FreshKey(std::uint64_t proposal);
-    void Finalize(std::size_t job);
+    struct Keys;
     static std::shared_ptr<Pipeline> Plan(std::vector<Candidate> candidates);
+    Platform::Task<std::optional<Bucket>> PlannedBucket(std::uint64_t size, std::uint64_t fingerprint);
     Platform::Task<std::uint64_t> ComputeNow(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size,
                                              std::optional<ContentHasher::Stamp> now);
 
-    struct DigestHash {
-        std::size_t operator()(const ContentHasher::Digest& d) const noexcept;
-    };
-
-    KeyProposal proposal_;
+    std::shared_ptr<Keys> keys_;
     std::shared_ptr<Pipeline> pipeline_;
-    std::unordered_map<std::string, Entry> entries_;                     // by full path
-    std::map<std::pair<std::uint64_t, std::uint64_t>, Bucket> buckets_; // (size, fingerprint)
-    std::unordered_map<ContentHasher::Digest, std::uint64_t, DigestHash> keyOfDigest_;
-    std::unordered_set<std::uint64_t> takenKeys_;
+    // Files keyed here on the UI thread (not planned, or changed since), by full path.
+    std::unordered_map<std::string, Entry> entries_;
+    // Fingerprints seen only by those files: (size, fingerprint).
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Bucket> buckets_;
 };
 
 } // namespace Velmora::Services

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -81,7 +82,14 @@ private:
         std::unordered_set<std::optional<std::string>> paths_;
         std::vector<T> items_;
     };
-    using FirstSeen = std::pair<std::string, std::string>; // (token, full path)
+    // The first file seen of a key: its query's token (held once per walk) and the file
+    // itself (held by its query for the whole walk), so an entry costs two pointers.
+    struct FirstSeen {
+        const std::string* TokenText = nullptr;
+        const Platform::Storage::StorageFile* File = nullptr;
+        const std::string& Token() const { return *TokenText; }
+        const std::string& Path() const;
+    };
     using QueryFolder = std::shared_ptr<Platform::Storage::StorageFolder>;
     using StorageFilePtr = std::shared_ptr<Platform::Storage::StorageFile>;
 
@@ -138,7 +146,10 @@ private:
     // The status of a file of the batch as read ahead; none when it was not.
     std::optional<ContentHasher::Stamp> StatusNow(const Platform::Storage::StorageFile& file) const;
     // The first file seen of this size; none when this is the first (it is then remembered).
-    std::optional<FirstSeen> FirstOfSize(std::uint64_t file_size, const std::string& token, const std::string& path);
+    std::optional<FirstSeen> FirstOfSize(std::uint64_t file_size, const std::string& token,
+                                         const Platform::Storage::StorageFile& file);
+    // The walk's copy of a token, which lives as long as the walk.
+    const std::string* StableToken(const std::string& token);
     // Both records of a matched pair, each path once per batch.
     void AddPair(DataModel::Model::FileContentModel first, DataModel::Model::FileContentModel current);
 
@@ -165,9 +176,10 @@ private:
     // The folder of each token the walk took, so first files are reopened without going
     // through the stored folder-access list.
     std::unordered_map<std::string, QueryFolder> walkFolders_;
+    std::deque<std::string> walkTokens_;
     BatchLookups lookups_;
-    // The store of the batch walked last, while the walk goes on.
-    std::optional<Platform::Task<void>> storing_;
+    // The stores of the batches walked last, oldest first, while the walk goes on.
+    std::deque<Platform::Task<void>> storing_;
     // Files already walked, by device and inode: a file reached through two paths is checked
     // once. The files stay held by their queries for the whole walk.
     struct FileIdHash {

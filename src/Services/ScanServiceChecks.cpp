@@ -25,20 +25,29 @@ FileContentModel Record(const Platform::Storage::StorageFile& file, const std::s
 
 } // namespace
 
+const std::string& ScanService::FirstSeen::Path() const { return File->Path(); }
+
+const std::string* ScanService::StableToken(const std::string& token) {
+    // A walk takes one token per query; the current one is the last.
+    for (auto it = walkTokens_.rbegin(); it != walkTokens_.rend(); ++it)
+        if (*it == token) return &*it;
+    return &walkTokens_.emplace_back(token);
+}
+
 Platform::Task<ScanService::StorageFilePtr> ScanService::ReopenFirstFile(const FirstSeen& first) {
     // Read ahead for the batch on a worker, as a rule.
-    if (auto found = lookups_.FirstFiles.find(first.second); found != lookups_.FirstFiles.end()) {
+    if (auto found = lookups_.FirstFiles.find(first.Path()); found != lookups_.FirstFiles.end()) {
         if (found->second.Error) std::rethrow_exception(found->second.Error);
         co_return found->second.File;
     }
     // The walk keeps the folder of every token it took; the stored list is the way back only
     // for a token the walk did not take.
     std::shared_ptr<Platform::Storage::StorageFolder> folder;
-    if (auto kept = walkFolders_.find(first.first); kept != walkFolders_.end())
+    if (auto kept = walkFolders_.find(first.Token()); kept != walkFolders_.end())
         folder = kept->second;
     else
-        folder = co_await Platform::Storage::FutureAccessList::GetFolderAsync(first.first);
-    auto relative = Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), first.second);
+        folder = co_await Platform::Storage::FutureAccessList::GetFolderAsync(first.Token());
+    auto relative = Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), first.Path());
     auto work = [folder, relative] {
         auto task = folder->GetFileAsync(relative);
         return task.IsCompleted() ? task.Result() : nullptr;
@@ -55,10 +64,9 @@ std::optional<ContentHasher::Stamp> ScanService::StatusNow(const Platform::Stora
 }
 
 std::optional<ScanService::FirstSeen> ScanService::FirstOfSize(std::uint64_t file_size, const std::string& token,
-                                                                const std::string& path) {
-    // Looked up first: the entry's two texts are made only for a size met the first time.
+                                                                const Platform::Storage::StorageFile& file) {
     if (auto it = FilesData.find(file_size); it != FilesData.end()) return it->second;
-    FilesData.emplace(file_size, FirstSeen{token, path});
+    FilesData.emplace(file_size, FirstSeen{StableToken(token), &file});
     return std::nullopt;
 }
 
@@ -68,10 +76,10 @@ void ScanService::AddPair(DataModel::Model::FileContentModel first, DataModel::M
 }
 
 Platform::Task<void> ScanService::CheckFilesBySize(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
-    auto first = FirstOfSize(file_size, token, current_file->Path());
+    auto first = FirstOfSize(file_size, token, *current_file);
     if (!first) co_return;
     auto firstFile = co_await ReopenFirstFile(*first);
-    auto a = Record(*firstFile, first->first, file_size);
+    auto a = Record(*firstFile, first->Token(), file_size);
     auto b = Record(*current_file, token, file_size);
     a.Hash = file_size;
     b.Hash = file_size;
@@ -93,7 +101,7 @@ Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_fil
     if (byNameOnly) key = current_file->Name();
     auto it = NSHashFilesData.find(key);
     if (it == NSHashFilesData.end()) {
-        NSHashFilesData.emplace(key, FirstSeen{token, current_file->Path()});
+        NSHashFilesData.emplace(key, FirstSeen{StableToken(token), current_file.get()});
         co_return;
     }
     auto first = it->second;
@@ -101,7 +109,7 @@ Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_fil
     // Under the name criterion the first file's size is its own.
     // The reopened file's status was read as it was reopened.
     std::uint64_t firstSize = byNameOnly ? firstFile->StatusWhenMade().Size : file_size;
-    auto a = Record(*firstFile, first.first, firstSize);
+    auto a = Record(*firstFile, first.Token(), firstSize);
     auto b = Record(*current_file, token, file_size);
     if (!byNameOnly) {
         a.NSHash = key;
@@ -111,7 +119,7 @@ Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_fil
 }
 
 Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
-    auto first = FirstOfSize(file_size, token, current_file->Path());
+    auto first = FirstOfSize(file_size, token, *current_file);
     if (!first) co_return;
     auto firstFile = co_await ReopenFirstFile(*first);
     const auto& reopened = firstFile->StatusWhenMade();
@@ -122,7 +130,7 @@ Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_fil
     if (hash2 == 0) co_return;
     // The batch set keeps a path once: the first file's record is made only when missing.
     if (!FileSameContentModelsList.Contains(firstFile->Path())) {
-        auto a = Record(*firstFile, first->first, file_size);
+        auto a = Record(*firstFile, first->Token(), file_size);
         a.Hash = hash1;
         FileSameContentModelsList.Add(std::move(a));
     }

@@ -31,6 +31,9 @@ using Platform::Storage::StorageException;
 
 constexpr std::uint32_t BatchSize = 100;
 constexpr std::int32_t SizeRetries = 3;
+// Stores that may wait on the serial lane while the walk goes on. A batch's look-ahead then
+// starts only after the store MaxQueuedStores + 2 batches back has finished.
+constexpr std::size_t MaxQueuedStores = 4;
 
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
     auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
@@ -166,7 +169,7 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(std::vector<Sto
     const bool content = algorithm == A::SameContent || contentByAppearance;
     std::vector<std::pair<QueryFolder, std::string>> reopen; // (folder, first file's path)
     std::vector<std::string> status;
-    std::unordered_map<std::string, std::string> firstInBatch; // folded key → path
+    std::unordered_map<std::string, const Platform::Storage::StorageFile*> firstInBatch; // folded key → file
     std::set<std::pair<std::uint64_t, std::uint64_t>> ids;
     const bool bySize = algorithm == A::SameContent || algorithm == A::SameSize || contentByAppearance;
     const std::size_t walkedFirst = before.size();
@@ -186,16 +189,16 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(std::vector<Sto
             if (auto it = NSHashFilesData.find(name); it != NSHashFilesData.end()) first = it->second;
         }
         if (!first) {
-            auto [it, added] = firstInBatch.try_emplace(*key, file->Path());
+            auto [it, added] = firstInBatch.try_emplace(*key, file.get());
             if (added) continue;
-            first = FirstSeen{token, it->second};
+            first = FirstSeen{StableToken(token), it->second};
         }
         if (i < walkedFirst) continue; // the batch before only makes first files
-        if (!lookups.FirstFiles.contains(first->second)) {
-            auto folder = walkFolders_.find(first->first);
+        if (!lookups.FirstFiles.contains(first->Path())) {
+            auto folder = walkFolders_.find(first->Token());
             if (folder != walkFolders_.end()) {
-                lookups.FirstFiles[first->second] = {};
-                reopen.emplace_back(folder->second, first->second);
+                lookups.FirstFiles[first->Path()] = {};
+                reopen.emplace_back(folder->second, first->Path());
             }
         }
         if (content) status.push_back(file->Path());
@@ -254,10 +257,11 @@ Platform::Task<void> ScanService::StoreBatch(std::vector<DataModel::Model::FileC
 }
 
 Platform::Task<void> ScanService::FinishStore() {
-    if (!storing_) co_return;
-    auto storing = std::move(*storing_);
-    storing_.reset();
-    co_await storing;
+    while (!storing_.empty()) {
+        auto storing = std::move(storing_.front());
+        storing_.pop_front();
+        co_await storing;
+    }
 }
 
 void ScanService::Stop() {
@@ -298,19 +302,35 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     }
     co_await FinishStore();
     if (failure) std::rethrow_exception(failure);
-    lookups_.Clear();
-    walkFolders_.clear();
-    seenFiles_.clear();
-    FilesData.clear();
-    NSHashFilesData.clear();
-    // Every file of the walk is known by now; the queries need not keep them.
-    for (auto& entry : QueryList) entry.first->ReleaseFiles();
+    // Every file of the walk is known by now; the queries need not keep them. The walk's
+    // maps and files are let go of on a worker: after a large scan that is a million objects.
+    struct Garbage {
+        BatchLookups lookups;
+        std::unordered_map<std::string, QueryFolder> folders;
+        std::deque<std::string> tokens;
+        decltype(seenFiles_) seen;
+        decltype(FilesData) bySize;
+        decltype(NSHashFilesData) byName;
+        std::vector<std::vector<StorageFilePtr>> files;
+        std::shared_ptr<void> keys;
+    };
+    auto garbage = std::make_shared<Garbage>();
+    garbage->lookups = std::exchange(lookups_, {});
+    garbage->folders = std::exchange(walkFolders_, {});
+    garbage->tokens = std::exchange(walkTokens_, {});
+    garbage->seen = std::exchange(seenFiles_, {});
+    garbage->bySize = std::exchange(FilesData, {});
+    garbage->byName = std::exchange(NSHashFilesData, {});
+    for (auto& entry : QueryList) garbage->files.push_back(entry.first->ReleaseFiles());
     // Keys nobody asked for (files that failed in the walk) are not computed any further.
     contentKeys_.Stop();
     co_await contentKeys_.Drained();
-    contentKeys_.Clear();
-    // What the walk held goes back to the system, not only to the allocator; on a worker,
-    // as going through the whole heap takes a while after a large scan.
+    garbage->keys = contentKeys_.Release();
+    // Freed before the caller reads the stored records, so the two do not add up.
+    auto teardown = [garbage = std::move(garbage)]() mutable { garbage.reset(); };
+    auto freeing = Platform::RunOnWorker(std::move(teardown));
+    co_await freeing;
+    // What the walk held goes back to the system, not only to the allocator.
     Platform::WorkerPool::Submit([] { ::malloc_trim(0); });
     if (stopped || stop->load()) {
         Platform::Log::Information("Scan stopped.");
@@ -324,8 +344,12 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
     using A = SettingsModel::ScanAlgorithm;
     auto stop = stopRequested_;
     std::uint32_t processed = 1;
+    // Posted only when the value changes: one post per file cost the UI thread a turn each.
+    std::optional<double> shown;
     auto report = [&](double value) {
-        if (progress) progress->Report(value);
+        if (!progress || shown == value) return;
+        shown = value;
+        progress->Report(value);
     };
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
     // stretch of checks run long, after a few milliseconds.
@@ -412,11 +436,14 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 }
                 co_return true;
             }
-            // The batch is stored on the serial lane while the next one is walked; one store
-            // at a time, so a batch's look-ahead never starts before the store three batches
-            // back has finished.
-            co_await FinishStore();
-            storing_.emplace(StoreBatch(std::move(FileSameContentModelsList.Items())));
+            // The batch is stored on the serial lane while the walk goes on; a few stores may
+            // queue there, so the walk runs ahead of the store without holding many rows.
+            if (storing_.size() >= MaxQueuedStores) {
+                auto oldest = std::move(storing_.front());
+                storing_.pop_front();
+                co_await oldest;
+            }
+            storing_.push_back(StoreBatch(std::move(FileSameContentModelsList.Items())));
             if (ahead) {
                 auto pending = std::move(*ahead);
                 lookups_ = co_await pending;

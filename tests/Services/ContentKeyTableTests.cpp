@@ -1,8 +1,12 @@
 #include "Platform/Storage/StorageFile.h"
+#include "Platform/Async/WorkerPool.h"
 #include "Services/ContentKeyTable.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 using namespace Velmora;
 
@@ -49,4 +53,46 @@ TEST(ContentKeyTable, DifferentDigestsNeverShareAStoredKey) {
     EXPECT_NE(k[4], k[1]);
     Tests::Await(keys.Drained());
     EXPECT_TRUE(keys.Idle());
+}
+
+// Thousands of files of one size: the job is shared out among the workers in chunks, and the
+// fingerprints that two files share are found with a number of look-ups linear in the files
+// (a pairwise test would make millions). Copies still share a key and nothing else does.
+TEST(ContentKeyTable, LargeSizeGroupIsKeyedInParallelWithLinearLookups) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    constexpr std::size_t Count = 3000;
+    std::vector<std::shared_ptr<Platform::Storage::StorageFile>> files;
+    for (std::size_t i = 0; i < Count; ++i) {
+        const auto n = i < 20 ? i / 2 : i; // files 2k and 2k+1 of the first 20 are copies
+        auto bytes = Bytes(9000, static_cast<char>(n % 97));
+        auto tag = std::to_string(n);
+        std::copy(tag.begin(), tag.end(), bytes.begin() + 2100);
+        std::copy(tag.begin(), tag.end(), bytes.end() - 100);
+        files.push_back(File(tree.Write("f" + std::to_string(i) + ".bin", bytes)));
+    }
+    Services::ContentKeyTable keys;
+    std::vector<Services::ContentKeyTable::Candidate> candidates;
+    for (auto& f : files) candidates.push_back({f, f->StatusWhenMade().Size});
+    Tests::Await(keys.Start(candidates));
+    std::vector<std::uint64_t> k;
+    for (auto& f : files) k.push_back(Tests::Await(keys.KeyOf(f, f->StatusWhenMade().Size, std::nullopt)));
+    Tests::Await(keys.Drained());
+
+    auto stats = keys.LastStatistics();
+    EXPECT_LE(stats.FingerprintLookups, 2 * Count);
+    EXPECT_GT(stats.FingerprintLookups, 0U);
+    EXPECT_GE(stats.MostChunks, Count / 64);
+    if (Platform::WorkerPool::ThreadCount() >= 3) {
+        EXPECT_GE(stats.MostThreads, 2U);
+    }
+    std::set<std::uint64_t> distinct;
+    for (std::size_t i = 0; i < Count; ++i) {
+        ASSERT_NE(k[i], 0U) << i;
+        if (i < 20 && i % 2 == 1) {
+            EXPECT_EQ(k[i], k[i - 1]) << i;
+            continue;
+        }
+        EXPECT_TRUE(distinct.insert(k[i]).second) << i;
+    }
 }

@@ -188,10 +188,10 @@ TEST_F(HostileNameScanTest, ANameThatIsNotUtf8TravelsFromScanToTrashAndBack) {
 
 // A file replaced by a pipe after the folder was enumerated is refused when it is opened;
 // the scan ends instead of waiting for a writer that never comes. The swap comes with the
-// first batch's store, before the walk looks ahead at the fourth batch, where the file is.
+// first batch's store, before the walk looks ahead at the eighth batch, where the file is.
 TEST_F(HostileNameScanTest, AFifoSwappedInAfterEnumerationDoesNotHangTheScan) {
-    for (int i = 0; i < 350; ++i) tree_.Write("t/f" + std::to_string(1000 + i) + ".bin", Content(10000, 'p'));
-    const std::string swapped = (tree_.Path() / "t" / "f1349.bin").string();
+    for (int i = 0; i < 750; ++i) tree_.Write("t/f" + std::to_string(1000 + i) + ".bin", Content(10000, 'p'));
+    const std::string swapped = (tree_.Path() / "t" / "f1749.bin").string();
     bool swappedIn = false;
     store_->OnAddFiles = [&] {
         if (swappedIn) return;

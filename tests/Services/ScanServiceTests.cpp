@@ -204,15 +204,17 @@ TEST_F(ScanServiceTest, SmallFilesAreComparedOverTheirWholeContentWhenAdmitted) 
 }
 
 TEST_F(ScanServiceTest, BatchesOfAHundredAndProgressSeries) {
+    // A value is posted only when it changes: 250 files give the 101 values 0 to 100.
     struct Case {
         int files;
         int addFilesCalls;
         std::vector<double> progress;
+        std::size_t reports;
     };
     const std::vector<Case> cases{
-        {3, 1, {33, 66, 100}},
-        {7, 1, {14, 28, 42, 57, 71, 85, 100}},
-        {250, 3, {}},
+        {3, 1, {33, 66, 100}, 3},
+        {7, 1, {14, 28, 42, 57, 71, 85, 100}, 7},
+        {250, 3, {}, 101},
     };
     for (const auto& c : cases) {
         Tests::TempDir tree;
@@ -221,7 +223,8 @@ TEST_F(ScanServiceTest, BatchesOfAHundredAndProgressSeries) {
         Settings(SettingsModel::ScanAlgorithm::SameSize);
         auto values = Scan({tree.Path()});
         EXPECT_EQ(store_->AddFilesCalls, c.addFilesCalls) << c.files;
-        ASSERT_EQ(values.size(), static_cast<std::size_t>(c.files));
+        ASSERT_EQ(values.size(), c.reports);
+        EXPECT_EQ(std::adjacent_find(values.begin(), values.end(), std::greater_equal<>()), values.end());
         if (!c.progress.empty()) {
             EXPECT_EQ(values, c.progress);
         }
@@ -407,13 +410,13 @@ TEST_F(ScanServiceTest, AFileNameCannotForgeALogLine) {
 
 // A file rewritten while the scan walks, before the walk reaches its partner, is keyed again,
 // so a stale key cannot pair it with the file it used to equal. The rewrite comes with the
-// first batch's store; the partner sits three batches on, whose look-ahead (read while the
-// batch before it is walked) starts after that store.
+// first batch's store; the partner sits seven batches on, whose look-ahead (read while the
+// batch before it is walked) starts after that store even with four stores queued.
 TEST_F(ScanServiceTest, AFileRewrittenDuringTheWalkIsNotPairedByItsOldContent) {
     const auto twin = Bytes(20000, 't');
     auto first = tree_.Write("a_first.bin", twin);
     tree_.Write("z_twin.bin", twin);
-    for (int i = 0; i < 350; ++i) tree_.Write("m" + std::to_string(1000 + i) + ".bin", Bytes(10000 + i, 'm'));
+    for (int i = 0; i < 750; ++i) tree_.Write("m" + std::to_string(1000 + i) + ".bin", Bytes(10000 + i, 'm'));
     store_->OnAddFiles = [&, done = false]() mutable {
         if (done) return;
         done = true;
@@ -441,8 +444,8 @@ TEST_F(ScanServiceTest, TheWalkReturnsToItsCallerAndProgressArrivesWhileItRuns) 
     dispatcher_->RunUntilIdle();
     ASSERT_TRUE(walk.IsCompleted());
     walk.Result();
-    EXPECT_GT(duringWalk, 100);
-    ASSERT_EQ(values.size(), 250U);
+    EXPECT_GT(duringWalk, 50);
+    ASSERT_EQ(values.size(), 101U); // each value once
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
     EXPECT_EQ(values.back(), 100.0);
     EXPECT_EQ(ContentSets().size(), 50U);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include "Platform/Async/Awaitables.h"
+#include "Platform/Async/WorkerPool.h"
 #include "Platform/Log.h"
 #include "Platform/Storage/StorageErrors.h"
 #include "Platform/Storage/StorageFile.h"
@@ -9,13 +10,16 @@
 #include "Platform/Storage/StorageInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,85 +47,188 @@ struct Enumerated {
     std::vector<std::string> warnings;
 };
 
-// One folder's entries: matching regular files and real subfolders, each sorted by name.
-// Returns the errno value when the folder cannot be read.
-int ReadFolder(const std::string& dir, bool isRoot, std::set<std::pair<dev_t, ino_t>>& visited,
-               std::vector<std::pair<std::string, ItemStatus>>& files, std::vector<std::string>& subfolders,
-               bool& alreadyVisited, const std::function<bool(const std::string&)>& extensionMatches,
-               std::vector<std::string>& warnings) {
+// An open folder whose subfolders are opened relative to it (no path walk per folder); it
+// is closed when the last of them has been opened.
+struct OpenFolder {
+    DIR* dir = nullptr;
+    ~OpenFolder() {
+        if (dir) ::closedir(dir);
+    }
+    int Fd() const { return ::dirfd(dir); }
+};
+
+// One folder of the tree and what reading it found. The tree is read by several threads at
+// once and put in walk order afterwards.
+struct FolderNode {
+    std::string path;
+    std::string name;   // within the parent folder
+    FolderNode* parent = nullptr;
+    std::shared_ptr<OpenFolder> parentFolder;
+    std::pair<dev_t, ino_t> id{};
+    int err = 0;
+    bool loop = false; // the folder is one of its own ancestors (a bind mount)
+    std::vector<std::shared_ptr<StorageFile>> files;
+    std::vector<std::unique_ptr<FolderNode>> children;
+    std::vector<std::string> warnings;
+};
+
+struct WalkContext {
+    const QueryFilter& filter;
+    const std::function<bool(const std::string&)>& extensionMatches;
+    bool prefetched;
+    bool deep;
+};
+
+// Folders kept open for their subfolders at most; beyond it a subfolder is opened by its path.
+constexpr int MaxOpenFolders = 256;
+
+// Reads one folder: its matching regular files (sorted by name) and its real subfolders
+// (sorted by name, as children to read next).
+void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::atomic<int>& openFolders) {
     // The chosen folder itself may be a link the user picked; nothing below it is followed.
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
-    if (fd < 0) return errno;
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
+    int fd = node.parentFolder ? ::openat(node.parentFolder->Fd(), node.name.c_str(), flags) : -1;
+    if (!node.parentFolder || (fd < 0 && (errno == EMFILE || errno == ENFILE))) fd = ::open(node.path.c_str(), flags);
+    node.parentFolder.reset();
+    if (fd < 0) {
+        node.err = errno;
+        return;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        int err = errno;
+        node.err = errno;
         ::close(fd);
-        return err;
+        return;
     }
-    // A bind mount can show a folder inside itself; each folder is walked once.
-    if (!visited.insert({st.st_dev, st.st_ino}).second) {
+    node.id = {st.st_dev, st.st_ino};
+    for (auto* up = node.parent; up; up = up->parent)
+        if (up->id == node.id) {
+            node.loop = true;
+            ::close(fd);
+            return;
+        }
+    auto folder = std::make_shared<OpenFolder>();
+    folder->dir = ::fdopendir(fd);
+    if (!folder->dir) {
+        node.err = errno;
         ::close(fd);
-        alreadyVisited = true;
-        return 0;
-    }
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        int err = errno;
-        ::close(fd);
-        return err;
+        return;
     }
     std::vector<std::pair<std::string, bool>> fileNames; // name, type unknown
+    std::vector<std::string> subfolders;
     errno = 0;
-    while (auto* entry = ::readdir(d)) {
-        std::string name = entry->d_name;
+    while (auto* entry = ::readdir(folder->dir)) {
+        const char* name = entry->d_name;
         errno = 0;
-        if (name == "." || name == "..") continue;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         if (entry->d_type == DT_DIR) {
-            subfolders.push_back(std::move(name));
+            subfolders.emplace_back(name);
         } else if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) {
-            fileNames.emplace_back(std::move(name), entry->d_type == DT_UNKNOWN);
+            fileNames.emplace_back(name, entry->d_type == DT_UNKNOWN);
         }
         // Links, devices, pipes and sockets are not query results.
     }
-    int err = errno;
-    if (err == 0) {
-        std::vector<std::string> unknownDirs;
-        for (auto& [name, unknownType] : fileNames) {
-            ItemStatus status;
-            bool isLink = false, isRegular = false;
-            if (!extensionMatches(name)) {
-                // Only an entry of unknown type might still be a folder.
-                struct stat es {};
-                if (unknownType && ::fstatat(::dirfd(d), name.c_str(), &es, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(es.st_mode)) {
-                    unknownDirs.push_back(name);
-                }
-                continue;
-            }
-            int e = Internal::ReadItemStatusAt(::dirfd(d), name.c_str(), true, status, isLink, isRegular);
-            if (e == ENOENT) continue;
-            if (e != 0) {
-                // Only this entry is left out; the rest of the folder is still read.
-                warnings.push_back("Skipped an item whose properties cannot be read: " +
-                                   Log::Escaped(Internal::Join(dir, name)) + " (" + std::strerror(e) + ")");
-                continue;
-            }
-            if (status.IsDirectory) {
-                unknownDirs.push_back(name);
-            } else if (isRegular) {
-                files.emplace_back(Internal::Join(dir, name), status);
-            }
+    if (int err = errno) {
+        node.err = err;
+        return;
+    }
+    std::vector<std::pair<std::string, ItemStatus>> files;
+    for (auto& [name, unknownType] : fileNames) {
+        ItemStatus status;
+        bool isLink = false, isRegular = false;
+        if (!context.extensionMatches(name)) {
+            // Only an entry of unknown type might still be a folder.
+            struct stat es {};
+            if (unknownType && ::fstatat(folder->Fd(), name.c_str(), &es, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(es.st_mode))
+                subfolders.push_back(name);
+            continue;
         }
-        subfolders.insert(subfolders.end(), unknownDirs.begin(), unknownDirs.end());
+        int e = Internal::ReadItemStatusAt(folder->Fd(), name.c_str(), true, status, isLink, isRegular);
+        if (e == ENOENT) continue;
+        if (e != 0) {
+            // Only this entry is left out; the rest of the folder is still read.
+            node.warnings.push_back("Skipped an item whose properties cannot be read: " +
+                                    Log::Escaped(Internal::Join(node.path, name)) + " (" + std::strerror(e) + ")");
+            continue;
+        }
+        if (status.IsDirectory)
+            subfolders.push_back(name);
+        else if (isRegular)
+            files.emplace_back(std::move(name), status);
     }
-    ::closedir(d);
-    if (err != 0) {
-        files.clear();
-        subfolders.clear();
-        return err;
+    std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const std::string parentText = node.path == "/" ? "/" : node.path;
+    for (auto& [name, status] : files) {
+        QueryFilter::Item item{name, parentText, status.Size};
+        if (context.filter.Matches(item))
+            node.files.push_back(std::make_shared<StorageFile>(Internal::Join(node.path, name), status, context.prefetched));
     }
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!context.deep) return;
     std::sort(subfolders.begin(), subfolders.end());
-    return 0;
+    // Kept open for the subfolders while few folders are; each child lets go of it once open.
+    const bool keep = !subfolders.empty() && openFolders.fetch_add(1) < MaxOpenFolders;
+    std::shared_ptr<OpenFolder> shared;
+    if (keep) {
+        shared = std::shared_ptr<OpenFolder>(new OpenFolder{std::exchange(folder->dir, nullptr)}, [&openFolders](OpenFolder* f) {
+            delete f;
+            openFolders.fetch_sub(1);
+        });
+    } else if (!subfolders.empty()) {
+        openFolders.fetch_sub(1);
+    }
+    for (auto& name : subfolders) {
+        auto child = std::make_unique<FolderNode>();
+        child->path = Internal::Join(node.path, name);
+        child->name = std::move(name);
+        child->parent = &node;
+        child->parentFolder = shared;
+        node.children.push_back(std::move(child));
+    }
+}
+
+// Reads the tree under root on this thread and up to a few helpers of the worker pool, which
+// take folders off a shared stack as they find them.
+std::unique_ptr<FolderNode> ReadTree(const std::string& root, const WalkContext& context) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<FolderNode*> stack;
+        std::size_t outstanding = 0; // folders queued or being read
+        std::atomic<int> openFolders{0};
+    };
+    auto shared = std::make_shared<Shared>();
+    auto top = std::make_unique<FolderNode>();
+    top->path = root;
+    ReadFolder(*top, true, context, shared->openFolders);
+    if (top->err != 0 || top->children.empty()) return top;
+
+    auto work = [shared, &context] {
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+            shared->changed.wait(lock, [&] { return !shared->stack.empty() || shared->outstanding == 0; });
+            if (shared->stack.empty()) return;
+            FolderNode* node = shared->stack.back();
+            shared->stack.pop_back();
+            lock.unlock();
+            ReadFolder(*node, false, context, shared->openFolders);
+            lock.lock();
+            // Pushed last first, so a thread goes on with the first subfolder (walk order).
+            for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) shared->stack.push_back(it->get());
+            shared->outstanding += node->children.size();
+            if (--shared->outstanding == 0 || node->children.size() > 1) shared->changed.notify_all();
+        }
+    };
+    {
+        std::lock_guard lock(shared->mutex);
+        for (auto it = top->children.rbegin(); it != top->children.rend(); ++it) shared->stack.push_back(it->get());
+        shared->outstanding = top->children.size();
+    }
+    // A helper that starts after the tree is read finds nothing to do and ends; the context
+    // it refers to outlives every folder it could read, as this thread waits for those.
+    const unsigned helpers = std::min(7u, WorkerPool::ThreadCount() > 1 ? WorkerPool::ThreadCount() - 1 : 0u);
+    for (unsigned i = 0; i < helpers; ++i) WorkerPool::Submit(work);
+    work();
+    return top;
 }
 
 Enumerated Enumerate(const std::string& root, const QueryOptions& options, const QueryFilter& filter) {
@@ -136,34 +243,28 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
         auto dot = name.rfind('.');
         return dot != std::string::npos && extensions.count(Lower(name.substr(dot))) > 0;
     };
-    bool prefetched = options.PropertyPrefetch() == PropertyPrefetchOptions::BasicProperties;
-    bool deep = options.FolderDepth() == FolderDepth::Deep;
+    WalkContext context{filter, extensionMatches, options.PropertyPrefetch() == PropertyPrefetchOptions::BasicProperties,
+                        options.FolderDepth() == FolderDepth::Deep};
+    auto top = ReadTree(root, context);
+    if (top->err != 0) ThrowForErrno(top->err, "Cannot query the folder", root);
 
+    // Walk order: in each folder its files, then its subfolders depth first; a folder shown
+    // twice (a bind mount) is walked once, where the walk meets it first.
     Enumerated result;
     std::set<std::pair<dev_t, ino_t>> visited;
-    std::vector<std::string> pending{root};
-    bool isRoot = true;
+    std::vector<FolderNode*> pending{top.get()};
     while (!pending.empty()) {
-        std::string dir = std::move(pending.back());
+        FolderNode* node = pending.back();
         pending.pop_back();
-        std::vector<std::pair<std::string, ItemStatus>> files;
-        std::vector<std::string> subfolders;
-        bool alreadyVisited = false;
-        int err = ReadFolder(dir, isRoot, visited, files, subfolders, alreadyVisited, extensionMatches, result.warnings);
-        if (err != 0) {
-            if (isRoot) ThrowForErrno(err, "Cannot query the folder", dir);
-            result.warnings.push_back("Skipped a folder that cannot be read: " + Log::Escaped(dir) + " (" + std::strerror(err) + ")");
+        if (node->err != 0) {
+            result.warnings.push_back("Skipped a folder that cannot be read: " + Log::Escaped(node->path) + " (" +
+                                      std::strerror(node->err) + ")");
             continue;
         }
-        isRoot = false;
-        if (alreadyVisited) continue;
-        for (auto& [path, status] : files) {
-            auto slash = path.rfind('/');
-            QueryFilter::Item item{path.substr(slash + 1), slash == 0 ? "/" : path.substr(0, slash), status.Size};
-            if (filter.Matches(item)) result.files.push_back(std::make_shared<StorageFile>(path, status, prefetched));
-        }
-        if (!deep) break;
-        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) pending.push_back(Internal::Join(dir, *it));
+        if (node->loop || !visited.insert(node->id).second) continue;
+        for (auto& w : node->warnings) result.warnings.push_back(std::move(w));
+        for (auto& f : node->files) result.files.push_back(std::move(f));
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(it->get());
     }
     return result;
 }

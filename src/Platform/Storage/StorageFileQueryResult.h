@@ -29,9 +29,14 @@ public:
     Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync(std::uint32_t startIndex,
                                                                   std::uint32_t maxNumberOfItems);
     Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync();
-    // Lets go of the files kept from the walk of the tree (a large scan holds many); a later
-    // count or fetch walks the tree again.
-    void ReleaseFiles() { files_.reset(); }
+    // Lets go of the files kept from the walk of the tree (a large scan holds many) and hands
+    // them to the caller, who may free them off the UI thread; a later count or fetch walks
+    // the tree again.
+    std::vector<std::shared_ptr<StorageFile>> ReleaseFiles() {
+        auto files = files_ ? std::move(*files_) : std::vector<std::shared_ptr<StorageFile>>{};
+        files_.reset();
+        return files;
+    }
 
 private:
     Task<void> EnsureEnumerated();

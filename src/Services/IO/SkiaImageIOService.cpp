@@ -118,18 +118,18 @@ void CheckHeader(const VImage& image, const std::string& path) {
         throw ImageDecodeException(path);
 }
 
-// Counts the pixels of the decoded bitmaps alive in the process against MaxPixelsInFlight.
-class PixelBudget {
+// Counts the bytes of the decoded bitmaps alive in the process against MaxBytesInFlight.
+class ByteBudget {
 public:
-    void Acquire(std::uint64_t pixels) {
+    void Acquire(std::uint64_t bytes) {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return held_ == 0 || held_ + pixels <= SkiaImageIOService::MaxPixelsInFlight; });
-        held_ += pixels;
+        freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= SkiaImageIOService::MaxBytesInFlight; });
+        held_ += bytes;
     }
-    void Release(std::uint64_t pixels) {
+    void Release(std::uint64_t bytes) {
         {
             std::lock_guard lock(mutex_);
-            held_ -= pixels;
+            held_ -= bytes;
         }
         freed_.notify_all();
     }
@@ -140,8 +140,8 @@ private:
     std::uint64_t held_ = 0;
 };
 
-PixelBudget& Budget() {
-    static PixelBudget budget;
+ByteBudget& Budget() {
+    static ByteBudget budget;
     return budget;
 }
 
@@ -159,43 +159,42 @@ std::shared_ptr<Bitmap> Decode(VImage image) {
     const int bands = image.bands();
     if (bands != 3 && bands != 4) throw std::runtime_error("unexpected band count");
 
-    // The bitmap's pixels count against the process-wide budget until the bitmap is gone;
-    // while decoding, libvips's own buffer of the same size is counted too.
+    // The bitmap's bytes count against the process-wide budget until the bitmap is gone.
+    // The pixels are read strip by strip straight into the bitmap (written once, alpha added
+    // on the way), so no full-size buffer of libvips's is held beside it.
     const auto width = image.width();
     const auto height = image.height();
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    Budget().Acquire(2 * pixels);
-    std::shared_ptr<Bitmap> bitmap;
-    {
-        struct Decoding {
-            std::uint64_t Count;
-            ~Decoding() { Budget().Release(Count); }
-        } decoding{pixels};
-        std::size_t size = 0;
-        void* memory = image.write_to_memory(&size);
-        std::unique_ptr<void, decltype(&g_free)> owned(memory, &g_free);
-        bitmap = std::shared_ptr<Bitmap>(new Bitmap, [pixels](Bitmap* b) {
-            delete b;
-            Budget().Release(pixels);
-        });
-        bitmap->Width = width;
-        bitmap->Height = height;
-        bitmap->RowBytes = width * 4;
-        bitmap->ColorType = ColorType::Rgba8888;
-        bitmap->AlphaType = alpha;
-        if (size != static_cast<std::size_t>(pixels) * bands) throw std::runtime_error("unexpected pixel layout");
-        const auto* bytes = static_cast<const std::uint8_t*>(memory);
-        if (bands == 4) {
-            bitmap->Pixels.assign(bytes, bytes + size);
-        } else {
-            // Opaque images get their alpha byte here, in the one copy into the bitmap.
-            bitmap->Pixels.resize(static_cast<std::size_t>(pixels) * 4);
-            std::uint8_t* out = bitmap->Pixels.data();
-            for (std::uint64_t k = 0; k < pixels; ++k, bytes += 3, out += 4) {
-                out[0] = bytes[0];
-                out[1] = bytes[1];
-                out[2] = bytes[2];
-                out[3] = 255;
+    const std::uint64_t bytes = pixels * 4;
+    Budget().Acquire(bytes);
+    std::shared_ptr<Bitmap> bitmap(new Bitmap, [bytes](Bitmap* b) {
+        delete b;
+        Budget().Release(bytes);
+    });
+    bitmap->Width = width;
+    bitmap->Height = height;
+    bitmap->RowBytes = width * 4;
+    bitmap->ColorType = ColorType::Rgba8888;
+    bitmap->AlphaType = alpha;
+    bitmap->Pixels.resize(static_cast<std::size_t>(bytes)); // not zero-filled: every byte is written below
+    std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(vips_region_new(image.get_image()), &g_object_unref);
+    if (!region) throw vips::VError();
+    constexpr int Strip = 64;
+    for (int top = 0; top < height; top += Strip) {
+        VipsRect rect{0, top, width, std::min(Strip, height - top)};
+        if (vips_region_prepare(region.get(), &rect) != 0) throw vips::VError();
+        for (int y = top; y < top + rect.height; ++y) {
+            const auto* in = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
+            std::uint8_t* out = bitmap->Pixels.data() + static_cast<std::size_t>(y) * bitmap->RowBytes;
+            if (bands == 4) {
+                std::memcpy(out, in, static_cast<std::size_t>(width) * 4);
+            } else {
+                for (int x = 0; x < width; ++x, in += 3, out += 4) {
+                    out[0] = in[0];
+                    out[1] = in[1];
+                    out[2] = in[2];
+                    out[3] = 255;
+                }
             }
         }
     }

@@ -11,13 +11,13 @@ namespace Velmora::Services::IO {
 // whose header announces more than MaxPixels pixels, before any pixel is decoded.
 class SkiaImageIOService : public Interfaces::Core::IImageIOService {
 public:
-    // The most pixels held in decoded bitmaps at once, across every thread: a decode waits
+    // The most bytes held in decoded bitmaps at once, across every thread: a decode waits
     // until enough earlier bitmaps are gone, so many large images measured in parallel
-    // cannot exhaust memory.
-    static constexpr std::uint64_t MaxPixelsInFlight = 300'000'000;
-    // The largest image: one whose decoding (the bitmap and libvips's buffer of the same
-    // size) the budget can hold, 150 megapixels, so 108- and 120-megapixel photos take part.
-    static constexpr std::uint64_t MaxPixels = MaxPixelsInFlight / 2;
+    // cannot exhaust memory (three 24-megapixel photos, six 12-megapixel ones at a time). An
+    // image larger than the budget is decoded when no other bitmap is held.
+    static constexpr std::uint64_t MaxBytesInFlight = 300'000'000;
+    // The largest image, 150 megapixels, so 108- and 120-megapixel photos take part.
+    static constexpr std::uint64_t MaxPixels = 150'000'000;
 
     SkiaImageIOService() = default;
 

@@ -18,6 +18,9 @@ void VipsImaging::EnsureStarted() {
         // Images are decoded several at a time on the worker threads; a thread pool of
         // libvips's own per image would only contend with them.
         vips_concurrency_set(1);
+        // A scan decodes every image once, so the operation cache would mostly hold the
+        // buffers of images already measured; it is kept small (libvips's default is 100 MB).
+        vips_cache_set_max_mem(16 * 1024 * 1024);
     });
 }
 
