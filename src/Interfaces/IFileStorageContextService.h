@@ -16,6 +16,13 @@ public:
     virtual void MigrateDB() = 0;
     virtual bool CleanFileContents() = 0;
     virtual bool RemoveFileContents(const std::string& filePath) = 0;
+    // Deletes every record of each given path, all in one write; a path without a record is
+    // no failure. The default removes one record per path, one call at a time.
+    virtual bool RemoveFileContentsOfPaths(const std::vector<std::string>& filePaths) {
+        bool ok = true;
+        for (const auto& path : filePaths) ok = RemoveFileContents(path) && ok;
+        return ok;
+    }
 };
 
 } // namespace Velmora::Interfaces

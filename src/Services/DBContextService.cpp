@@ -221,6 +221,19 @@ bool DBContextService::RemoveFileContents(const std::string& filePath) {
     return Write([&](StorageContext& context) { RemoveFirst(context, "FileContentModels", "Path", filePath); });
 }
 
+bool DBContextService::RemoveFileContentsOfPaths(const std::vector<std::string>& filePaths) {
+    if (filePaths.empty()) return true;
+    return Write([&](StorageContext& context) {
+        SQLite::Transaction transaction(context.Database());
+        for (const auto& path : filePaths) {
+            auto& remove = context.Statement(R"(DELETE FROM "FileContentModels" WHERE "Path" = ?)");
+            remove.bind(1, path);
+            remove.exec();
+        }
+        transaction.commit();
+    });
+}
+
 // ---- Empty folders --------------------------------------------------------------------
 
 bool DBContextService::AddFolders(std::vector<FolderContentModel>& folderContentModels) {

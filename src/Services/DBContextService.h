@@ -26,6 +26,8 @@ public:
     bool CleanFileContents() override;
     // Deletes the row of this path with the lowest key; false when there is none.
     bool RemoveFileContents(const std::string& filePath) override;
+    // Deletes every row of each path in one transaction.
+    bool RemoveFileContentsOfPaths(const std::vector<std::string>& filePaths) override;
 
     // Empty folders.
     bool AddFolders(std::vector<DataModel::Model::FolderContentModel>& folderContentModels) override;

@@ -256,6 +256,7 @@ void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::exception_ptr failure, 
     }
     listMadeAt_ = scanStarted;
     loadedList_ = false;
+    listedIdentities_.clear();
     // The arrangement runs to its first wait before the panels change, and holds the rows
     // until its list is complete.
     Platform::Forget(ArrangeDuplicates(std::move(busy)));

@@ -93,6 +93,8 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(Groups<T> groups) {
     PageMessages::SendScanState(true);
     auto populate = PopulateFileContentModels<T>(std::move(groups), 0);
     const auto setCount = co_await populate;
+    auto identities = RecordListedIdentities();
+    co_await identities;
     LoadSelectedFoldersIntoSelectionFilter();
     SetIsAnalyzing(false);
     UpdateDuplicateSummary(setCount);
@@ -226,6 +228,7 @@ void ScanDuplicatesPageVM::ClearContents() {
     if (FileContentModels()) FileContentModels()->Clear();
     if (MenuFlyoutItems()) MenuFlyoutItems()->Clear();
     loadedList_ = false;
+    listedIdentities_.clear();
     iprogress->Report(0);
     SetIsFolderViewEnabled(true);
     SetFolderListVisibility(Visibility::Visible);
