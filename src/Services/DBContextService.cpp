@@ -1,12 +1,23 @@
 #include "Services/DBContextService.h"
 
 #include "DataModel/Context/StorageContext.h"
+#include "Platform/DateTimeOffset.h"
 #include "Platform/DateTimeText.h"
+#include "Platform/LocalFolder.h"
 #include "Platform/Log.h"
 #include "Shared/Constants.h"
 
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 namespace Velmora::Services {
@@ -37,14 +48,45 @@ constexpr const char* SettingsColumns =
 
 // A write with result: false and one error line on any failure. The context is gone before
 // the line is written, so an open transaction has been rolled back by then.
+// The last failed write, for the pages that must stop when the store stops accepting writes.
+std::atomic<std::uint64_t> g_writeFailures {0};
+std::mutex g_failureMutex;
+DBContextService::StoreFailure g_lastFailure;
+
+void NoteFailure(const std::exception& e) {
+    DBContextService::StoreFailure failure;
+    failure.Message = e.what();
+    if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e)) failure.ErrorCode = sqlite->getErrorCode();
+    {
+        std::lock_guard lock(g_failureMutex);
+        g_lastFailure = failure;
+    }
+    ++g_writeFailures;
+}
+
+// Says in the log when a store call had to wait for another program's lock.
+void LogLockWait(const char* operation, const StorageContext& context) {
+    if (const auto waited = context.LockWaitMilliseconds(); waited > 0)
+        Platform::Log::Warning(std::string("Store operation ") + operation + " waited " + std::to_string(waited) +
+                               " ms for a lock held by another program.");
+}
+
 template <class F>
-bool Write(F&& change) {
+bool Write(const char* operation, F&& change) {
     try {
         StorageContext context;
-        change(context);
+        try {
+            StorageContext::BeforeWrite();
+            change(context);
+        } catch (...) {
+            LogLockWait(operation, context);
+            throw;
+        }
+        LogLockWait(operation, context);
         return true;
     } catch (const std::exception& e) {
         Platform::Log::Error(e.what());
+        NoteFailure(e);
         return false;
     }
 }
@@ -122,9 +164,15 @@ private:
 template <class T, class Read>
 std::vector<T> ReadAll(const char* sql, Read read) {
     StorageContext context;
-    auto& query = context.Statement(sql);
     std::vector<T> rows;
-    while (query.executeStep()) rows.push_back(read(query));
+    try {
+        auto& query = context.Statement(sql);
+        while (query.executeStep()) rows.push_back(read(query));
+    } catch (...) {
+        LogLockWait("read", context);
+        throw;
+    }
+    LogLockWait("read", context);
     return rows;
 }
 
@@ -166,7 +214,7 @@ void InsertSettings(StorageContext& context, const SettingsModel& m, std::int32_
 
 bool DBContextService::AddFiles(std::vector<FileContentModel>& fileContentModels) {
     if (fileContentModels.empty()) return true; // nothing to save
-    return Write([&](StorageContext& context) {
+    return Write("AddFiles", [&](StorageContext& context) {
         ScanRecordWrite relaxed(context);
         InsertAll(context, InsertFileSql, fileContentModels, [](SQLite::Statement& s, const FileContentModel& m) {
             s.bind(2, Signed(m.FileSize));
@@ -214,16 +262,16 @@ void DBContextService::MigrateDB() {
 }
 
 bool DBContextService::CleanFileContents() {
-    return Write([](StorageContext& context) { context.Statement(Shared::Constants::CLEAN_FILE_CONTENTS_COMMAND).exec(); });
+    return Write("CleanFileContents", [](StorageContext& context) { context.Statement(Shared::Constants::CLEAN_FILE_CONTENTS_COMMAND).exec(); });
 }
 
 bool DBContextService::RemoveFileContents(const std::string& filePath) {
-    return Write([&](StorageContext& context) { RemoveFirst(context, "FileContentModels", "Path", filePath); });
+    return Write("RemoveFileContents", [&](StorageContext& context) { RemoveFirst(context, "FileContentModels", "Path", filePath); });
 }
 
 bool DBContextService::RemoveFileContentsOfPaths(const std::vector<std::string>& filePaths) {
     if (filePaths.empty()) return true;
-    return Write([&](StorageContext& context) {
+    return Write("RemoveFileContentsOfPaths", [&](StorageContext& context) {
         SQLite::Transaction transaction(context.Database());
         for (const auto& path : filePaths) {
             auto& remove = context.Statement(R"(DELETE FROM "FileContentModels" WHERE "Path" = ?)");
@@ -237,7 +285,7 @@ bool DBContextService::RemoveFileContentsOfPaths(const std::vector<std::string>&
 // ---- Empty folders --------------------------------------------------------------------
 
 bool DBContextService::AddFolders(std::vector<FolderContentModel>& folderContentModels) {
-    return Write([&](StorageContext& context) {
+    return Write("AddFolders", [&](StorageContext& context) {
         InsertAll(context, InsertFolderSql, folderContentModels, [](SQLite::Statement& s, const FolderContentModel& m) {
             BindText(s, 2, m.AccessKey);
             BindText(s, 3, m.Name);
@@ -262,7 +310,7 @@ std::vector<FolderContentModel> DBContextService::GetFolderContentModels() {
 }
 
 bool DBContextService::CleanFolderContents() {
-    return Write([](StorageContext& context) {
+    return Write("CleanFolderContents", [](StorageContext& context) {
         SQLite::Transaction transaction(context.Database());
         context.Statement(R"(DELETE FROM "FolderContentModels")").exec();
         transaction.commit();
@@ -270,7 +318,7 @@ bool DBContextService::CleanFolderContents() {
 }
 
 bool DBContextService::RemoveFolderContents(const std::string& filePath) {
-    return Write([&](StorageContext& context) { RemoveFirst(context, "FolderContentModels", "Path", filePath); });
+    return Write("RemoveFolderContents", [&](StorageContext& context) { RemoveFirst(context, "FolderContentModels", "Path", filePath); });
 }
 
 // ---- Excluded folders -----------------------------------------------------------------
@@ -280,7 +328,7 @@ void BindExcluded(SQLite::Statement& s, const ExcludeFolderModel& m) { BindText(
 } // namespace
 
 bool DBContextService::AddExcludedFolder(ExcludeFolderModel& model) {
-    return Write([&](StorageContext& context) {
+    return Write("AddExcludedFolder", [&](StorageContext& context) {
         std::vector<ExcludeFolderModel> one {model};
         InsertAll(context, InsertExcludedSql, one, BindExcluded);
         model.ID = one.front().ID;
@@ -288,7 +336,7 @@ bool DBContextService::AddExcludedFolder(ExcludeFolderModel& model) {
 }
 
 bool DBContextService::AddExcludedFolders(std::vector<ExcludeFolderModel>& models) {
-    return Write([&](StorageContext& context) { InsertAll(context, InsertExcludedSql, models, BindExcluded); });
+    return Write("AddExcludedFolders", [&](StorageContext& context) { InsertAll(context, InsertExcludedSql, models, BindExcluded); });
 }
 
 std::vector<ExcludeFolderModel> DBContextService::GetExcludedFolders() {
@@ -301,14 +349,14 @@ std::vector<ExcludeFolderModel> DBContextService::GetExcludedFolders() {
 }
 
 bool DBContextService::RemoveExcludedFolder(const std::string& folderPath) {
-    return Write(
+    return Write("RemoveExcludedFolder",
         [&](StorageContext& context) { RemoveFirst(context, "ExcludeFolderModels", "ExcludeFolderPath", folderPath); });
 }
 
 // ---- Custom extensions ----------------------------------------------------------------
 
 bool DBContextService::AddCustomExtensions(std::vector<CustomExtensionModel>& models) {
-    return Write([&](StorageContext& context) {
+    return Write("AddCustomExtensions", [&](StorageContext& context) {
         InsertAll(context, InsertExtensionSql, models,
                   [](SQLite::Statement& s, const CustomExtensionModel& m) { BindText(s, 2, m.Extension); });
     });
@@ -324,7 +372,7 @@ std::vector<CustomExtensionModel> DBContextService::GetCustomExtensions() {
 }
 
 bool DBContextService::RemoveCustomExtension(const std::string& extension) {
-    return Write([&](StorageContext& context) { RemoveFirst(context, "CustomExtensionModels", "Extension", extension); });
+    return Write("RemoveCustomExtension", [&](StorageContext& context) { RemoveFirst(context, "CustomExtensionModels", "Extension", extension); });
 }
 
 // ---- Settings -------------------------------------------------------------------------
@@ -376,6 +424,65 @@ void DBContextService::UpdateSettings(const SettingsModel& settings) {
     } catch (const std::exception& e) {
         Platform::Log::Error(e.what());
     }
+}
+
+// ---- The store as a whole ------------------------------------------------------------
+
+std::uint64_t DBContextService::WriteFailureCount() { return g_writeFailures.load(); }
+
+DBContextService::StoreFailure DBContextService::LastWriteFailure() {
+    std::lock_guard lock(g_failureMutex);
+    return g_lastFailure;
+}
+
+std::optional<DBContextService::StoreProblem> DBContextService::CheckStore() {
+    const auto folder = Platform::LocalFolder::Path();
+    // The folder must take new files: the database keeps its journal next to itself.
+    const auto probe = folder + "/.velmora-write-test";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return StoreProblem {folder, std::strerror(errno), false};
+    ::close(fd);
+    ::unlink(probe.c_str());
+
+    const auto path = Platform::LocalFolder::Combine(StorageContext::DatabaseFileName);
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)))
+        return StoreProblem {path, "It is a folder, not a data file.", true};
+    try {
+        StorageContext context;
+        auto& check = context.Statement("PRAGMA quick_check");
+        std::string verdict = check.executeStep() ? check.getColumn(0).getString() : std::string("no answer");
+        check.tryReset();
+        if (verdict != "ok") throw std::runtime_error("The data file is damaged: " + verdict);
+        if (!context.GetPendingMigrations().empty()) context.Migrate();
+    } catch (const std::exception& e) {
+        StorageContext::CloseConnection();
+        return StoreProblem {path, e.what(), true};
+    }
+    return std::nullopt;
+}
+
+std::string DBContextService::MoveStoreAside() {
+    StorageContext::CloseConnection();
+    const auto path = Platform::LocalFolder::Combine(StorageContext::DatabaseFileName);
+    const auto now = Platform::DateTimeOffset::Now();
+    const auto parts = now.ClockParts();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d%02d", parts.Year, parts.Month, parts.Day, parts.Hour,
+                  parts.Minute, parts.Second);
+    std::string aside = path + ".damaged-" + stamp;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n)
+        aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    // The journal files belong to the damaged file: left behind, they would be applied to
+    // the new one.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const auto from = path + suffix;
+        if (std::filesystem::exists(std::filesystem::symlink_status(from)))
+            std::filesystem::rename(from, aside + suffix);
+    }
+    std::filesystem::rename(path, aside);
+    Platform::Log::Information("Moved the damaged data file aside: " + aside);
+    return aside;
 }
 
 } // namespace Velmora::Services

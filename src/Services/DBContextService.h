@@ -5,6 +5,10 @@
 #include "Interfaces/IFolderStorageContextService.h"
 #include "Interfaces/IJQSettingsContextService.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace Velmora::Services {
 
 // The application's only way into its database. Holds no state: every operation makes its
@@ -50,6 +54,30 @@ public:
     DataModel::Model::SettingsModel JQSettings() override { return GetSettings(); }
     // Stores every field of the record in the row of its key; a failure is logged.
     void UpdateSettings(const DataModel::Model::SettingsModel& settings) override;
+
+    // --- The store as a whole ---
+    // What keeps the store from being used at start: the file or folder and the reason.
+    struct StoreProblem {
+        std::string Path;
+        std::string Reason;
+        bool CanMoveAside = false; // false when the data folder itself cannot be written
+    };
+    // Opens data.db, checks it through and brings it to the current schema; the problem
+    // when that fails or the data folder cannot be written.
+    static std::optional<StoreProblem> CheckStore();
+    // Renames data.db and its journal files next to it with the date and time; nothing is
+    // deleted. Returns the new name; a failure is thrown.
+    static std::string MoveStoreAside();
+
+    // A write that failed: SQLite's error code (0 when it had none) and the message.
+    struct StoreFailure {
+        int ErrorCode = 0;
+        std::string Message;
+    };
+    // Counts the writes that failed in this process, so a caller can tell whether one
+    // failed while it ran; the last of them.
+    static std::uint64_t WriteFailureCount();
+    static StoreFailure LastWriteFailure();
 
 private:
     DataModel::Model::SettingsModel GetSettings();
