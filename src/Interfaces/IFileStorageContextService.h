@@ -1,6 +1,7 @@
 #pragma once
 #include "DataModel/Model/FileContentModel.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
         for (const auto& path : filePaths) ok = RemoveFileContents(path) && ok;
         return ok;
     }
+    // How many writes of the store have failed in this process, so a scan can tell that its
+    // records were not all stored; and why the last one failed, in words for the user.
+    virtual std::uint64_t WriteFailureCount() const { return 0; }
+    virtual std::string LastWriteFailureText() const { return {}; }
 };
 
 } // namespace Velmora::Interfaces

@@ -6,6 +6,7 @@
 #include "Platform/LocalFolder.h"
 #include "Platform/Log.h"
 #include "Shared/Constants.h"
+#include "Shared/Utility.h"
 
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
@@ -428,7 +429,17 @@ void DBContextService::UpdateSettings(const SettingsModel& settings) {
 
 // ---- The store as a whole ------------------------------------------------------------
 
-std::uint64_t DBContextService::WriteFailureCount() { return g_writeFailures.load(); }
+std::uint64_t DBContextService::WriteFailures() { return g_writeFailures.load(); }
+
+std::string DBContextService::LastWriteFailureText() const {
+    const auto failure = LastWriteFailure();
+    switch (failure.ErrorCode & 0xFF) {
+    case SQLITE_FULL: return Shared::Utility::GetResourceString(Shared::Constants::STORE_NO_SPACE_TEXT);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Shared::Utility::GetResourceString(Shared::Constants::STORE_LOCKED_TEXT);
+    default: return failure.Message;
+    }
+}
 
 DBContextService::StoreFailure DBContextService::LastWriteFailure() {
     std::lock_guard lock(g_failureMutex);

@@ -32,6 +32,10 @@ public:
     bool RemoveFileContents(const std::string& filePath) override;
     // Deletes every row of each path in one transaction.
     bool RemoveFileContentsOfPaths(const std::vector<std::string>& filePaths) override;
+    std::uint64_t WriteFailureCount() const override { return WriteFailures(); }
+    // A full drive, a lock held elsewhere and a read-only store in plain words; else the
+    // store's own message.
+    std::string LastWriteFailureText() const override;
 
     // Empty folders.
     bool AddFolders(std::vector<DataModel::Model::FolderContentModel>& folderContentModels) override;
@@ -76,7 +80,7 @@ public:
     };
     // Counts the writes that failed in this process, so a caller can tell whether one
     // failed while it ran; the last of them.
-    static std::uint64_t WriteFailureCount();
+    static std::uint64_t WriteFailures();
     static StoreFailure LastWriteFailure();
 
 private:

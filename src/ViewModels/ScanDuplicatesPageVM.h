@@ -148,6 +148,10 @@ private:
     Platform::Task<bool> HasStandingCopy(const std::vector<Row>& members, StorageFilePtr file) const;
     // Takes out the headers of sets without a file row left, and counts the sets left.
     void RemoveEmptySetHeaders();
+    // Tells that a scan was stopped because its records could not be stored.
+    Platform::Task<void> TellStoreFailure(std::string reason);
+    // The store's failed-write count when the running scan began; none between scans.
+    std::optional<std::uint64_t> storeFailuresAtScan_;
     // Whether a file row names an access token the access list no longer holds.
     bool HasStaleTokens() const;
     Platform::Task<void> RateApp(std::int32_t deletedCount);
