@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -273,10 +274,17 @@ bool DBContextService::RemoveFileContents(const std::string& filePath) {
 bool DBContextService::RemoveFileContentsOfPaths(const std::vector<std::string>& filePaths) {
     if (filePaths.empty()) return true;
     return Write("RemoveFileContentsOfPaths", [&](StorageContext& context) {
+        // The table has no index on Path: one statement per slice of paths reads it once per
+        // slice instead of once per path.
+        constexpr std::size_t Slice = 200;
         SQLite::Transaction transaction(context.Database());
-        for (const auto& path : filePaths) {
-            auto& remove = context.Statement(R"(DELETE FROM "FileContentModels" WHERE "Path" = ?)");
-            remove.bind(1, path);
+        for (std::size_t first = 0; first < filePaths.size(); first += Slice) {
+            const auto count = std::min(Slice, filePaths.size() - first);
+            std::string sql = R"(DELETE FROM "FileContentModels" WHERE "Path" IN (?)";
+            for (std::size_t i = 1; i < count; ++i) sql += ", ?";
+            sql += ")";
+            auto& remove = context.Statement(sql);
+            for (std::size_t i = 0; i < count; ++i) remove.bind(static_cast<int>(i + 1), filePaths[first + i]);
             remove.exec();
         }
         transaction.commit();
