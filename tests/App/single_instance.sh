@@ -36,11 +36,11 @@ for _ in $(seq 1 300); do [ "$(started)" -ge 2 ] && break; sleep 0.1; done
 kill -TERM "$third"; wait "$third" 2>/dev/null
 
 # A holder that does not answer (another tool keeps the lock): the dialog says it is running.
-flock "$data/velmora.lock" sleep 60 &
+( exec 9>>"$data/velmora.lock"; flock 9; exec sleep 60 ) >/dev/null 2>&1 &
 holder=$!; pids+=("$holder")
 sleep 0.3
 lines=$(wc -l < "$data/JQLog.txt")
-"$bin" >"$data/fourth.out" 2>&1 &
+"$bin" >"$data/fourth.out" 2>&1 </dev/null &
 fourth=$!; pids+=("$fourth")
 wait_for 'already running with the data folder' "$data/fourth.out" || fail "no word of the running instance"
 sleep 0.5

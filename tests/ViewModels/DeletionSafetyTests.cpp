@@ -139,6 +139,25 @@ TEST_F(DeletionSafetyTest, TheCheckedFileIsJudgedByItsIdentityNotItsTimes) {
     }
 }
 
+TEST_F(DeletionSafetyTest, ForSetsThatAreNotCopiesTheKeptFileNeedOnlyBeThere) {
+    Settings([](SettingsModel& s) { s.ScanAlgorithmType = SettingsModel::ScanAlgorithm::SameName; });
+    for (const bool removed : {false, true}) {
+        TempDir tree;
+        const auto kept = tree.Write("K/same.bin", Bytes(9000, 'a'));
+        const auto other = tree.Write("C/same.bin", Bytes(9100, 'b'));
+        auto vm = ScanPage({tree.Path()});
+        for (const auto& row : *vm->FileContentModels())
+            if (row->DuplicateSetCount == 0) row->SetFileChecked(row->Path == other.string());
+        WriteBytes(kept, Bytes(9000, 'z')); // changed: no matter for a set by name
+        if (removed) fs::remove(kept);
+        const auto shown = Delete(*vm);
+        EXPECT_EQ(fs::exists(other), removed) << removed;
+        if (removed) {
+            EXPECT_TRUE(Contains(shown, R("NoOtherCopyLeftText")));
+        }
+    }
+}
+
 TEST_F(DeletionSafetyTest, ALoadedListWhoseKeptMemberIsGoneKeepsTheCopy) {
     const auto kept = tree_.Write("A/kept.bin", Bytes(9000, 'l'));
     const auto copy = tree_.Write("A/sub/copy.bin", Bytes(9000, 'l'));

@@ -317,7 +317,7 @@ TEST_F(EmptyFolderScanPageVMTest, AFolderInAReadOnlyParentStaysListedUnprivilege
     fs::permissions(tree_.Path() / "A" / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
     vm_->DeleteEmptyFoldersCommand->Execute({});
     Run();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "#2", "Inner\u2713"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"#2", "Inner\u2713"})); // the header of the deleted folder goes
     EXPECT_TRUE(fs::is_directory(tree_.Path() / "A" / "Locked" / "Inner"));
     EXPECT_EQ(LogLinesWith("[Information] Tried to delete folder: " + (tree_.Path() / "A/Locked/Inner").string()).size(), 1U);
     EXPECT_EQ(LogLinesWith("[Error]").size(), 1U);
