@@ -47,8 +47,10 @@ int main(int argc, char* argv[]) {
     }
 
     Velmora::App::App app;
-    Velmora::App::InstallTerminationSignalHandlers();
+    // Until the window runs, a termination signal ends the process at once: the store
+    // dialog's wait is not the main loop.
     if (!Velmora::App::StartupStore::Prepare(Velmora::App::ShowStartupDialog)) return 1;
+    Velmora::App::InstallTerminationSignalHandlers();
     app.OnLaunched();
     Velmora::Platform::InstanceChannel::Listen(folder, [&app] { app.BringToFront(); });
     const int code = QGuiApplication::exec();
