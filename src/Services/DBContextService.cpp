@@ -469,10 +469,13 @@ std::optional<DBContextService::StoreProblem> DBContextService::CheckStore() {
         return StoreProblem {path, "It is a folder, not a data file.", true};
     try {
         StorageContext context;
-        auto& check = context.Statement("PRAGMA quick_check");
-        std::string verdict = check.executeStep() ? check.getColumn(0).getString() : std::string("no answer");
-        check.tryReset();
-        if (verdict != "ok") throw std::runtime_error("The data file is damaged: " + verdict);
+        // A new file is made by the migration itself, which sets its journal mode.
+        if (context.DatabaseExists()) {
+            auto& check = context.Statement("PRAGMA quick_check");
+            std::string verdict = check.executeStep() ? check.getColumn(0).getString() : std::string("no answer");
+            check.tryReset();
+            if (verdict != "ok") throw std::runtime_error("The data file is damaged: " + verdict);
+        }
         if (!context.GetPendingMigrations().empty()) context.Migrate();
     } catch (const std::exception& e) {
         StorageContext::CloseConnection();

@@ -308,8 +308,7 @@ void ScanDuplicatesPageVM::RemoveEmptySetHeaders() {
     if (!removed) return;
     std::int32_t sets = 0;
     for (const auto& row : *rows) sets += row->DuplicateSetCount > 0 ? 1 : 0;
-    SetTotalDuplicateCount(Shared::Utility::GetResourceString(C::DUPLICATES_FOUND_TEXT) + " " + std::to_string(sets) + " " +
-                           Shared::Utility::GetResourceString(C::FILES_TEXT));
+    UpdateDuplicateSummary(sets);
 }
 
 Task<void> ScanDuplicatesPageVM::RateApp(std::int32_t deletedCount) {

@@ -95,6 +95,16 @@ TEST(StartupStoreTest, ADamagedStoreIsNamedAndMovedAsideOnlyWhenChosen) {
     }
 }
 
+TEST(StartupStoreTest, AFirstStartMakesTheStoreInWriteAheadLogMode) {
+    ScopedDataDir data;
+    EXPECT_TRUE(App::StartupStore::Prepare([](const auto&, const auto&, const auto&) { return 1; }));
+    DataModel::Context::StorageContext context;
+    auto& mode = context.Statement("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.executeStep());
+    EXPECT_EQ(mode.getColumn(0).getString(), "wal");
+    mode.tryReset();
+}
+
 TEST(StartupStoreTest, AGoodStoreAsksNothing) {
     ScopedDataDir data;
     MakeStoreWithSettings();
