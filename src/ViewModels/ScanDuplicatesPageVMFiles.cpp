@@ -16,6 +16,8 @@
 #include "ViewModels/PageMessages.h"
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -231,53 +233,85 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
     FailureTally failures;
     std::int32_t deleted = 0;
     std::int32_t visited = 1;
-    for (std::size_t index = rows ? rows->size() : 0; index-- > 0;) {
-        if (index >= rows->size()) continue;
-        auto row = (*rows)[index];
-        if (!IsCheckedFile(row)) continue;
-        std::exception_ptr failure;
-        bool gone = false;
-        try {
-            auto folder = co_await AccessFolderOf(row);
-            StorageFilePtr file;
-            try {
-                file = co_await folder->GetFileAsync(StorageFolder::GetRelativePath(folder->Path(), row->Path.value_or("")));
-            } catch (const Platform::Storage::NotFoundException&) {
-                gone = true;
-            }
-            if (file) {
-                CheckUnchanged(row, file);
-                const auto set = setOfRow.find(row.get());
-                const auto header = set == setOfRow.end() ? nullptr : set->second;
-                if (!whole.contains(header)) {
-                    const auto members = sets.find(header);
-                    bool kept = false;
-                    if (members != sets.end()) {
-                        auto check = HasStandingCopy(members->second, file);
-                        kept = co_await check;
-                    }
-                    if (!kept) throw std::runtime_error(Shared::Utility::GetResourceString(C::NO_OTHER_COPY_LEFT_TEXT));
-                }
-                co_await file->DeleteAsync(deletionMode);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
+    // Each file is checked on its own and goes to the trash (or is erased) on its own, with
+    // its own flush to disk; a few such moves run at once so the drive can write their
+    // journal together. They finish, and are counted, in the order they were started.
+    constexpr std::size_t InFlight = 8;
+    struct Pending {
+        std::size_t Index;
+        Row Item;
+        StorageFilePtr File;
+        std::optional<Task<void>> Deletion;
+        std::exception_ptr Failure;
+        bool Gone = false;
+    };
+    std::deque<Pending> pending;
+    const auto finish = [&](Pending& done) {
+        if (done.Failure) {
             // The file and its record stay, and so does its checked row.
-            failures.Add("Tried to delete file: ", row->Path, failure);
+            failures.Add("Tried to delete file: ", done.Item->Path, done.Failure);
         } else {
-            const auto path = row->Path.value_or(std::string());
-            if (gone) Platform::Log::Information("File no longer exists, removed from the list: " + Platform::Log::Escaped(path));
+            const auto path = done.Item->Path.value_or(std::string());
+            if (done.Gone) Platform::Log::Information("File no longer exists, removed from the list: " + Platform::Log::Escaped(path));
             else ++deleted;
             removals.push_back(path);
             if (removals.size() >= RemovalBatch) flushRemovals();
-            removeRow(index, row);
+            removeRow(done.Index, done.Item);
         }
         // A row checked after the count is deleted too; the progress still ends at 100.
-        const std::int64_t done = std::min(visited, checkedFilesCount);
-        iprogress->Report(static_cast<double>(done * 100 / checkedFilesCount));
+        const std::int64_t done100 = std::min(visited, checkedFilesCount);
+        iprogress->Report(static_cast<double>(done100 * 100 / checkedFilesCount));
         ++visited;
+    };
+    for (std::size_t index = rows ? rows->size() : 0;;) {
+        const bool more = index-- > 0;
+        if (more) {
+            if (index >= rows->size()) continue;
+            auto row = (*rows)[index];
+            if (!IsCheckedFile(row)) continue;
+            Pending next {index, row, nullptr, std::nullopt, nullptr, false};
+            try {
+                auto folder = co_await AccessFolderOf(row);
+                try {
+                    next.File = co_await folder->GetFileAsync(StorageFolder::GetRelativePath(folder->Path(), row->Path.value_or("")));
+                } catch (const Platform::Storage::NotFoundException&) {
+                    next.Gone = true;
+                }
+                if (next.File) {
+                    CheckUnchanged(row, next.File);
+                    const auto set = setOfRow.find(row.get());
+                    const auto header = set == setOfRow.end() ? nullptr : set->second;
+                    if (!whole.contains(header)) {
+                        const auto members = sets.find(header);
+                        bool kept = false;
+                        if (members != sets.end()) {
+                            auto check = HasStandingCopy(members->second, next.File);
+                            kept = co_await check;
+                        }
+                        if (!kept) throw std::runtime_error(Shared::Utility::GetResourceString(C::NO_OTHER_COPY_LEFT_TEXT));
+                    }
+                    next.Deletion.emplace(next.File->DeleteAsync(deletionMode));
+                }
+            } catch (...) {
+                next.Failure = std::current_exception();
+            }
+            pending.push_back(std::move(next));
+        }
+        // Finish the oldest while too many run, and all of them at the end.
+        while (!pending.empty() && (pending.size() >= InFlight || !more)) {
+            auto& oldest = pending.front();
+            if (oldest.Deletion) {
+                try {
+                    auto deletion = std::move(*oldest.Deletion);
+                    co_await deletion;
+                } catch (...) {
+                    oldest.Failure = std::current_exception();
+                }
+            }
+            finish(oldest);
+            pending.pop_front();
+        }
+        if (!more) break;
     }
     flushRemovals();
     RemoveEmptySetHeaders();

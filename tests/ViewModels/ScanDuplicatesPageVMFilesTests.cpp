@@ -245,13 +245,11 @@ TEST_F(FilesTest, ARowCheckedWhileTheDeletionRunsKeepsTheProgressWithinAHundred)
     });
     Run(vm->DeleteDuplicatesCommand);
     EXPECT_EQ(progress_, (std::vector<double>{0, 33, 66, 100}));
-    // Checked during the run, the first file no longer stays: the files deleted while it was
-    // unchecked went, then no copy that stays was left for the others.
-    EXPECT_FALSE(fs::exists(files[3]));
+    // The first file, checked once the others were on their way, is never deleted on the
+    // strength of copies that go in the same run: the last copy stays.
     EXPECT_TRUE(fs::exists(files[0]));
-    EXPECT_TRUE(fs::exists(files[1]));
-    ASSERT_EQ(dialogs_->Shown.size(), 1U);
-    EXPECT_NE(dialogs_->Shown[0].Content.find(R("NoOtherCopyLeftText")), std::string::npos);
+    for (std::size_t i = 1; i < files.size(); ++i) EXPECT_FALSE(fs::exists(files[i])) << files[i];
+    EXPECT_TRUE(first->FileChecked());
 }
 
 TEST_F(FilesTest, NamesFromTheDiskAndFromAResultsFileCannotForgeALogLine) {
