@@ -61,6 +61,15 @@ void App::OnLaunched() {
     launch_.OnLaunched(window_, {false, LaunchWindow::LaunchArguments()});
 }
 
+void App::BringToFront() {
+    Log::Information("Another start on this data folder asked for the window.");
+    try {
+        if (window_) window_->Activate();
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+    }
+}
+
 void App::OnExiting() {
     if (auto scan = Platform::Ioc::Default().GetService<Interfaces::IScanService>()) scan->Stop();
     Platform::Dispatcher::Current().Close();

@@ -23,6 +23,9 @@ public:
     // file, worker jobs not yet started are dropped, the running ones finish, and nothing
     // reaches the event loop any more.
     void OnExiting();
+    // Shows the window and asks for it to be the active one (a later start on this data
+    // folder asks for this).
+    void BringToFront();
 
     // Marks the failure handled: logs its message at error level, reports it, and the
     // application keeps running.

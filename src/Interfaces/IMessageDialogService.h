@@ -2,6 +2,7 @@
 #include "Platform/Async/Task.h"
 #include "Platform/Dialogs/ContentDialogResult.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -30,6 +31,14 @@ public:
     // Shows the exception's message text only (empty when it has none).
     virtual Platform::Task<void> ShowExceptionRaisedDialog(std::string title, std::exception_ptr exception) = 0;
     virtual Platform::Task<Result> ShowSameAppearanceWarningDialog() = 0;
+    // The confirmation of deleting fileCount checked files, to the trash or permanently;
+    // wholeSets sets have every file checked and lose every copy.
+    virtual Platform::Task<Result> ShowDeletionWarningDialog(std::int32_t fileCount, bool permanent,
+                                                             std::int32_t wholeSets) = 0;
+    // The number of files deleted, without the rating question.
+    virtual Platform::Task<void> ShowFilesDeletedCountDialog(std::int32_t fileCount) = 0;
+    // A message with an OK button.
+    virtual Platform::Task<void> ShowNoticeDialog(std::string title, std::string content) = 0;
 };
 
 } // namespace Velmora::Interfaces

@@ -1,12 +1,25 @@
 #include "Services/DBContextService.h"
 
 #include "DataModel/Context/StorageContext.h"
+#include "Platform/DateTimeOffset.h"
 #include "Platform/DateTimeText.h"
+#include "Platform/LocalFolder.h"
 #include "Platform/Log.h"
 #include "Shared/Constants.h"
+#include "Shared/Utility.h"
 
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 namespace Velmora::Services {
@@ -37,14 +50,45 @@ constexpr const char* SettingsColumns =
 
 // A write with result: false and one error line on any failure. The context is gone before
 // the line is written, so an open transaction has been rolled back by then.
+// The last failed write, for the pages that must stop when the store stops accepting writes.
+std::atomic<std::uint64_t> g_writeFailures {0};
+std::mutex g_failureMutex;
+DBContextService::StoreFailure g_lastFailure;
+
+void NoteFailure(const std::exception& e) {
+    DBContextService::StoreFailure failure;
+    failure.Message = e.what();
+    if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e)) failure.ErrorCode = sqlite->getErrorCode();
+    {
+        std::lock_guard lock(g_failureMutex);
+        g_lastFailure = failure;
+    }
+    ++g_writeFailures;
+}
+
+// Says in the log when a store call had to wait for another program's lock.
+void LogLockWait(const char* operation, const StorageContext& context) {
+    if (const auto waited = context.LockWaitMilliseconds(); waited > 0)
+        Platform::Log::Warning(std::string("Store operation ") + operation + " waited " + std::to_string(waited) +
+                               " ms for a lock held by another program.");
+}
+
 template <class F>
-bool Write(F&& change) {
+bool Write(const char* operation, F&& change) {
     try {
         StorageContext context;
-        change(context);
+        try {
+            StorageContext::BeforeWrite();
+            change(context);
+        } catch (...) {
+            LogLockWait(operation, context);
+            throw;
+        }
+        LogLockWait(operation, context);
         return true;
     } catch (const std::exception& e) {
         Platform::Log::Error(e.what());
+        NoteFailure(e);
         return false;
     }
 }
@@ -122,9 +166,15 @@ private:
 template <class T, class Read>
 std::vector<T> ReadAll(const char* sql, Read read) {
     StorageContext context;
-    auto& query = context.Statement(sql);
     std::vector<T> rows;
-    while (query.executeStep()) rows.push_back(read(query));
+    try {
+        auto& query = context.Statement(sql);
+        while (query.executeStep()) rows.push_back(read(query));
+    } catch (...) {
+        LogLockWait("read", context);
+        throw;
+    }
+    LogLockWait("read", context);
     return rows;
 }
 
@@ -166,7 +216,7 @@ void InsertSettings(StorageContext& context, const SettingsModel& m, std::int32_
 
 bool DBContextService::AddFiles(std::vector<FileContentModel>& fileContentModels) {
     if (fileContentModels.empty()) return true; // nothing to save
-    return Write([&](StorageContext& context) {
+    return Write("AddFiles", [&](StorageContext& context) {
         ScanRecordWrite relaxed(context);
         InsertAll(context, InsertFileSql, fileContentModels, [](SQLite::Statement& s, const FileContentModel& m) {
             s.bind(2, Signed(m.FileSize));
@@ -214,17 +264,37 @@ void DBContextService::MigrateDB() {
 }
 
 bool DBContextService::CleanFileContents() {
-    return Write([](StorageContext& context) { context.Statement(Shared::Constants::CLEAN_FILE_CONTENTS_COMMAND).exec(); });
+    return Write("CleanFileContents", [](StorageContext& context) { context.Statement(Shared::Constants::CLEAN_FILE_CONTENTS_COMMAND).exec(); });
 }
 
 bool DBContextService::RemoveFileContents(const std::string& filePath) {
-    return Write([&](StorageContext& context) { RemoveFirst(context, "FileContentModels", "Path", filePath); });
+    return Write("RemoveFileContents", [&](StorageContext& context) { RemoveFirst(context, "FileContentModels", "Path", filePath); });
+}
+
+bool DBContextService::RemoveFileContentsOfPaths(const std::vector<std::string>& filePaths) {
+    if (filePaths.empty()) return true;
+    return Write("RemoveFileContentsOfPaths", [&](StorageContext& context) {
+        // The table has no index on Path: one statement per slice of paths reads it once per
+        // slice instead of once per path.
+        constexpr std::size_t Slice = 200;
+        SQLite::Transaction transaction(context.Database());
+        for (std::size_t first = 0; first < filePaths.size(); first += Slice) {
+            const auto count = std::min(Slice, filePaths.size() - first);
+            std::string sql = R"(DELETE FROM "FileContentModels" WHERE "Path" IN (?)";
+            for (std::size_t i = 1; i < count; ++i) sql += ", ?";
+            sql += ")";
+            auto& remove = context.Statement(sql);
+            for (std::size_t i = 0; i < count; ++i) remove.bind(static_cast<int>(i + 1), filePaths[first + i]);
+            remove.exec();
+        }
+        transaction.commit();
+    });
 }
 
 // ---- Empty folders --------------------------------------------------------------------
 
 bool DBContextService::AddFolders(std::vector<FolderContentModel>& folderContentModels) {
-    return Write([&](StorageContext& context) {
+    return Write("AddFolders", [&](StorageContext& context) {
         InsertAll(context, InsertFolderSql, folderContentModels, [](SQLite::Statement& s, const FolderContentModel& m) {
             BindText(s, 2, m.AccessKey);
             BindText(s, 3, m.Name);
@@ -249,7 +319,7 @@ std::vector<FolderContentModel> DBContextService::GetFolderContentModels() {
 }
 
 bool DBContextService::CleanFolderContents() {
-    return Write([](StorageContext& context) {
+    return Write("CleanFolderContents", [](StorageContext& context) {
         SQLite::Transaction transaction(context.Database());
         context.Statement(R"(DELETE FROM "FolderContentModels")").exec();
         transaction.commit();
@@ -257,7 +327,7 @@ bool DBContextService::CleanFolderContents() {
 }
 
 bool DBContextService::RemoveFolderContents(const std::string& filePath) {
-    return Write([&](StorageContext& context) { RemoveFirst(context, "FolderContentModels", "Path", filePath); });
+    return Write("RemoveFolderContents", [&](StorageContext& context) { RemoveFirst(context, "FolderContentModels", "Path", filePath); });
 }
 
 // ---- Excluded folders -----------------------------------------------------------------
@@ -267,7 +337,7 @@ void BindExcluded(SQLite::Statement& s, const ExcludeFolderModel& m) { BindText(
 } // namespace
 
 bool DBContextService::AddExcludedFolder(ExcludeFolderModel& model) {
-    return Write([&](StorageContext& context) {
+    return Write("AddExcludedFolder", [&](StorageContext& context) {
         std::vector<ExcludeFolderModel> one {model};
         InsertAll(context, InsertExcludedSql, one, BindExcluded);
         model.ID = one.front().ID;
@@ -275,7 +345,7 @@ bool DBContextService::AddExcludedFolder(ExcludeFolderModel& model) {
 }
 
 bool DBContextService::AddExcludedFolders(std::vector<ExcludeFolderModel>& models) {
-    return Write([&](StorageContext& context) { InsertAll(context, InsertExcludedSql, models, BindExcluded); });
+    return Write("AddExcludedFolders", [&](StorageContext& context) { InsertAll(context, InsertExcludedSql, models, BindExcluded); });
 }
 
 std::vector<ExcludeFolderModel> DBContextService::GetExcludedFolders() {
@@ -288,14 +358,14 @@ std::vector<ExcludeFolderModel> DBContextService::GetExcludedFolders() {
 }
 
 bool DBContextService::RemoveExcludedFolder(const std::string& folderPath) {
-    return Write(
+    return Write("RemoveExcludedFolder",
         [&](StorageContext& context) { RemoveFirst(context, "ExcludeFolderModels", "ExcludeFolderPath", folderPath); });
 }
 
 // ---- Custom extensions ----------------------------------------------------------------
 
 bool DBContextService::AddCustomExtensions(std::vector<CustomExtensionModel>& models) {
-    return Write([&](StorageContext& context) {
+    return Write("AddCustomExtensions", [&](StorageContext& context) {
         InsertAll(context, InsertExtensionSql, models,
                   [](SQLite::Statement& s, const CustomExtensionModel& m) { BindText(s, 2, m.Extension); });
     });
@@ -311,7 +381,7 @@ std::vector<CustomExtensionModel> DBContextService::GetCustomExtensions() {
 }
 
 bool DBContextService::RemoveCustomExtension(const std::string& extension) {
-    return Write([&](StorageContext& context) { RemoveFirst(context, "CustomExtensionModels", "Extension", extension); });
+    return Write("RemoveCustomExtension", [&](StorageContext& context) { RemoveFirst(context, "CustomExtensionModels", "Extension", extension); });
 }
 
 // ---- Settings -------------------------------------------------------------------------
@@ -363,6 +433,78 @@ void DBContextService::UpdateSettings(const SettingsModel& settings) {
     } catch (const std::exception& e) {
         Platform::Log::Error(e.what());
     }
+}
+
+// ---- The store as a whole ------------------------------------------------------------
+
+std::uint64_t DBContextService::WriteFailures() { return g_writeFailures.load(); }
+
+std::string DBContextService::LastWriteFailureText() const {
+    const auto failure = LastWriteFailure();
+    switch (failure.ErrorCode & 0xFF) {
+    case SQLITE_FULL: return Shared::Utility::GetResourceString(Shared::Constants::STORE_NO_SPACE_TEXT);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Shared::Utility::GetResourceString(Shared::Constants::STORE_LOCKED_TEXT);
+    default: return failure.Message;
+    }
+}
+
+DBContextService::StoreFailure DBContextService::LastWriteFailure() {
+    std::lock_guard lock(g_failureMutex);
+    return g_lastFailure;
+}
+
+std::optional<DBContextService::StoreProblem> DBContextService::CheckStore() {
+    const auto folder = Platform::LocalFolder::Path();
+    // The folder must take new files: the database keeps its journal next to itself.
+    const auto probe = folder + "/.velmora-write-test";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return StoreProblem {folder, std::strerror(errno), false};
+    ::close(fd);
+    ::unlink(probe.c_str());
+
+    const auto path = Platform::LocalFolder::Combine(StorageContext::DatabaseFileName);
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)))
+        return StoreProblem {path, "It is a folder, not a data file.", true};
+    try {
+        StorageContext context;
+        // A new file is made by the migration itself, which sets its journal mode.
+        if (context.DatabaseExists()) {
+            auto& check = context.Statement("PRAGMA quick_check");
+            std::string verdict = check.executeStep() ? check.getColumn(0).getString() : std::string("no answer");
+            check.tryReset();
+            if (verdict != "ok") throw std::runtime_error("The data file is damaged: " + verdict);
+        }
+        if (!context.GetPendingMigrations().empty()) context.Migrate();
+    } catch (const std::exception& e) {
+        StorageContext::CloseConnection();
+        return StoreProblem {path, e.what(), true};
+    }
+    return std::nullopt;
+}
+
+std::string DBContextService::MoveStoreAside() {
+    StorageContext::CloseConnection();
+    const auto path = Platform::LocalFolder::Combine(StorageContext::DatabaseFileName);
+    const auto now = Platform::DateTimeOffset::Now();
+    const auto parts = now.ClockParts();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d%02d", parts.Year, parts.Month, parts.Day, parts.Hour,
+                  parts.Minute, parts.Second);
+    std::string aside = path + ".damaged-" + stamp;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n)
+        aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    // The journal files belong to the damaged file: left behind, they would be applied to
+    // the new one.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const auto from = path + suffix;
+        if (std::filesystem::exists(std::filesystem::symlink_status(from)))
+            std::filesystem::rename(from, aside + suffix);
+    }
+    std::filesystem::rename(path, aside);
+    Platform::Log::Information("Moved the damaged data file aside: " + aside);
+    return aside;
 }
 
 } // namespace Velmora::Services

@@ -5,6 +5,10 @@
 #include "Interfaces/IFolderStorageContextService.h"
 #include "Interfaces/IJQSettingsContextService.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace Velmora::Services {
 
 // The application's only way into its database. Holds no state: every operation makes its
@@ -26,6 +30,12 @@ public:
     bool CleanFileContents() override;
     // Deletes the row of this path with the lowest key; false when there is none.
     bool RemoveFileContents(const std::string& filePath) override;
+    // Deletes every row of each path in one transaction.
+    bool RemoveFileContentsOfPaths(const std::vector<std::string>& filePaths) override;
+    std::uint64_t WriteFailureCount() const override { return WriteFailures(); }
+    // A full drive, a lock held elsewhere and a read-only store in plain words; else the
+    // store's own message.
+    std::string LastWriteFailureText() const override;
 
     // Empty folders.
     bool AddFolders(std::vector<DataModel::Model::FolderContentModel>& folderContentModels) override;
@@ -48,6 +58,30 @@ public:
     DataModel::Model::SettingsModel JQSettings() override { return GetSettings(); }
     // Stores every field of the record in the row of its key; a failure is logged.
     void UpdateSettings(const DataModel::Model::SettingsModel& settings) override;
+
+    // --- The store as a whole ---
+    // What keeps the store from being used at start: the file or folder and the reason.
+    struct StoreProblem {
+        std::string Path;
+        std::string Reason;
+        bool CanMoveAside = false; // false when the data folder itself cannot be written
+    };
+    // Opens data.db, checks it through and brings it to the current schema; the problem
+    // when that fails or the data folder cannot be written.
+    static std::optional<StoreProblem> CheckStore();
+    // Renames data.db and its journal files next to it with the date and time; nothing is
+    // deleted. Returns the new name; a failure is thrown.
+    static std::string MoveStoreAside();
+
+    // A write that failed: SQLite's error code (0 when it had none) and the message.
+    struct StoreFailure {
+        int ErrorCode = 0;
+        std::string Message;
+    };
+    // Counts the writes that failed in this process, so a caller can tell whether one
+    // failed while it ran; the last of them.
+    static std::uint64_t WriteFailures();
+    static StoreFailure LastWriteFailure();
 
 private:
     DataModel::Model::SettingsModel GetSettings();

@@ -143,6 +143,29 @@ Task<ContentDialogResult> MessageDialogService::ShowSameAppearanceWarningDialog(
     co_return co_await ShowCurrent();
 }
 
+Task<ContentDialogResult> MessageDialogService::ShowDeletionWarningDialog(std::int32_t fileCount, bool permanent,
+                                                                          std::int32_t wholeSets) {
+    const std::vector<std::string> files{std::to_string(fileCount)};
+    const std::vector<std::string> sets{std::to_string(wholeSets)};
+    auto content = Utility::FormatResourceString(
+        permanent ? C::DELETE_PERMANENTLY_CONFIRM_TEXT : C::DELETE_TO_TRASH_CONFIRM_TEXT, files);
+    if (wholeSets > 0) content += "\n\n" + Utility::FormatResourceString(C::WHOLE_SETS_CHECKED_TEXT, sets);
+    Dialogs()->CreateDialog(Utility::warningText(), Utility::okText(), Utility::cancelText(), content);
+    co_return co_await ShowCurrent();
+}
+
+Task<void> MessageDialogService::ShowFilesDeletedCountDialog(std::int32_t fileCount) {
+    const std::vector<std::string> files{std::to_string(fileCount)};
+    Dialogs()->CreateSimpleDialog(Utility::successText(), Utility::okText(),
+                                  Utility::FormatResourceString(C::FILES_DELETED_COUNT_TEXT, files));
+    co_await ShowCurrent();
+}
+
+Task<void> MessageDialogService::ShowNoticeDialog(std::string title, std::string content) {
+    Dialogs()->CreateSimpleDialog(title, Utility::okText(), content);
+    co_await ShowCurrent();
+}
+
 std::shared_ptr<Interfaces::IChangesLogReader> MessageDialogService::ChangesLogReader() const {
     return Ioc::Default().GetService<Interfaces::IChangesLogReader>();
 }

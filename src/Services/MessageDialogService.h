@@ -26,6 +26,10 @@ public:
     Platform::Task<void> ShowChangesLogDialog() override;
     Platform::Task<void> ShowExceptionRaisedDialog(std::string title, std::exception_ptr exception) override;
     Platform::Task<Result> ShowSameAppearanceWarningDialog() override;
+    Platform::Task<Result> ShowDeletionWarningDialog(std::int32_t fileCount, bool permanent,
+                                                     std::int32_t wholeSets) override;
+    Platform::Task<void> ShowFilesDeletedCountDialog(std::int32_t fileCount) override;
+    Platform::Task<void> ShowNoticeDialog(std::string title, std::string content) override;
 
     // Resolved anew at every read.
     std::shared_ptr<Interfaces::IChangesLogReader> ChangesLogReader() const;

@@ -99,6 +99,30 @@ inline constexpr const char* SELECT_ALL = "selectAll";
 inline constexpr const char* SELECT_DUPES = "selectDupes";
 inline constexpr const char* UNSELECT_ALL = "unselectAll";
 
+// Deletion safety, opening, stale results and the store
+inline constexpr const char* DELETE_TO_TRASH_CONFIRM_TEXT = "DeleteToTrashConfirmText";
+inline constexpr const char* DELETE_PERMANENTLY_CONFIRM_TEXT = "DeletePermanentlyConfirmText";
+inline constexpr const char* WHOLE_SETS_CHECKED_TEXT = "WholeSetsCheckedText";
+inline constexpr const char* FILES_DELETED_COUNT_TEXT = "FilesDeletedCountText";
+inline constexpr const char* NO_OTHER_COPY_LEFT_TEXT = "NoOtherCopyLeftText";
+inline constexpr const char* FILE_CHANGED_SINCE_LIST_TEXT = "FileChangedSinceListText";
+inline constexpr const char* CANNOT_OPEN_TITLE_TEXT = "CannotOpenTitleText";
+inline constexpr const char* NO_PROGRAM_FOR_FILE_TEXT = "NoProgramForFileText";
+inline constexpr const char* NO_PROGRAM_FOR_FOLDER_TEXT = "NoProgramForFolderText";
+inline constexpr const char* STALE_RESULTS_TITLE_TEXT = "StaleResultsTitleText";
+inline constexpr const char* STALE_RESULTS_TEXT = "StaleResultsText";
+inline constexpr const char* STORE_DAMAGED_TITLE_TEXT = "StoreDamagedTitleText";
+inline constexpr const char* STORE_DAMAGED_TEXT = "StoreDamagedText";
+inline constexpr const char* STORE_MOVE_ASIDE_TEXT = "StoreMoveAsideText";
+inline constexpr const char* STORE_QUIT_TEXT = "StoreQuitText";
+inline constexpr const char* STORE_FOLDER_NOT_WRITABLE_TEXT = "StoreFolderNotWritableText";
+inline constexpr const char* ALREADY_RUNNING_TITLE_TEXT = "AlreadyRunningTitleText";
+inline constexpr const char* ALREADY_RUNNING_TEXT = "AlreadyRunningText";
+inline constexpr const char* STORE_FAILED_TITLE_TEXT = "StoreFailedTitleText";
+inline constexpr const char* STORE_FAILED_TEXT = "StoreFailedText";
+inline constexpr const char* STORE_NO_SPACE_TEXT = "StoreNoSpaceText";
+inline constexpr const char* STORE_LOCKED_TEXT = "StoreLockedText";
+
 // Files
 inline constexpr const char* DUPLICATES_RESULTS_FILE_EXTENSION = ".JQFR";
 inline constexpr const char* DUPLICATES_RESULTS_FILE_FORMAT = "JQFR";

@@ -56,6 +56,8 @@ public:
 
     // The text of a resource key, looked up anew at every call.
     static std::string GetResourceString(const std::string& key);
+    // The text of a resource key with "{0}", "{1}", … replaced by the given values.
+    static std::string FormatResourceString(const std::string& key, const std::vector<std::string>& values);
 
     // --- Search filters of file queries (UtilitySearchFilter.cpp) ---
     // The size filter for the given setting; reads the settings row for its criterion.

@@ -42,4 +42,26 @@ const std::string& Utility::sureText() {
 
 std::string Utility::GetResourceString(const std::string& key) { return Platform::Resources::GetString(key); }
 
+std::string Utility::FormatResourceString(const std::string& key, const std::vector<std::string>& values) {
+    const auto pattern = GetResourceString(key);
+    std::string text;
+    // One pass over the pattern, so a value that holds a marker is never replaced again.
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const auto close = pattern[i] == '{' ? pattern.find('}', i) : std::string::npos;
+        if (close != std::string::npos && close > i + 1 && close - i <= 3) {
+            const auto digits = pattern.substr(i + 1, close - i - 1);
+            if (digits.find_first_not_of("0123456789") == std::string::npos) {
+                const auto index = static_cast<std::size_t>(std::stoul(digits));
+                if (index < values.size()) {
+                    text += values[index];
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        text += pattern[i];
+    }
+    return text;
+}
+
 } // namespace Velmora::Shared

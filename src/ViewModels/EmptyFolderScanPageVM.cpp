@@ -288,6 +288,34 @@ FireAndForget EmptyFolderScanPageVM::DeleteEmptyFolders() {
         iprogress->Report(static_cast<double>(std::min(i, total) * 100 / total));
         ++i;
     }
+    RemoveEmptyHeaders();
+}
+
+void EmptyFolderScanPageVM::RemoveEmptyHeaders() {
+    auto rows = FolderContentModels();
+    if (!rows) return;
+    std::int32_t folders = 0;
+    for (std::size_t index = rows->Count(); index-- > 0;) {
+        const auto& row = rows->Items()[index];
+        if (row->FolderSerialCount <= 0) {
+            ++folders;
+            continue;
+        }
+        const bool hasFolder = index + 1 < rows->Count() && rows->Items()[index + 1]->FolderSerialCount <= 0;
+        if (!hasFolder) rows->RemoveAt(index);
+    }
+    SetTotalEmptyFoldersCount(std::to_string(folders) + " " +
+                              Shared::Utility::GetResourceString(Shared::Constants::EMPTY_FOLDERS_DETECTED_TEXT));
+}
+
+bool EmptyFolderScanPageVM::HasResultsToLose() const {
+    const auto& rows = FolderContentModels();
+    if (rows && std::any_of(rows->Items().begin(), rows->Items().end(), [](const auto& row) { return row->FolderSerialCount <= 0; }))
+        return true;
+    // Results shown with every folder deleted: nothing is left to lose.
+    if (FolderListVisibility() == Platform::Visibility::Collapsed) return false;
+    const auto& folders = FolderList();
+    return folders && folders->Count() > 0;
 }
 
 } // namespace Velmora::ViewModels

@@ -50,11 +50,16 @@ public:
 
     // True while a scan, a deletion or a clear runs.
     bool IsBusy() const { return busy_; }
+    // Whether leaving the page loses something: listed folders, or chosen folders while no
+    // results are shown.
+    bool HasResultsToLose() const;
 
 private:
     // Sets the busy flag for its lifetime; empty when the view model was busy already.
     class BusyScope;
     void SortBy(bool byName);
+    // After a deletion: the headers of deleted folders go, and the count line follows.
+    void RemoveEmptyHeaders();
     // A new command that opens the folder of the row given as parameter.
     std::shared_ptr<Platform::ICommand> NewViewFolderCommand();
 

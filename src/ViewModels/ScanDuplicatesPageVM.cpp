@@ -11,7 +11,9 @@
 #include "Platform/Storage/StorageFolder.h"
 #include "Services/UserLibraryScanComponentService.h"
 #include "Shared/AppMessenger.h"
+#include "Shared/Constants.h"
 #include "Shared/PathText.h"
+#include "Shared/Utility.h"
 #include "Tamsel/FolderService.h"
 #include "ViewModels/PageMessages.h"
 
@@ -23,6 +25,7 @@ namespace Velmora::ViewModels {
 using Platform::FireAndForget;
 using Platform::Task;
 using Platform::Visibility;
+namespace C = Shared::Constants;
 
 namespace {
 
@@ -201,6 +204,7 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     if (!engine) co_return;
     const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
+    storeFailuresAtScan_ = FileStorageContextService()->WriteFailureCount();
     try {
         FilterSelectedFolders();
         SetIsFolderViewEnabled(false);
@@ -228,6 +232,7 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
     if (!engine) co_return;
     const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
+    storeFailuresAtScan_ = FileStorageContextService()->WriteFailureCount();
     try {
         FileStorageContextService()->CleanFileContents();
         SetIsFolderViewEnabled(false);
@@ -244,12 +249,24 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
 
 void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::shared_ptr<void> engine, std::exception_ptr failure,
                                          Platform::DateTimeOffset scanStarted) {
+    const auto failuresBefore = storeFailuresAtScan_;
+    storeFailuresAtScan_.reset();
     if (failure) {
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
+    // Records that could not be stored would make an incomplete list look complete.
+    if (failuresBefore && FileStorageContextService()->WriteFailureCount() != *failuresBefore) {
+        const auto reason = FileStorageContextService()->LastWriteFailureText();
+        Platform::Log::Error("The scan was stopped: its results could not be stored. " + Platform::Log::Escaped(reason));
+        FileStorageContextService()->CleanFileContents();
+        RecoverFromFailure();
+        Platform::Forget(TellStoreFailure(reason));
+        return;
+    }
     listMadeAt_ = scanStarted;
     loadedList_ = false;
+    listedIdentities_.clear();
     // The arrangement runs to its first wait (the read of the records on a worker) before the
     // panels change, and holds the rows until its list is complete.
     Platform::Forget(ArrangeDuplicates(std::move(busy), std::move(engine)));
@@ -269,7 +286,18 @@ void ScanDuplicatesPageVM::RecoverFromFailure() {
     PageMessages::SendScanState(false);
 }
 
+Task<void> ScanDuplicatesPageVM::TellStoreFailure(std::string reason) {
+    auto self = shared_from_this();
+    const std::vector<std::string> values{reason};
+    auto title = Shared::Utility::GetResourceString(C::STORE_FAILED_TITLE_TEXT);
+    auto text = Shared::Utility::FormatResourceString(C::STORE_FAILED_TEXT, values);
+    co_await PageMessages::Dialogs()->ShowNoticeDialog(std::move(title), std::move(text));
+}
+
 void ScanDuplicatesPageVM::Progress_ProgressChanged(double value) {
+    // A store that stopped taking the scan's records ends the walk; the pass then says why.
+    if (storeFailuresAtScan_ && FileStorageContextService()->WriteFailureCount() != *storeFailuresAtScan_)
+        ScanService()->Stop();
     SetScanProgress(value);
     // The walk reports once per file; one line per distinct value keeps the log readable.
     if (lastLoggedProgress_ && *lastLoggedProgress_ == value) return;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Velmora::Platform::Storage {
@@ -163,12 +164,47 @@ private:
     bool HasFileRow() const;
     std::uint64_t CheckedSize() const;
 
-    Platform::Task<void> ProcessDeletion(Platform::Storage::StorageDeleteOption deletionMode, std::int32_t checkedFilesCount);
-    Platform::Task<void> RateApp();
+    // Deletes the checked rows' files; the sets of wholeSetsConfirmed (by header, none for
+    // file rows above the first header) were confirmed to lose every copy.
+    Platform::Task<void> ProcessDeletion(Platform::Storage::StorageDeleteOption deletionMode,
+                                         std::int32_t checkedFilesCount,
+                                         std::vector<const Models::FileContentModelToDisplay*> wholeSetsConfirmed = {});
+    // Whether a member of the set that stays (unchecked) is still a copy apart from file: a
+    // regular file, not the same file under another spelling, and unchanged on a list of copies.
+    Platform::Task<bool> HasStandingCopy(const std::vector<Row>& members, StorageFilePtr file) const;
+    // Takes out the headers of sets without a file row left, and counts the sets left.
+    void RemoveEmptySetHeaders();
+    // Tells that a scan was stopped because its records could not be stored.
+    Platform::Task<void> TellStoreFailure(std::string reason);
+    // The store's failed-write count when the running scan began; none between scans.
+    std::optional<std::uint64_t> storeFailuresAtScan_;
+    // Whether a file row names an access token the access list no longer holds.
+    bool HasStaleTokens() const;
+    Platform::Task<void> RateApp(std::int32_t deletedCount);
     // The row's file, reached through its access-key folder and the path relative to it.
     static Platform::Task<StorageFilePtr> ReopenFile(Row row);
-    // Refuses a file whose size or modification time changed since the list was made.
-    Platform::Task<void> CheckUnchanged(Row row, StorageFilePtr file) const;
+    // The row's access-key folder; a token the access list no longer holds is told as stale.
+    static Platform::Task<StorageFolderPtr> AccessFolderOf(Row row);
+    // Refuses a file that changed since the list was made: against its recorded identity on
+    // a scanned list, by size and the results file's time on a loaded one.
+    void CheckUnchanged(const Row& row, const StorageFilePtr& file) const;
+    // Records the identity of every listed file not yet recorded, read on a worker.
+    Platform::Task<void> RecordListedIdentities();
+
+    // Who a listed file was when the list was made: a file equal to it is still the copy
+    // that was compared. Stale marks a file whose status changed while the scan ran.
+    struct ListedIdentity {
+        std::uint64_t Size = 0;
+        std::uint64_t Device = 0;
+        std::uint64_t Inode = 0;
+        std::int64_t ModifiedNanoseconds = 0;
+        std::int64_t ChangedNanoseconds = 0;
+        bool Stale = false;
+    };
+    std::unordered_map<std::string, ListedIdentity> listedIdentities_;
+    // Whether the sets are copies (content, or a results file of unknown criterion), whose
+    // kept member must also be unchanged; the other criteria ask only that it is there.
+    bool listIsCopies_ = true;
 
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
     bool loadedList_ = false;

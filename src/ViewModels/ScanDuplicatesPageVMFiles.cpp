@@ -1,6 +1,7 @@
 // Acting on the listed files: deleting, backing up, opening a file and its folder.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
+#include "Platform/Async/Awaitables.h"
 #include "Platform/Launcher.h"
 #include "Platform/Log.h"
 #include "Platform/Storage/FutureAccessList.h"
@@ -10,12 +11,16 @@
 #include "Shared/Constants.h"
 #include "Shared/CoreAppSettings.h"
 #include "Shared/PathText.h"
-#include "Tamsel/FileService.h"
+#include "Shared/Utility.h"
 #include "Tamsel/FolderService.h"
 #include "ViewModels/PageMessages.h"
 
+#include <algorithm>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Velmora::ViewModels {
 
@@ -25,6 +30,7 @@ using Platform::FireAndForget;
 using Platform::Task;
 using Platform::Storage::StorageDeleteOption;
 using Platform::Storage::StorageFolder;
+namespace C = Shared::Constants;
 
 namespace {
 
@@ -52,22 +58,106 @@ bool IsCheckedFile(const ScanDuplicatesPageVM::Row& row) { return row->Duplicate
 Task<ScanDuplicatesPageVM::StorageFilePtr> ScanDuplicatesPageVM::ReopenFile(Row row) {
     if (!row->AccessKey || row->AccessKey->empty() || !row->Path || row->Path->empty())
         throw Platform::Storage::NotFoundException("The row has no folder access key or no path.");
-    auto folder = co_await Platform::Storage::StorageApplicationPermissions::FutureAccessList::GetFolderAsync(*row->AccessKey);
+    auto folder = co_await AccessFolderOf(row);
     // The folder refuses a relative path that leads out of it; there is no full-path route.
     const auto relative = StorageFolder::GetRelativePath(folder->Path(), *row->Path);
     co_return co_await folder->GetFileAsync(relative);
 }
 
-Task<void> ScanDuplicatesPageVM::CheckUnchanged(Row row, StorageFilePtr file) const {
-    const auto properties = co_await file->GetBasicPropertiesAsync();
-    if (properties.Size != row->FileSize)
-        throw std::runtime_error("The file is now " + std::to_string(properties.Size) + " bytes, not the listed " +
-                                 std::to_string(row->FileSize) + "; it may no longer be a copy, so it was kept.");
-    if (properties.DateModified > listMadeAt_)
-        throw std::runtime_error("The file was changed after the list was made; it may no longer be a copy, so it was kept.");
+Task<ScanDuplicatesPageVM::StorageFolderPtr> ScanDuplicatesPageVM::AccessFolderOf(Row row) {
+    using FutureAccessList = Platform::Storage::StorageApplicationPermissions::FutureAccessList;
+    const auto token = row->AccessKey.value_or(std::string());
+    // Every scan set-up empties the access list, so a results file saved before the last
+    // scan names folders that are no longer reachable.
+    if (!FutureAccessList::ContainsItem(token))
+        throw std::runtime_error(Shared::Utility::GetResourceString(C::STALE_RESULTS_TEXT));
+    co_return co_await FutureAccessList::GetFolderAsync(token);
+}
+
+void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& file) const {
+    const auto& now = file->StatusWhenMade();
+    const auto changed = [] { return std::runtime_error(Shared::Utility::GetResourceString(C::FILE_CHANGED_SINCE_LIST_TEXT)); };
+    if (now.Size != row->FileSize) throw changed();
+    if (!loadedList_) {
+        const auto it = listedIdentities_.find(row->Path.value_or(std::string()));
+        if (it == listedIdentities_.end() || it->second.Stale) throw changed();
+        const auto& then = it->second;
+        if (then.Size != now.Size || then.Device != now.Device || then.Inode != now.Inode ||
+            then.ModifiedNanoseconds != now.ModifiedNanoseconds || then.ChangedNanoseconds != now.ChangedNanoseconds)
+            throw changed();
+        return;
+    }
+    // A results file keeps no identity: a file changed after the file was written may no
+    // longer be a copy.
+    if (now.DateModified > listMadeAt_) throw changed();
+}
+
+Task<void> ScanDuplicatesPageVM::RecordListedIdentities() {
+    auto self = shared_from_this();
+    if (loadedList_ || !FileContentModels()) co_return;
+    if (listedIdentities_.empty())
+        listIsCopies_ = Settings().ScanAlgorithmType == SettingsModel::ScanAlgorithm::SameContent;
+    std::vector<std::string> paths;
+    for (const auto& row : *FileContentModels())
+        if (row->DuplicateSetCount == 0 && row->Path && !listedIdentities_.contains(*row->Path)) paths.push_back(*row->Path);
+    if (paths.empty()) co_return;
+    // A status changed after the scan began may come from a change the walk did not see.
+    const std::int64_t scanStartedNs = (listMadeAt_.UtcTicks() - Platform::DateTimeOffset::UnixEpochTicks) * 100;
+    auto work = Platform::RunOnWorker([paths = std::move(paths), scanStartedNs] {
+        std::vector<std::pair<std::string, ListedIdentity>> read;
+        read.reserve(paths.size());
+        for (const auto& path : paths) {
+            ListedIdentity identity;
+            try {
+                const auto status = Platform::Storage::ReadItemStatus(path);
+                identity = {status.Size, status.Device, status.Inode, status.ModifiedNanoseconds,
+                            status.ChangedNanoseconds, status.ChangedNanoseconds > scanStartedNs};
+            } catch (const std::exception&) {
+                identity.Stale = true; // gone already: nothing to compare with later
+            }
+            read.emplace_back(path, identity);
+        }
+        return read;
+    });
+    auto read = co_await work;
+    for (auto& [path, identity] : read) listedIdentities_.emplace(std::move(path), identity);
 }
 
 // ---- Deleting -------------------------------------------------------------------------
+
+namespace {
+
+// The rows of each set: the file rows between one header and the next. File rows before
+// the first header (only a results file can have them) form a set of their own.
+std::unordered_map<const Models::FileContentModelToDisplay*, std::vector<ScanDuplicatesPageVM::Row>>
+SetsOf(const Shared::FileRowList& rows, std::unordered_map<const Models::FileContentModelToDisplay*,
+                                                            const Models::FileContentModelToDisplay*>& setOfRow) {
+    std::unordered_map<const Models::FileContentModelToDisplay*, std::vector<ScanDuplicatesPageVM::Row>> sets;
+    const Models::FileContentModelToDisplay* header = nullptr;
+    for (const auto& row : rows) {
+        if (row->DuplicateSetCount > 0) {
+            header = row.get();
+            sets[header];
+        } else if (row->DuplicateSetCount == 0) {
+            sets[header].push_back(row);
+            setOfRow[row.get()] = header;
+        }
+    }
+    return sets;
+}
+
+// The headers of the sets whose every file row is checked.
+std::vector<const Models::FileContentModelToDisplay*> WholeSetsChecked(const Shared::FileRowList& rows) {
+    std::unordered_map<const Models::FileContentModelToDisplay*, const Models::FileContentModelToDisplay*> setOfRow;
+    std::vector<const Models::FileContentModelToDisplay*> whole;
+    for (const auto& [header, members] : SetsOf(rows, setOfRow)) {
+        if (!members.empty() && std::all_of(members.begin(), members.end(), [](const auto& m) { return m->FileChecked(); }))
+            whole.push_back(header);
+    }
+    return whole;
+}
+
+} // namespace
 
 FireAndForget ScanDuplicatesPageVM::DeleteDuplicates() {
     auto self = shared_from_this();
@@ -80,63 +170,155 @@ FireAndForget ScanDuplicatesPageVM::DeleteDuplicates() {
         co_await PageMessages::Dialogs()->ShowSelectAFileDialog();
         co_return;
     }
-    if (Settings().DeletionPromptMode == SettingsModel::DeletionPrompt::Enable) {
-        const auto answer = co_await PageMessages::Dialogs()->ShowDeletionWarningDialog();
+    const auto settings = Settings();
+    const bool permanent = settings.Deletion == SettingsModel::DeletionMode::Permanent;
+    auto wholeSets = WholeSetsChecked(*FileContentModels());
+    // Only the value that turns the prompt off skips it; a set that loses every copy is
+    // always asked about.
+    if (settings.DeletionPromptMode != SettingsModel::DeletionPrompt::Disable || !wholeSets.empty()) {
+        const auto answer = co_await PageMessages::Dialogs()->ShowDeletionWarningDialog(
+            checkedCount, permanent, static_cast<std::int32_t>(wholeSets.size()));
         if (answer != ContentDialogResult::Primary) co_return;
     }
-    const auto mode = Settings().Deletion == SettingsModel::DeletionMode::Permanent ? StorageDeleteOption::PermanentDelete
-                                                                                      : StorageDeleteOption::Default;
-    auto deletion = ProcessDeletion(mode, checkedCount);
+    const auto mode = permanent ? StorageDeleteOption::PermanentDelete : StorageDeleteOption::Default;
+    auto deletion = ProcessDeletion(mode, checkedCount, std::move(wholeSets));
     co_await deletion;
 }
 
-Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMode, std::int32_t checkedFilesCount) {
+Task<bool> ScanDuplicatesPageVM::HasStandingCopy(const std::vector<Row>& members, StorageFilePtr file) const {
+    auto self = shared_from_this();
+    const auto id = file->FileId();
+    for (const auto& member : members) {
+        if (member->FileChecked()) continue; // checked members go in this run too
+        try {
+            auto other = co_await ReopenFile(member);
+            // Read without following a last link: a link to the file is no copy of it.
+            const auto own = Platform::Storage::ReadItemStatus(other->Path(), true);
+            if (own.Device != other->StatusWhenMade().Device || own.Inode != other->StatusWhenMade().Inode) continue;
+            if (other->FileId() == id) continue; // one file under two spellings
+            if (listIsCopies_) CheckUnchanged(member, other);
+            co_return true;
+        } catch (const std::exception&) {
+        }
+    }
+    co_return false;
+}
+
+Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMode, std::int32_t checkedFilesCount,
+                                                 std::vector<const Models::FileContentModelToDisplay*> wholeSetsConfirmed) {
     auto self = shared_from_this();
     Platform::Log::Information("Deletion mode: " + Platform::Storage::ToString(deletionMode));
     PageMessages::SendScanState(true);
     iprogress->Report(0);
     SetProgressBarVisibility(Platform::Visibility::Visible);
 
-    // The engine may record one path more than once; all of its records go with the file.
-    std::unordered_map<std::string, int> recordsOfPath;
-    for (const auto& record : FileStorageContextService()->GetFileContentModels())
-        if (record.Path) ++recordsOfPath[*record.Path];
-
     auto rows = FileContentModels();
+    std::unordered_map<const Models::FileContentModelToDisplay*, const Models::FileContentModelToDisplay*> setOfRow;
+    const auto sets = rows ? SetsOf(*rows, setOfRow) : decltype(SetsOf(*rows, setOfRow)) {};
+    const std::unordered_set<const Models::FileContentModelToDisplay*> whole(wholeSetsConfirmed.begin(),
+                                                                            wholeSetsConfirmed.end());
+    // The records of deleted files go in batches: one transaction per batch, not per file.
+    constexpr std::size_t RemovalBatch = 256;
+    std::vector<std::string> removals;
+    const auto flushRemovals = [&] {
+        if (removals.empty()) return;
+        FileStorageContextService()->RemoveFileContentsOfPaths(removals);
+        removals.clear();
+    };
+    const auto removeRow = [&](std::size_t index, const Row& row) {
+        if (index < rows->size() && (*rows)[index] == row) rows->RemoveAt(index);
+        else rows->Remove(row);
+    };
+
     FailureTally failures;
+    std::int32_t deleted = 0;
     std::int32_t visited = 1;
-    for (std::size_t index = rows ? rows->size() : 0; index-- > 0;) {
-        if (index >= rows->size()) continue;
-        auto row = (*rows)[index];
-        if (!IsCheckedFile(row)) continue;
-        std::exception_ptr failure;
-        try {
-            auto file = co_await ReopenFile(row);
-            co_await CheckUnchanged(row, file);
-            co_await file->DeleteAsync(deletionMode);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
+    // Each file is checked on its own and goes to the trash (or is erased) on its own, with
+    // its own flush to disk; a few such moves run at once so the drive can write their
+    // journal together. They finish, and are counted, in the order they were started.
+    constexpr std::size_t InFlight = 8;
+    struct Pending {
+        std::size_t Index;
+        Row Item;
+        StorageFilePtr File;
+        std::optional<Task<void>> Deletion;
+        std::exception_ptr Failure;
+        bool Gone = false;
+    };
+    std::deque<Pending> pending;
+    const auto finish = [&](Pending& done) {
+        if (done.Failure) {
             // The file and its record stay, and so does its checked row.
-            failures.Add("Tried to delete file: ", row->Path, failure);
+            failures.Add("Tried to delete file: ", done.Item->Path, done.Failure);
         } else {
-            const auto path = *row->Path;
-            const int records = std::max(1, recordsOfPath[path]);
-            for (int i = 0; i < records; ++i)
-                if (!FileStorageContextService()->RemoveFileContents(path)) break;
-            if (index < rows->size() && (*rows)[index] == row) rows->RemoveAt(index);
-            else rows->Remove(row);
+            const auto path = done.Item->Path.value_or(std::string());
+            if (done.Gone) Platform::Log::Information("File no longer exists, removed from the list: " + Platform::Log::Escaped(path));
+            else ++deleted;
+            removals.push_back(path);
+            if (removals.size() >= RemovalBatch) flushRemovals();
+            removeRow(done.Index, done.Item);
         }
         // A row checked after the count is deleted too; the progress still ends at 100.
-        const std::int64_t done = std::min(visited, checkedFilesCount);
-        iprogress->Report(static_cast<double>(done * 100 / checkedFilesCount));
+        const std::int64_t done100 = std::min(visited, checkedFilesCount);
+        iprogress->Report(static_cast<double>(done100 * 100 / checkedFilesCount));
         ++visited;
+    };
+    for (std::size_t index = rows ? rows->size() : 0;;) {
+        const bool more = index-- > 0;
+        if (more) {
+            if (index >= rows->size()) continue;
+            auto row = (*rows)[index];
+            if (!IsCheckedFile(row)) continue;
+            Pending next {index, row, nullptr, std::nullopt, nullptr, false};
+            try {
+                auto folder = co_await AccessFolderOf(row);
+                try {
+                    next.File = co_await folder->GetFileAsync(StorageFolder::GetRelativePath(folder->Path(), row->Path.value_or("")));
+                } catch (const Platform::Storage::NotFoundException&) {
+                    next.Gone = true;
+                }
+                if (next.File) {
+                    CheckUnchanged(row, next.File);
+                    const auto set = setOfRow.find(row.get());
+                    const auto header = set == setOfRow.end() ? nullptr : set->second;
+                    if (!whole.contains(header)) {
+                        const auto members = sets.find(header);
+                        bool kept = false;
+                        if (members != sets.end()) {
+                            auto check = HasStandingCopy(members->second, next.File);
+                            kept = co_await check;
+                        }
+                        if (!kept) throw std::runtime_error(Shared::Utility::GetResourceString(C::NO_OTHER_COPY_LEFT_TEXT));
+                    }
+                    next.Deletion.emplace(next.File->DeleteAsync(deletionMode));
+                }
+            } catch (...) {
+                next.Failure = std::current_exception();
+            }
+            pending.push_back(std::move(next));
+        }
+        // Finish the oldest while too many run, and all of them at the end.
+        while (!pending.empty() && (pending.size() >= InFlight || !more)) {
+            auto& oldest = pending.front();
+            if (oldest.Deletion) {
+                try {
+                    auto deletion = std::move(*oldest.Deletion);
+                    co_await deletion;
+                } catch (...) {
+                    oldest.Failure = std::current_exception();
+                }
+            }
+            finish(oldest);
+            pending.pop_front();
+        }
+        if (!more) break;
     }
+    flushRemovals();
+    RemoveEmptySetHeaders();
     SetTotalDuplicatesSize(CheckedSize());
     PageMessages::SendScanState(false);
     if (failures.Count == 0) {
-        auto rate = RateApp();
+        auto rate = RateApp(deleted);
         co_await rate;
     } else {
         const auto summary = failures.Summary(std::max(checkedFilesCount, visited - 1), "deleted");
@@ -145,10 +327,30 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
     if (!HasFileRow() && !IsUserLibraryScan()) ClearContents();
 }
 
-Task<void> ScanDuplicatesPageVM::RateApp() {
+void ScanDuplicatesPageVM::RemoveEmptySetHeaders() {
+    auto rows = FileContentModels();
+    if (!rows) return;
+    bool removed = false;
+    for (std::size_t index = rows->size(); index-- > 0;) {
+        const bool header = (*rows)[index]->DuplicateSetCount > 0;
+        const bool followedByFile = index + 1 < rows->size() && (*rows)[index + 1]->DuplicateSetCount == 0;
+        if (header && !followedByFile) {
+            rows->RemoveAt(index);
+            removed = true;
+        }
+    }
+    if (!removed) return;
+    std::int32_t sets = 0;
+    for (const auto& row : *rows) sets += row->DuplicateSetCount > 0 ? 1 : 0;
+    UpdateDuplicateSummary(sets);
+}
+
+Task<void> ScanDuplicatesPageVM::RateApp(std::int32_t deletedCount) {
     try {
-        // Without an absolute review address there is nothing to open, so nothing is asked.
-        if (!Shared::CoreAppSettings::UserRated() && Platform::Launcher::IsAbsoluteUri(Shared::Constants::APP_REVIEW_LINK())) {
+        if (!Platform::Launcher::IsAbsoluteUri(Shared::Constants::APP_REVIEW_LINK())) {
+            // Without a review address there is nothing to rate: the count alone is told.
+            co_await PageMessages::Dialogs()->ShowFilesDeletedCountDialog(deletedCount);
+        } else if (!Shared::CoreAppSettings::UserRated()) {
             const auto answer = co_await PageMessages::Dialogs()->ShowFilesDeletedDialog();
             if (answer == ContentDialogResult::Primary) co_await PageMessages::Dialogs()->ShowRatingDialog();
         }
@@ -207,11 +409,20 @@ FireAndForget ScanDuplicatesPageVM::ViewFile(std::any parameter) {
     const auto* row = std::any_cast<Row>(&parameter);
     if (!row || !*row) co_return;
     std::exception_ptr failure;
+    std::string refused;
     try {
         auto file = co_await ReopenFile(*row);
-        Tamsel::FileService::LaunchFile(file);
+        const bool launched = co_await Platform::Launcher::LaunchFileAsync(file->Path());
+        if (!launched) refused = file->Path();
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!refused.empty()) {
+        Platform::Log::Error("No program could open the file: " + Platform::Log::Escaped(refused));
+        const std::vector<std::string> values{refused};
+        auto title = Shared::Utility::GetResourceString(C::CANNOT_OPEN_TITLE_TEXT);
+        auto content = Shared::Utility::FormatResourceString(C::NO_PROGRAM_FOR_FILE_TEXT, values);
+        co_await PageMessages::Dialogs()->ShowNoticeDialog(std::move(title), std::move(content));
     }
     if (!failure) co_return;
     try {
@@ -228,15 +439,26 @@ FireAndForget ScanDuplicatesPageVM::ViewFolderOfDuplicate(std::any parameter) {
     const auto* row = std::any_cast<Row>(&parameter);
     if (!row || !*row) co_return;
     std::exception_ptr failure;
+    std::string refused;
     try {
-        const auto path = (*row)->Path.value_or(std::string());
-        const auto directory = Shared::PathText::DirectoryName(path);
-        if (!directory || directory->empty()) throw std::invalid_argument("The row's path has no folder: \"" + path + "\"");
-        auto file = co_await Platform::Storage::StorageFile::GetFileFromPathAsync(path);
+        // Through the access token like every row action: a path from a results file must not
+        // open a folder outside the folders that were scanned.
+        auto file = co_await ReopenFile(*row);
+        const auto directory = Shared::PathText::DirectoryName(file->Path());
+        if (!directory || directory->empty()) throw std::invalid_argument("The row's path has no folder: \"" + file->Path() + "\"");
         auto folder = co_await StorageFolder::GetFolderFromPathAsync(*directory);
-        co_await Tamsel::FolderService::LaunchFolderAndSelectFileAsync(folder, file);
+        std::vector<std::string> select{file->Path()};
+        const bool launched = co_await Platform::Launcher::LaunchFolderAsync(folder->Path(), std::move(select));
+        if (!launched) refused = folder->Path();
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!refused.empty()) {
+        Platform::Log::Error("No program could open the folder: " + Platform::Log::Escaped(refused));
+        const std::vector<std::string> values{refused};
+        auto title = Shared::Utility::GetResourceString(C::CANNOT_OPEN_TITLE_TEXT);
+        auto content = Shared::Utility::FormatResourceString(C::NO_PROGRAM_FOR_FOLDER_TEXT, values);
+        co_await PageMessages::Dialogs()->ShowNoticeDialog(std::move(title), std::move(content));
     }
     if (failure) Platform::Log::Error("Error viewing folder of duplicate: " + Platform::Log::Escaped(PageMessages::MessageOf(failure)));
 }

@@ -157,6 +157,8 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     PageMessages::SendScanState(true);
     auto populate = PopulateFileContentModels(list, 0);
     const auto setCount = co_await populate;
+    auto identities = RecordListedIdentities();
+    co_await identities;
     LoadSelectedFoldersIntoSelectionFilter(list.Folders);
     // What is left of the prepared list was allocated on a worker and is freed there too:
     // freeing its large buffers here would make the allocator tidy that worker's many
@@ -298,6 +300,7 @@ void ScanDuplicatesPageVM::ClearContents() {
     if (FileContentModels()) FileContentModels()->Clear();
     if (MenuFlyoutItems()) MenuFlyoutItems()->Clear();
     loadedList_ = false;
+    listedIdentities_.clear();
     iprogress->Report(0);
     SetIsFolderViewEnabled(true);
     SetFolderListVisibility(Visibility::Visible);

@@ -2,6 +2,7 @@
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
 #include "Platform/Log.h"
+#include "Platform/Storage/FutureAccessList.h"
 #include "Shared/Constants.h"
 #include "Shared/Utility.h"
 #include "Tamsel/FileService.h"
@@ -63,6 +64,10 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
     if (failure) {
         Platform::Log::Error(Platform::Log::Escaped(PageMessages::MessageOf(failure)));
         co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results load failed.", failure);
+    } else if (HasStaleTokens()) {
+        Platform::Log::Information("The loaded results name folders of an earlier scan; their files cannot be acted on.");
+        co_await PageMessages::Dialogs()->ShowNoticeDialog(Shared::Utility::GetResourceString(C::STALE_RESULTS_TITLE_TEXT),
+                                                          Shared::Utility::GetResourceString(C::STALE_RESULTS_TEXT));
     }
     SetIsAnalyzing(false);
     PageMessages::SendScanState(false);
@@ -95,6 +100,11 @@ void ScanDuplicatesPageVM::ApplyDuplicateResultsSnapshot(const Models::Duplicate
         const auto& item = snapshot.Items[i];
         if (item.DuplicateSetCount < 0 || item.IsDuplicateSetCompleted != (item.DuplicateSetCount > 0))
             throw std::runtime_error("Row " + std::to_string(i + 1) + " of the file is neither a set header nor a file.");
+        // The system cuts a path at a NUL character, so such a row would act on another file
+        // than the one it shows.
+        const auto hasNul = [](const std::optional<std::string>& text) { return text && text->find('\0') != std::string::npos; };
+        if (hasNul(item.Path) || hasNul(item.AccessKey))
+            throw std::runtime_error("Row " + std::to_string(i + 1) + " of the file has a path with a NUL character.");
     }
     auto rows = std::make_shared<Shared::FileRowList>();
     SetFileContentModels(rows);
@@ -116,6 +126,8 @@ void ScanDuplicatesPageVM::ApplyDuplicateResultsSnapshot(const Models::Duplicate
     }
     rows->AddRange(std::move(made));
     loadedList_ = true;
+    listIsCopies_ = true;
+    listedIdentities_.clear();
     listMadeAt_ = Platform::DateTimeOffset::Now();
     LoadSelectedFoldersIntoSelectionFilter();
     SetFolderListVisibility(Platform::Visibility::Collapsed);
@@ -124,6 +136,16 @@ void ScanDuplicatesPageVM::ApplyDuplicateResultsSnapshot(const Models::Duplicate
     SetClearButtonEnabled(true);
     SetIsFolderViewEnabled(false);
     UpdateDuplicateSummary(GetDuplicateSetCount());
+}
+
+bool ScanDuplicatesPageVM::HasStaleTokens() const {
+    if (!FileContentModels()) return false;
+    for (const auto& row : *FileContentModels()) {
+        if (row->DuplicateSetCount != 0) continue;
+        if (!Platform::Storage::StorageApplicationPermissions::FutureAccessList::ContainsItem(row->AccessKey.value_or("")))
+            return true;
+    }
+    return false;
 }
 
 std::int32_t ScanDuplicatesPageVM::GetDuplicateSetCount() const {

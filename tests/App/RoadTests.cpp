@@ -258,12 +258,18 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
 
     // Delete asks first, then moves the checked file to the trash.
     Click("DeleteButton");
-    Answer("primaryButton");
+    // The count of deleted files follows at once, so the dialog may never be seen closed.
+    ASSERT_TRUE(WaitFor([&] { return DialogOpen(); }, 5000));
+    Click("primaryButton");
     ASSERT_TRUE(WaitFor([&] { return !fs::exists(b / "photo.zip"); }));
     EXPECT_TRUE(fs::exists(TrashFiles() / "photo.zip"));
     EXPECT_TRUE(fs::exists(a / "photo.zip"));
     Settle();
-    while (DialogOpen()) Answer("secondaryButton");
+    // The rating question is declined; a plain message (the count of deleted files) has OK only.
+    while (DialogOpen()) {
+        auto* decline = Find("secondaryButton");
+        Answer(decline && decline->isVisible() ? "secondaryButton" : "primaryButton");
+    }
     const auto shownRows = Paths();
 
     // Save the results, clear, load them back.

@@ -1,6 +1,7 @@
 #include "DataModel/Migrations/Migration.h"
 #include "Platform/DateTimeText.h"
 #include "Platform/Log.h"
+#include "Platform/Resources.h"
 #include "Services/DBContextService.h"
 #include "Support/LogCapture.h"
 #include "Support/ReadOnlyFile.h"
@@ -157,6 +158,48 @@ TEST(DBContextServiceTests, OtherRecordsRoundTripAndKeysAreNeverReused) {
     std::vector<ExcludeFolderModel> again(1);
     ASSERT_TRUE(service.AddExcludedFolders(again));
     EXPECT_EQ(again[0].ID, 4);
+}
+
+TEST(DBContextServiceTests, RemovingPathsTakesEveryRecordOfEachInOneWrite) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    std::vector<FileContentModel> files;
+    for (int i = 0; i < 450; ++i) files.push_back(File("/p/" + std::to_string(i % 300) + ".bin"));
+    files.push_back(File("/p/it's \"quoted\".bin"));
+    ASSERT_TRUE(service.AddFiles(files));
+    std::vector<std::string> gone;
+    for (int i = 0; i < 300; i += 2) gone.push_back("/p/" + std::to_string(i) + ".bin");
+    gone.push_back("/p/it's \"quoted\".bin");
+    gone.push_back("/p/none.bin"); // no record: no failure
+    LogCapture log;
+    EXPECT_TRUE(service.RemoveFileContentsOfPaths(gone));
+    EXPECT_TRUE(log.Errors().empty());
+    const auto left = service.GetFileContentModels();
+    EXPECT_EQ(left.size(), 450U - 150U - 75U);
+    for (const auto& r : left) EXPECT_EQ(std::stoi(r.Name->substr(0, r.Name->find('.'))) % 2, 1) << *r.Path;
+}
+
+TEST(DBContextServiceTests, AWriteThatWaitedForAnotherProgramsLockSaysSoAndGivesUpAfterFiveSeconds) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    // Another program holds the write lock for the whole call.
+    SQLite::Database other(DbPath(dir), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    LogCapture log;
+    const auto failuresBefore = service.WriteFailureCount();
+    std::vector<FileContentModel> files {File("/p/a.bin")};
+    EXPECT_FALSE(service.AddFiles(files));
+    other.exec("ROLLBACK");
+    bool waited = false;
+    for (const auto& line : log.Lines())
+        waited = waited || (line.find("Store operation AddFiles waited 5000 ms for a lock held by another program.") !=
+                            std::string::npos);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(service.WriteFailureCount(), failuresBefore + 1);
+    EXPECT_EQ(service.LastWriteFailureText(), Velmora::Platform::Resources::GetString("StoreLockedText"));
+    EXPECT_TRUE(service.AddFiles(files)); // free again
 }
 
 TEST(DBContextServiceTests, RemoveTakesTheLowestKeyOfAnExactMatch) {

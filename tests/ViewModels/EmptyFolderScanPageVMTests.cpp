@@ -204,8 +204,9 @@ TEST_F(EmptyFolderScanPageVMTest, DeletionMovesCheckedFoldersToTheTrashLastRowFi
     vm_->DeleteEmptyFoldersCommand->Execute({});
     Run();
     EXPECT_EQ(progress, (std::vector<double>{0, 33, 66, 100}));
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "#2", "X", "#3", "#4"}));
-    EXPECT_EQ(vm_->TotalEmptyFoldersCount(), Count(4));
+    // The headers of the deleted folders go with them, and the count follows.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"#2", "X"}));
+    EXPECT_EQ(vm_->TotalEmptyFoldersCount(), Count(1));
     for (auto n : {"W", "Y", "Z"}) {
         EXPECT_FALSE(fs::exists(tree_.Path() / "A" / n)) << n;
         EXPECT_TRUE(fs::is_directory(Trash() / n)) << n;
@@ -245,7 +246,8 @@ TEST_F(EmptyFolderScanPageVMTest, AFolderThatChangedSinceTheScanStaysListedAndCh
     fs::remove(tree_.Path() / "A" / "Gone");
     vm_->DeleteEmptyFoldersCommand->Execute({});
     Run();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "Gained\u2713", "#2", "Gone\u2713", "#3"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "Gained\u2713", "#2", "Gone\u2713"}));
+    EXPECT_EQ(vm_->TotalEmptyFoldersCount(), Count(2));
     EXPECT_EQ(Tests::ReadFile(gained), "keep me");
     EXPECT_FALSE(fs::exists(tree_.Path() / "A" / "Plain"));
     EXPECT_EQ(db_->GetFolderContentModels().size(), 2U);
@@ -315,7 +317,7 @@ TEST_F(EmptyFolderScanPageVMTest, AFolderInAReadOnlyParentStaysListedUnprivilege
     fs::permissions(tree_.Path() / "A" / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
     vm_->DeleteEmptyFoldersCommand->Execute({});
     Run();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"#1", "#2", "Inner\u2713"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"#2", "Inner\u2713"})); // the header of the deleted folder goes
     EXPECT_TRUE(fs::is_directory(tree_.Path() / "A" / "Locked" / "Inner"));
     EXPECT_EQ(LogLinesWith("[Information] Tried to delete folder: " + (tree_.Path() / "A/Locked/Inner").string()).size(), 1U);
     EXPECT_EQ(LogLinesWith("[Error]").size(), 1U);

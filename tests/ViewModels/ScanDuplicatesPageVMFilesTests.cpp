@@ -2,6 +2,7 @@
 
 #include "Services/UserLibraryScanComponentService.h"
 #include "Shared/CoreAppSettings.h"
+#include "Shared/Utility.h"
 #include "Support/ScopedHome.h"
 
 #include <chrono>
@@ -34,39 +35,49 @@ protected:
     }
 };
 
-TEST_F(FilesTest, TheConfirmationSettingDecidesWhetherToAsk) {
+TEST_F(FilesTest, TheConfirmationSettingDecidesWhetherToAskAndNamesTheModeAndCount) {
     struct Case {
         SettingsModel::DeletionPrompt prompt;
+        SettingsModel::DeletionMode mode;
         std::optional<ContentDialogResult> answer;
         bool deleted;
     };
+    const auto outOfRange = static_cast<SettingsModel::DeletionPrompt>(7); // an edited data.db
     const std::vector<Case> cases = {
-        {SettingsModel::DeletionPrompt::Enable, ContentDialogResult::Primary, true},
-        {SettingsModel::DeletionPrompt::Enable, ContentDialogResult::Secondary, false},
-        {SettingsModel::DeletionPrompt::Enable, ContentDialogResult::None, false},
-        {SettingsModel::DeletionPrompt::Disable, std::nullopt, true},
+        {SettingsModel::DeletionPrompt::Enable, SettingsModel::DeletionMode::Permanent, ContentDialogResult::Primary, true},
+        {SettingsModel::DeletionPrompt::Enable, SettingsModel::DeletionMode::RecycleBin, ContentDialogResult::Primary, true},
+        {SettingsModel::DeletionPrompt::Enable, SettingsModel::DeletionMode::Permanent, ContentDialogResult::Secondary, false},
+        {SettingsModel::DeletionPrompt::Enable, SettingsModel::DeletionMode::Permanent, ContentDialogResult::None, false},
+        {SettingsModel::DeletionPrompt::Disable, SettingsModel::DeletionMode::Permanent, std::nullopt, true},
+        {outOfRange, SettingsModel::DeletionMode::Permanent, ContentDialogResult::Secondary, false},
     };
     for (const auto& c : cases) {
         TempDir tree;
-        const auto a = tree.Write("A/first.bin", Bytes(9000, 'k'));
-        const auto b = tree.Write("A/second.bin", Bytes(9000, 'k'));
+        const auto prefix = fs::path(tree.Str()).filename().string();
+        const auto a = tree.Write("A/" + prefix + "first.bin", Bytes(9000, 'k'));
+        const auto b = tree.Write("A/" + prefix + "second.bin", Bytes(9000, 'k'));
         Settings([&](SettingsModel& s) {
             s.DeletionPromptMode = c.prompt;
-            s.Deletion = SettingsModel::DeletionMode::Permanent;
+            s.Deletion = c.mode;
         });
         auto vm = ScanPage({tree.Path() / "A"});
         dialogs_->Shown.clear();
         messages_->Entries.clear();
         if (c.answer) dialogs_->Enqueue(*c.answer);
+        if (c.deleted) dialogs_->Enqueue(ContentDialogResult::Primary); // the count of deleted files
         Run(vm->DeleteDuplicatesCommand);
-        EXPECT_EQ(dialogs_->Shown.size(), c.answer ? 1U : 0U);
-        if (c.answer) {
-            EXPECT_EQ(dialogs_->Shown[0].Content, R("RecheckFilesText"));
-        }
+        std::vector<std::string> expected;
+        if (c.answer)
+            expected.push_back(Shared::Utility::FormatResourceString(
+                c.mode == SettingsModel::DeletionMode::Permanent ? "DeletePermanentlyConfirmText" : "DeleteToTrashConfirmText",
+                {"1"}));
+        if (c.deleted) expected.push_back("Files deleted: 1.");
+        EXPECT_EQ(DialogContents(), expected);
         EXPECT_EQ(fs::exists(b), !c.deleted); // the checked one
         EXPECT_TRUE(fs::exists(a));
         EXPECT_EQ(messages_->Entries.empty(), !c.deleted);
     }
+    EXPECT_NE(R("DeletePermanentlyConfirmText").find("cannot be restored"), std::string::npos);
 }
 
 TEST_F(FilesTest, NothingCheckedAsksToCheckAFile) {
@@ -126,6 +137,16 @@ TEST_F(FilesTest, DeletingEveryFileRowResetsThePageAndEveryRecordOfAPathGoes) {
     again[0].ID = 0;
     ASSERT_TRUE(db_->AddFiles(again));
     Run(vm->SelectionCommand, std::string("selectAll"));
+    // Every copy of the set is checked: asked although prompts are off, and nothing goes
+    // without the answer.
+    dialogs_->Enqueue(ContentDialogResult::Secondary);
+    Run(vm->DeleteDuplicatesCommand);
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_NE(dialogs_->Shown[0].Content.find(Shared::Utility::FormatResourceString("WholeSetsCheckedText", {"1"})),
+              std::string::npos);
+    for (auto& f : files) EXPECT_TRUE(fs::exists(f));
+    dialogs_->Enqueue(ContentDialogResult::Primary);
+    dialogs_->Enqueue(ContentDialogResult::Primary); // the count
     Run(vm->DeleteDuplicatesCommand);
     for (auto& f : files) EXPECT_FALSE(fs::exists(f));
     EXPECT_TRUE(db_->GetFileContentModels().empty());
@@ -134,7 +155,7 @@ TEST_F(FilesTest, DeletingEveryFileRowResetsThePageAndEveryRecordOfAPathGoes) {
     EXPECT_TRUE(vm->IsFolderViewEnabled());
 }
 
-TEST_F(FilesTest, ALibraryListKeepsItsHeadersWhenEveryFileIsDeleted) {
+TEST_F(FilesTest, ALibraryListIsNotResetWhenEveryFileIsDeleted) {
     ScopedHome home(tree_.Path());
     tree_.Write(".config/user-dirs.dirs",
                 "XDG_PICTURES_DIR=\"$HOME/pics\"\nXDG_MUSIC_DIR=\"$HOME/tunes\"\nXDG_VIDEOS_DIR=\"$HOME/films\"\n");
@@ -149,8 +170,10 @@ TEST_F(FilesTest, ALibraryListKeepsItsHeadersWhenEveryFileIsDeleted) {
     dispatcher_->RunUntilIdle();
     ASSERT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "one.mp3", "+two.mp3"}));
     Run(vm->SelectionCommand, std::string("selectAll"));
+    dialogs_->Enqueue(ContentDialogResult::Primary); // every copy checked
+    dialogs_->Enqueue(ContentDialogResult::Primary); // the count
     Run(vm->DeleteDuplicatesCommand);
-    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1"}));
+    EXPECT_TRUE(Rows(*vm).empty()); // a header without files goes too
     EXPECT_FALSE(vm->IsFolderViewEnabled());
     EXPECT_TRUE(vm->ClearButtonEnabled());
 }
@@ -170,17 +193,19 @@ TEST_F(FilesTest, AFileThatCannotBeDeletedKeepsItsCheckedRowAndRecordAndTheUserI
     RecordProgress(*vm);
     Run(vm->DeleteDuplicatesCommand);
     EXPECT_EQ(progress_, (std::vector<double>{0, 33, 66, 100}));
-    EXPECT_EQ(Rows(*vm).size(), 5U);
-    for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(vm->FileContentModels()->At(i + 1)->FileChecked());
-    EXPECT_EQ(vm->TotalDuplicatesSize(), 3U * 9000U);
-    EXPECT_EQ(db_->GetFileContentModels().size(), 4U);
+    // The file that is gone leaves the list and the store; the two changed ones stay checked.
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", files[0].filename().string(), "+" + files[2].filename().string(),
+                                                   "+" + files[3].filename().string()}));
+    EXPECT_EQ(vm->TotalDuplicatesSize(), 2U * 9000U); // the listed sizes of the two left checked
+    EXPECT_EQ(StoredPaths(), (std::vector<std::string>{files[0].string(), files[2].string(), files[3].string()}));
     EXPECT_TRUE(fs::exists(files[2]));
     EXPECT_TRUE(fs::exists(files[3]));
-    for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(Logged("Tried to delete file: " + files[i].string()));
+    EXPECT_TRUE(Logged("File no longer exists, removed from the list: " + files[1].string()));
+    for (std::size_t i = 2; i < 4; ++i) EXPECT_TRUE(Logged("Tried to delete file: " + files[i].string()));
     // One failure dialog, no "deleted" dialog and no rating prompt.
     ASSERT_EQ(dialogs_->Shown.size(), 1U);
     EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be deleted.");
-    EXPECT_NE(dialogs_->Shown[0].Content.find("3 of 3"), std::string::npos);
+    EXPECT_NE(dialogs_->Shown[0].Content.find("2 of 3"), std::string::npos);
 }
 
 TEST_F(FilesTest, AFileChangedWhileTheScanRanIsKept) {
@@ -219,9 +244,12 @@ TEST_F(FilesTest, ARowCheckedWhileTheDeletionRunsKeepsTheProgressWithinAHundred)
         if (name == "ScanProgress" && vm->ScanProgress() > 0) first->SetFileChecked(true);
     });
     Run(vm->DeleteDuplicatesCommand);
-    // Every file row went, so the page resets to 0 at the end.
-    EXPECT_EQ(progress_, (std::vector<double>{0, 33, 66, 100, 0}));
-    for (const auto& f : files) EXPECT_FALSE(fs::exists(f));
+    EXPECT_EQ(progress_, (std::vector<double>{0, 33, 66, 100}));
+    // The first file, checked once the others were on their way, is never deleted on the
+    // strength of copies that go in the same run: the last copy stays.
+    EXPECT_TRUE(fs::exists(files[0]));
+    for (std::size_t i = 1; i < files.size(); ++i) EXPECT_FALSE(fs::exists(files[i])) << files[i];
+    EXPECT_TRUE(first->FileChecked());
 }
 
 TEST_F(FilesTest, NamesFromTheDiskAndFromAResultsFileCannotForgeALogLine) {
@@ -233,7 +261,7 @@ TEST_F(FilesTest, NamesFromTheDiskAndFromAResultsFileCannotForgeALogLine) {
     Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
     auto vm = ScanPage({folder});
     ASSERT_EQ(Rows(*vm).size(), 3U);
-    fs::remove(gone); // its deletion fails and is logged with its path
+    tree_.Write(folder.filename().string() + "/two" + forged + ".bin", Bytes(9000, 'g')); // no longer a copy
     dialogs_->Enqueue(ContentDialogResult::Primary); // the failure dialog
     Run(vm->DeleteDuplicatesCommand);
     TempDir saved;
@@ -243,6 +271,7 @@ TEST_F(FilesTest, NamesFromTheDiskAndFromAResultsFileCannotForgeALogLine) {
     pickers_->Enqueue(results.string());
     Run(vm->LoadResultsCommand);
     auto row = vm->FileContentModels()->At(2);
+    fs::remove(gone);
     Run(row->ViewFileCommand, row); // the file is gone: "File not found: " with its path
     Run(row->ViewFolderCommand, row);
 
@@ -264,8 +293,8 @@ TEST_F(FilesTest, TheRatingPromptFollowsADeletionOnlyWhenItCanOpenTheReviewPage)
     const std::vector<Case> cases = {
         {true, "https://store.example/review", {}},
         {false, "https://store.example/review", {R("DeletionDoneText"), R("HighFiveText")}},
-        {false, "", {}},
-        {false, "not an address", {}},
+        {false, "", {"Files deleted: 1."}},
+        {true, "not an address", {"Files deleted: 1."}},
     };
     for (const auto& c : cases) {
         TempDir tree;
@@ -277,7 +306,7 @@ TEST_F(FilesTest, TheRatingPromptFollowsADeletionOnlyWhenItCanOpenTheReviewPage)
         auto vm = ScanPage({tree.Path() / "A"});
         dialogs_->Shown.clear();
         if (!c.dialogs.empty()) {
-            dialogs_->Enqueue(ContentDialogResult::Primary); // yes, rate it
+            dialogs_->Enqueue(ContentDialogResult::Primary); // yes, rate it; or OK to the count
             dialogs_->Enqueue(ContentDialogResult::None);
         }
         Run(vm->DeleteDuplicatesCommand);

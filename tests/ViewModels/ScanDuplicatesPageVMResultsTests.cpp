@@ -140,14 +140,15 @@ TEST_F(ResultsTest, ALoadedRowReachesOnlyFilesInsideItsFolderAndHeaderRowsAreNev
     EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "+outside.bin", "+p2.bin"}));
     EXPECT_EQ(vm->TotalDuplicatesSize(), 18000U);
     dialogs_->Shown.clear();
+    dialogs_->Enqueue(ContentDialogResult::Primary); // the set loses every copy
     dialogs_->Enqueue(ContentDialogResult::Primary);
     Run(vm->DeleteDuplicatesCommand);
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_TRUE(fs::exists(victim));
     EXPECT_FALSE(fs::exists(tree_.Path() / "A/p2.bin"));
     EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "+outside.bin"}));
-    ASSERT_EQ(dialogs_->Shown.size(), 1U);
-    EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be deleted.");
+    ASSERT_EQ(dialogs_->Shown.size(), 2U);
+    EXPECT_EQ(dialogs_->Shown[1].Title, "Some files could not be deleted.");
     EXPECT_TRUE(Logged("Tried to delete file: " + folder + "/../outside.bin"));
 }
 

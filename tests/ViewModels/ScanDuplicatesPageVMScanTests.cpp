@@ -356,6 +356,8 @@ TEST_F(DuplicatePageTest, APageLeftDuringADialogFinishesItsWorkAndThenGoes) {
     dialogs_->Answer(ContentDialogResult::Primary);
     dispatcher_->RunUntilIdle();
     EXPECT_FALSE(fs::exists(tree_.Path() / "A/sub/x2.bin"));
+    dialogs_->Answer(ContentDialogResult::Primary); // the count of deleted files
+    dispatcher_->RunUntilIdle();
     EXPECT_TRUE(weak.expired());
     Run(command); // a command outliving its page does nothing
 }

@@ -282,6 +282,11 @@ TEST_F(MainPageTest, ResultsOrChosenFoldersAreWhatLeavingWouldLose) {
         EXPECT_FALSE(MainPage::HoldsScanResults(*vm));
         vm->FolderContentModels()->Add(std::make_shared<Models::FolderContentModelToDisplay>());
         EXPECT_TRUE(MainPage::HoldsScanResults(*vm));
+        // Results shown whose folders were all deleted: only headers would be left, if any.
+        vm->FolderList()->Add(folder);
+        vm->SetFolderContentModels(std::make_shared<Shared::FolderRowList>());
+        vm->SetFolderListVisibility(Platform::Visibility::Collapsed);
+        EXPECT_FALSE(MainPage::HoldsScanResults(*vm));
     }
     Run();
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -57,13 +58,40 @@ struct CachedConnection {
 };
 
 thread_local CachedConnection t_connection;
+// Milliseconds this thread's statements have waited for other processes' locks.
+thread_local std::int64_t t_lockWaitMs = 0;
+
+constexpr int LockWaitLimitMs = 5000;
+
+// Waits for a lock in growing steps up to the limit, counting the time waited.
+int OnBusy(void*, int attempt) {
+    static constexpr int Steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int StepCount = static_cast<int>(sizeof(Steps) / sizeof(Steps[0]));
+    int waited = 0;
+    for (int i = 0; i < attempt; ++i) waited += Steps[i < StepCount ? i : StepCount - 1];
+    if (waited >= LockWaitLimitMs) return 0;
+    const int step = std::min(Steps[attempt < StepCount ? attempt : StepCount - 1], LockWaitLimitMs - waited);
+    ::sqlite3_sleep(step);
+    t_lockWaitMs += step;
+    return 1;
+}
+
+std::function<void()>& WriteHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+std::mutex& WriteHookMutex() {
+    static std::mutex m;
+    return m;
+}
 
 SQLite::Database& Acquire(const std::string& path) {
     auto& c = t_connection;
     auto identity = Identify(path);
     if (c.Db && c.Path == path && identity && *identity == c.Identity) return *c.Db;
     c.Close();
-    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
+    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    ::sqlite3_busy_handler(db->getHandle(), OnBusy, nullptr);
     c.Path = path;
     c.Identity = Identify(path).value_or(FileIdentity {});
     c.Db = std::move(db);
@@ -73,9 +101,28 @@ SQLite::Database& Acquire(const std::string& path) {
 
 } // namespace
 
-StorageContext::StorageContext() : path_(Platform::LocalFolder::Combine(DatabaseFileName)) {}
+StorageContext::StorageContext()
+    : path_(Platform::LocalFolder::Combine(DatabaseFileName)), waitedAtStart_(t_lockWaitMs) {}
 
-StorageContext::StorageContext(std::string databasePath) : path_(std::move(databasePath)) {}
+StorageContext::StorageContext(std::string databasePath) : path_(std::move(databasePath)), waitedAtStart_(t_lockWaitMs) {}
+
+std::int64_t StorageContext::LockWaitMilliseconds() const { return t_lockWaitMs - waitedAtStart_; }
+
+void StorageContext::CloseConnection() { t_connection.Close(); }
+
+void StorageContext::SetWriteHook(std::function<void()> hook) {
+    std::lock_guard lock(WriteHookMutex());
+    WriteHook() = std::move(hook);
+}
+
+void StorageContext::BeforeWrite() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(WriteHookMutex());
+        hook = WriteHook();
+    }
+    if (hook) hook();
+}
 
 StorageContext::~StorageContext() {
     // Statements of a connection that was replaced meanwhile went with it.

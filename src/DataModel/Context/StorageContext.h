@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,17 @@ public:
     // A failure rolls back that migration only and is thrown.
     void Migrate();
 
+    // How long this context's statements waited, in all, for a lock another process held.
+    // A wait gives up after 5 s with SQLite's busy error.
+    std::int64_t LockWaitMilliseconds() const;
+    // Closes this thread's connection, so a file renamed next is no longer held by it.
+    static void CloseConnection();
+
+    // A test seam: called before each write of the storage service; it may throw to stand
+    // in for a full drive or a store that stops accepting writes. Empty to remove it.
+    static void SetWriteHook(std::function<void()> hook);
+    static void BeforeWrite();
+
 private:
     bool HistoryTableExists();
     std::vector<std::string> AppliedMigrations();
@@ -56,6 +68,7 @@ private:
     SQLite::Database* db_ = nullptr;
     std::uint64_t generation_ = 0; // the thread's connection number db_ belongs to
     std::vector<SQLite::Statement*> handedOut_;
+    std::int64_t waitedAtStart_ = 0; // the thread's wait total when this context began
 };
 
 } // namespace Velmora::DataModel::Context

@@ -167,11 +167,7 @@ bool MainPage::HoldsScanResults(const ViewModels::ScanDuplicatesPageVM& vm) {
     return folders && folders->Count() > 0;
 }
 
-bool MainPage::HoldsScanResults(const ViewModels::EmptyFolderScanPageVM& vm) {
-    if (const auto& rows = vm.FolderContentModels(); rows && rows->Count() > 0) return true;
-    const auto& folders = vm.FolderList();
-    return folders && folders->Count() > 0;
-}
+bool MainPage::HoldsScanResults(const ViewModels::EmptyFolderScanPageVM& vm) { return vm.HasResultsToLose(); }
 
 Platform::FireAndForget MainPage::ToggleThemeTeachingTip1_Closed() {
     const std::string link = Shared::Constants::JQ_TUTORIAL_LINK();
