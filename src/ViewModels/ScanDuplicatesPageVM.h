@@ -138,6 +138,17 @@ private:
     // A result list made off the UI thread from the sets: header and file rows in list order,
     // the end of each set in Rows, and the distinct folders of the file rows in order of first
     // appearance (for the select-by-folder menu).
+    // Who a listed file was when the list was made: a file equal to it is still the copy
+    // that was compared. Stale marks a file whose status changed while the scan ran.
+    struct ListedIdentity {
+        std::uint64_t Size = 0;
+        std::uint64_t Device = 0;
+        std::uint64_t Inode = 0;
+        std::int64_t ModifiedNanoseconds = 0;
+        std::int64_t ChangedNanoseconds = 0;
+        bool Stale = false;
+    };
+    using ListedIdentities = std::unordered_map<std::string, ListedIdentity>;
     struct PreparedList {
         std::vector<Row> Rows;
         std::vector<std::size_t> SetEnds;
@@ -188,20 +199,11 @@ private:
     // Refuses a file that changed since the list was made: against its recorded identity on
     // a scanned list, by size and the results file's time on a loaded one.
     void CheckUnchanged(const Row& row, const StorageFilePtr& file) const;
-    // Records the identity of every listed file not yet recorded, read on a worker.
-    Platform::Task<void> RecordListedIdentities();
+    // The identity of every file row's file, read where it is called (a worker): the status
+    // of each listed file as the list is made.
+    static ListedIdentities ReadListedIdentities(const std::vector<Row>& rows, std::int64_t scanStartedNs);
 
-    // Who a listed file was when the list was made: a file equal to it is still the copy
-    // that was compared. Stale marks a file whose status changed while the scan ran.
-    struct ListedIdentity {
-        std::uint64_t Size = 0;
-        std::uint64_t Device = 0;
-        std::uint64_t Inode = 0;
-        std::int64_t ModifiedNanoseconds = 0;
-        std::int64_t ChangedNanoseconds = 0;
-        bool Stale = false;
-    };
-    std::unordered_map<std::string, ListedIdentity> listedIdentities_;
+    ListedIdentities listedIdentities_;
     // Whether the sets are copies (content, or a results file of unknown criterion), whose
     // kept member must also be unchanged; the other criteria ask only that it is there.
     bool listIsCopies_ = true;

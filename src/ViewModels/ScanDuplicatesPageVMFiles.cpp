@@ -92,35 +92,24 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
     if (now.DateModified > listMadeAt_) throw changed();
 }
 
-Task<void> ScanDuplicatesPageVM::RecordListedIdentities() {
-    auto self = shared_from_this();
-    if (loadedList_ || !FileContentModels()) co_return;
-    if (listedIdentities_.empty())
-        listIsCopies_ = Settings().ScanAlgorithmType == SettingsModel::ScanAlgorithm::SameContent;
-    std::vector<std::string> paths;
-    for (const auto& row : *FileContentModels())
-        if (row->DuplicateSetCount == 0 && row->Path && !listedIdentities_.contains(*row->Path)) paths.push_back(*row->Path);
-    if (paths.empty()) co_return;
-    // A status changed after the scan began may come from a change the walk did not see.
-    const std::int64_t scanStartedNs = (listMadeAt_.UtcTicks() - Platform::DateTimeOffset::UnixEpochTicks) * 100;
-    auto work = Platform::RunOnWorker([paths = std::move(paths), scanStartedNs] {
-        std::vector<std::pair<std::string, ListedIdentity>> read;
-        read.reserve(paths.size());
-        for (const auto& path : paths) {
-            ListedIdentity identity;
-            try {
-                const auto status = Platform::Storage::ReadItemStatus(path);
-                identity = {status.Size, status.Device, status.Inode, status.ModifiedNanoseconds,
-                            status.ChangedNanoseconds, status.ChangedNanoseconds > scanStartedNs};
-            } catch (const std::exception&) {
-                identity.Stale = true; // gone already: nothing to compare with later
-            }
-            read.emplace_back(path, identity);
+ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentities(const std::vector<Row>& rows,
+                                                                                 std::int64_t scanStartedNs) {
+    ListedIdentities read;
+    read.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (row->DuplicateSetCount != 0 || !row->Path) continue;
+        ListedIdentity identity;
+        try {
+            const auto status = Platform::Storage::ReadItemStatus(*row->Path);
+            // A status changed after the scan began may come from a change the walk did not see.
+            identity = {status.Size, status.Device, status.Inode, status.ModifiedNanoseconds,
+                        status.ChangedNanoseconds, status.ChangedNanoseconds > scanStartedNs};
+        } catch (const std::exception&) {
+            identity.Stale = true; // gone already: nothing to compare with later
         }
-        return read;
-    });
-    auto read = co_await work;
-    for (auto& [path, identity] : read) listedIdentities_.emplace(std::move(path), identity);
+        read.emplace(*row->Path, identity);
+    }
+    return read;
 }
 
 // ---- Deleting -------------------------------------------------------------------------

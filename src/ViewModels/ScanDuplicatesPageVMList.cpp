@@ -60,20 +60,32 @@ ScanDuplicatesPageVM::ListGrouping ScanDuplicatesPageVM::CurrentGrouping(Setting
 
 Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<void> engine) {
     auto self = shared_from_this();
-    std::optional<std::pair<ListGrouping, PreparedList>> arranged;
+    struct Arranged {
+        ListGrouping Grouping;
+        PreparedList List;
+        ListedIdentities Identities;
+        bool IsCopies = true;
+    };
+    std::optional<Arranged> arranged;
     std::exception_ptr failure;
     try {
         // The page is busy from here on: reading and grouping a large store takes a while.
         SetIsAnalyzing(true);
         // The settings, the records, the sets and the rows are read and made off the UI
-        // thread (a store read can wait for a lock), and the records and sets freed there.
-        auto make = [store = FileStorageContextService(), commands = SharedRowCommands()]() {
+        // thread (a store read can wait for a lock), and the records and sets freed there;
+        // so is the status of every listed file, kept to tell a later change.
+        const std::int64_t scanStartedNs = (listMadeAt_.UtcTicks() - Platform::DateTimeOffset::UnixEpochTicks) * 100;
+        auto make = [store = FileStorageContextService(), commands = SharedRowCommands(), scanStartedNs]() {
             const auto settings = StoredSettings();
             const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
-            auto grouping = CurrentGrouping(settings.ScanAlgorithmType);
-            auto list = grouping.Text ? PrepareList(grouping.Text->GetGroups(store->GetFileContentModels()), autoSelect, commands)
-                                      : PrepareList(grouping.Number->GetGroups(store->GetFileContentModels()), autoSelect, commands);
-            return std::make_pair(std::move(grouping), std::move(list));
+            Arranged made;
+            made.Grouping = CurrentGrouping(settings.ScanAlgorithmType);
+            made.List = made.Grouping.Text
+                            ? PrepareList(made.Grouping.Text->GetGroups(store->GetFileContentModels()), autoSelect, commands)
+                            : PrepareList(made.Grouping.Number->GetGroups(store->GetFileContentModels()), autoSelect, commands);
+            made.Identities = ReadListedIdentities(made.List.Rows, scanStartedNs);
+            made.IsCopies = settings.ScanAlgorithmType == SettingsModel::ScanAlgorithm::SameContent;
+            return made;
         };
         arranged = co_await Platform::RunOnWorker(std::move(make));
     } catch (...) {
@@ -85,8 +97,10 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<vo
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
-    listGrouping_ = std::move(arranged->first);
-    auto work = ArrangeList(std::move(arranged->second), std::move(busy));
+    listGrouping_ = std::move(arranged->Grouping);
+    listedIdentities_ = std::move(arranged->Identities);
+    listIsCopies_ = arranged->IsCopies;
+    auto work = ArrangeList(std::move(arranged->List), std::move(busy));
     co_await work;
 }
 
@@ -157,8 +171,6 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     PageMessages::SendScanState(true);
     auto populate = PopulateFileContentModels(list, 0);
     const auto setCount = co_await populate;
-    auto identities = RecordListedIdentities();
-    co_await identities;
     LoadSelectedFoldersIntoSelectionFilter(list.Folders);
     // What is left of the prepared list was allocated on a worker and is freed there too:
     // freeing its large buffers here would make the allocator tidy that worker's many
