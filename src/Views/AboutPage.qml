@@ -6,6 +6,7 @@ import QtQuick.Layouts
 Page {
     id: root
     objectName: "AboutPage"
+    title: Texts.text("MenuAboutText")
     required property AboutPageLogic page
 
     ColumnLayout {

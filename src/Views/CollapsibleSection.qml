@@ -18,16 +18,26 @@ ColumnLayout {
         Layout.fillWidth: true
         text: root.header
         onClicked: root.expanded = !root.expanded
+        // A Tab stop that opens and closes with Space or Enter. Qt Quick has no expanded state
+        // for assistive technology, so the header is a toggle button, checked while open.
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Button
         Accessible.name: root.header
         Accessible.description: root.description
+        Accessible.checkable: true
+        Accessible.checked: root.expanded
         Accessible.onPressAction: root.expanded = !root.expanded
+        Accessible.onToggleAction: root.expanded = !root.expanded
+        FocusFrame {}
         contentItem: RowLayout {
             spacing: 12
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { text: root.header; Layout.fillWidth: true; elide: Text.ElideRight }
+                // The header's name and description already say these.
+                Label { text: root.header; Layout.fillWidth: true; elide: Text.ElideRight; Accessible.ignored: true }
                 Label {
+                    Accessible.ignored: true
                     text: root.description
                     visible: text.length > 0
                     opacity: 0.7
@@ -36,7 +46,7 @@ ColumnLayout {
                     wrapMode: Text.Wrap
                 }
             }
-            Label { text: root.expanded ? "\u25B4" : "\u25BE" }
+            Label { text: root.expanded ? "\u25B4" : "\u25BE"; Accessible.ignored: true }
         }
     }
     ColumnLayout {

@@ -4,9 +4,10 @@ import QtQuick.Layouts
 import Velmora.Views
 
 // One file of a duplicate set: check box, thumbnail, name, path, size and creation date, and
-// the open-file and show-in-folder buttons. The check box reports only the user's toggles
-// to the page (which keeps the size total); a delegate re-bound to another row shows that
-// row's state without counting anything.
+// the open-file and show-in-folder buttons. The check box reports every change that differs
+// from the row's state (a click, Space, an accessibility action) to the page, which keeps the
+// size total; a change that comes from the row itself (or from re-binding a reused delegate
+// to another row) equals the row's state and reports nothing.
 ItemDelegate {
     id: row
     required property int index
@@ -22,12 +23,17 @@ ItemDelegate {
     height: 96
     hoverEnabled: true
     Accessible.name: name
-
-    // A user's toggle breaks the check box's binding; take it up again once the row's
-    // state arrives, and whenever the delegate shows another row.
-    function rebind() { checkBox.checked = Qt.binding(() => row.fileChecked) }
-    onFileCheckedChanged: rebind()
-    ListView.onReused: rebind()
+    // The current row is the list's Tab stop; Space on it toggles its check box. A control
+    // of the row that takes the focus (a click) makes its row the current one.
+    activeFocusOnTab: ListView.isCurrentItem
+    Keys.onSpacePressed: checkBox.toggle()
+    onActiveFocusChanged: if (activeFocus) takeCurrent()
+    function takeCurrent() { if (ListView.view && ListView.view.currentIndex !== index) ListView.view.currentIndex = index }
+    // A delegate parked for reuse (its row scrolled away or left the list) is hidden, so it
+    // leaves the accessible tree and can hold no focus.
+    ListView.onPooled: visible = false
+    ListView.onReused: visible = true
+    FocusFrame {}
 
     contentItem: RowLayout {
         spacing: 12
@@ -35,9 +41,10 @@ ItemDelegate {
             id: checkBox
             objectName: "fileCheckBox"
             checked: row.fileChecked
-            onToggled: row.page.fileCheckToggled(row.index, checked)
+            onCheckedChanged: if (checked !== row.fileChecked) row.page.fileCheckToggled(row.index, checked)
+            activeFocusOnTab: row.ListView.isCurrentItem
+            onActiveFocusChanged: if (activeFocus) row.takeCurrent()
             Accessible.name: Texts.text("SelectFileCheckText") + " " + row.name
-            Accessible.onPressAction: { toggle(); toggled() }
         }
         Image {
             objectName: "fileThumbnail"
@@ -74,6 +81,9 @@ ItemDelegate {
         }
         PageBarButton {
             objectName: "viewFileButton"
+            activeFocusOnTab: row.ListView.isCurrentItem
+            onActiveFocusChanged: if (activeFocus) row.takeCurrent()
+            Accessible.name: text + " " + row.name
             iconOnly: true
             iconName: "scan"
             text: Texts.text("ViewFileText")
@@ -81,6 +91,9 @@ ItemDelegate {
         }
         PageBarButton {
             objectName: "viewFolderButton"
+            activeFocusOnTab: row.ListView.isCurrentItem
+            onActiveFocusChanged: if (activeFocus) row.takeCurrent()
+            Accessible.name: text + " " + row.name
             iconOnly: true
             iconName: "open"
             text: Texts.text("ViewFolderText")

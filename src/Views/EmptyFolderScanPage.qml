@@ -13,6 +13,24 @@ Item {
     objectName: "emptyFolderScanPage"
     required property EmptyFolderScanPageLogic page
     readonly property EmptyFolderScanPageVMBaseAdapter vm: page.dataContext
+    Accessible.role: Accessible.PageTab
+    Accessible.name: Texts.text("MenuEmptyFoldersText")
+
+    // When results arrive, the keyboard focus goes to the first folder (or the count line).
+    function focusFirstResult() {
+        if (!root.vm.resultListVisible) return
+        if (emptyFoldersListView.count > 0) {
+            emptyFoldersListView.currentIndex = emptyFoldersListView.count > 1 ? 1 : 0
+            emptyFoldersListView.positionViewAtBeginning()
+            emptyFoldersListView.forceActiveFocus(Qt.TabFocusReason)
+        } else {
+            emptyFolderCountText.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+    Connections {
+        target: root.vm
+        function onFolderListVisibilityChanged() { Qt.callLater(root.focusFirstResult) }
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -86,8 +104,12 @@ Item {
             spacing: 6
 
             Label {
+                id: emptyFolderCountText
                 objectName: "emptyFolderCountText"
                 text: root.vm.totalEmptyFoldersCount
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                FocusFrame {}
                 font.pixelSize: 16
                 elide: Text.ElideRight
                 Layout.fillWidth: true
@@ -105,6 +127,10 @@ Item {
                 // No rows until the first scan.
                 model: root.vm.hasFolderContentModels ? root.vm.folderContentModels : null
                 ScrollBar.vertical: ScrollBar {}
+                // One Tab stop: Tab lands on the current row, the arrow keys move along the
+                // rows (the list follows), Tab again goes through that row's controls.
+                activeFocusOnTab: true
+                onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
 
                 delegate: DelegateChooser {
                     role: "template"
@@ -129,12 +155,19 @@ Item {
                             height: 72
                             hoverEnabled: true
                             Accessible.name: name
-
-                            // A user's toggle breaks the check box's binding; a delegate
-                            // re-bound to another row shows that row's state.
-                            function rebind() { checkBox.checked = Qt.binding(() => folderRow.isChecked) }
-                            onIsCheckedChanged: rebind()
-                            ListView.onReused: rebind()
+                            // The current row is the list's Tab stop; Space on it toggles its
+                            // check box; a control of the row taking the focus makes it current.
+                            activeFocusOnTab: ListView.isCurrentItem
+                            Keys.onSpacePressed: checkBox.toggle()
+                            onActiveFocusChanged: if (activeFocus) takeCurrent()
+                            function takeCurrent() {
+                                if (ListView.view && ListView.view.currentIndex !== index) ListView.view.currentIndex = index
+                            }
+                            // Parked for reuse (scrolled away or left the list): hidden, out of
+                            // the accessible tree and the focus.
+                            ListView.onPooled: visible = false
+                            ListView.onReused: visible = true
+                            FocusFrame {}
 
                             contentItem: RowLayout {
                                 spacing: 12
@@ -142,11 +175,13 @@ Item {
                                     id: checkBox
                                     objectName: "folderCheckBox"
                                     checked: folderRow.isChecked
-                                    // Written back on the user's action only; an undetermined
-                                    // state is never offered, so this is true or false.
-                                    onToggled: folderRow.model.isChecked = checked
+                                    // Any change that differs from the row's state is the user's
+                                    // (click, Space, an accessibility action); the row reports its
+                                    // new state at once. Never undetermined: true or false.
+                                    onCheckedChanged: if (checked !== folderRow.isChecked) folderRow.model.isChecked = checked
+                                    activeFocusOnTab: folderRow.ListView.isCurrentItem
+                                    onActiveFocusChanged: if (activeFocus) folderRow.takeCurrent()
                                     Accessible.name: Texts.text("SelectFolderCheckText") + " " + folderRow.name
-                                    Accessible.onPressAction: { toggle(); toggled() }
                                 }
                                 Image {
                                     source: folderRow.thumbnail
@@ -182,6 +217,9 @@ Item {
                                 }
                                 PageBarButton {
                                     objectName: "viewEmptyFolderButton"
+                                    activeFocusOnTab: folderRow.ListView.isCurrentItem
+                                    onActiveFocusChanged: if (activeFocus) folderRow.takeCurrent()
+                                    Accessible.name: text + " " + folderRow.name
                                     iconOnly: true
                                     iconName: "open"
                                     text: Texts.text("OpenEmptyFolderText")

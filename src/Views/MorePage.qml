@@ -6,6 +6,7 @@ import QtQuick.Layouts
 Page {
     id: root
     objectName: "MorePage"
+    title: Texts.text("MenuMoreText")
     required property MorePageLogic page
 
     ColumnLayout {

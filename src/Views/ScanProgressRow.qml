@@ -16,11 +16,13 @@ RowLayout {
         to: 100
         value: root.vm.scanProgress
         visible: root.vm.progressBarVisible
+        Accessible.name: Texts.text("ScanProgressText")
     }
     BusyIndicator {
         objectName: "scanBusyIndicator"
         running: root.vm.isAnalyzing
         visible: running
+        Accessible.name: Texts.text("ScanBusyText")
         Layout.preferredWidth: 32
         Layout.preferredHeight: 32
     }

@@ -4,12 +4,22 @@ import QtQuick.Layouts
 import Velmora.Views
 
 // The settings row's controls, the excluded folders and custom extensions, backup and log.
-// Each control writes back only on the user's own change (activated, toggled).
+// A control writes back every change that differs from the stored row (a click, the keys, an
+// accessibility action); the stored row's own refresh sets the same value and writes nothing.
 Page {
     id: root
     objectName: "SettingsPage"
+    title: Texts.text("MenuSettingsText")
     required property SettingsPageLogic page
     readonly property SettingsPageVMAdapter viewModel: page.dataContext
+
+    // A combo box's change that differs from the stored index is written back; an index outside
+    // the list stores nothing and the box shows the stored value again (its binding kept).
+    function comboChanged(combo, storedName, write) {
+        if (combo.currentIndex === root.viewModel[storedName]) return
+        if (combo.currentIndex >= 0 && combo.currentIndex < combo.count) write(combo.currentIndex)
+        else combo.currentIndex = Qt.binding(() => root.viewModel[storedName])
+    }
 
     component SettingRow: RowLayout {
         id: row
@@ -44,6 +54,8 @@ Page {
         Layout.topMargin: 16
     }
 
+    KeepFocusInView { flickable: scroller.contentItem }
+
     ScrollView {
         id: scroller
         anchors.fill: parent
@@ -68,7 +80,7 @@ Page {
                     width: 280
                     model: root.viewModel.scanTypes
                     currentIndex: root.viewModel.scanTypeIndex
-                    onActivated: (index) => root.page.scanTypeActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "scanTypeIndex", root.page.scanTypeActivated)
                     Accessible.name: Texts.text("ScanCriterionLabelText")
                 }
             }
@@ -79,7 +91,7 @@ Page {
                     width: 280
                     model: root.viewModel.fileExclusionFilters
                     currentIndex: root.viewModel.fileExclusionIndex
-                    onActivated: (index) => root.page.fileExclusionActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "fileExclusionIndex", root.page.fileExclusionActivated)
                     Accessible.name: Texts.text("FileSizeFilterLabelText")
                 }
             }
@@ -91,7 +103,7 @@ Page {
                     width: 280
                     model: root.viewModel.duplicateSelectionModes
                     currentIndex: root.viewModel.duplicatesSelectionIndex
-                    onActivated: (index) => root.page.duplicatesSelectionActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "duplicatesSelectionIndex", root.page.duplicatesSelectionActivated)
                     Accessible.name: Texts.text("AutoSelectionLabelText")
                 }
             }
@@ -104,7 +116,7 @@ Page {
                     width: 280
                     model: root.viewModel.deletionModes
                     currentIndex: root.viewModel.deletionModeIndex
-                    onActivated: (index) => root.page.deletionModeActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "deletionModeIndex", root.page.deletionModeActivated)
                     Accessible.name: Texts.text("DeletionModeLabelText")
                 }
             }
@@ -113,7 +125,7 @@ Page {
                 Switch {
                     objectName: "DeletionPromptToggle"
                     checked: root.viewModel.deletionPromptOn
-                    onToggled: root.page.deletionPromptToggled(checked)
+                    onCheckedChanged: if (checked !== root.viewModel.deletionPromptOn) root.page.deletionPromptToggled(checked)
                     Accessible.name: Texts.text("DeletionPromptLabelText")
                 }
             }
@@ -127,7 +139,7 @@ Page {
                     width: 280
                     model: root.viewModel.themes
                     currentIndex: root.viewModel.themeIndex
-                    onActivated: (index) => root.page.themeActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "themeIndex", root.page.themeActivated)
                     Accessible.name: Texts.text("ThemeLabelText")
                 }
             }
@@ -161,7 +173,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.min(count, 6) * 40
                     clip: true
-                    reuseItems: true
+                    // No reuse: a removed row goes, with its focus and its accessible entry.
                     model: root.viewModel.excludedFolders
                     delegate: RowLayout {
                         required property int index
@@ -179,7 +191,7 @@ Page {
                             icon.source: "qrc:/Velmora/Icons/delete.png"
                             ToolTip.text: Texts.text("RemoveText")
                             ToolTip.visible: hovered
-                            Accessible.name: Texts.text("RemoveText")
+                            Accessible.name: Texts.text("RemoveText") + " " + folderPath
                             Accessible.onPressAction: clicked()
                             onClicked: root.viewModel.excludedFolders.removeFolder(index)
                         }
@@ -216,7 +228,7 @@ Page {
                     cellHeight: 40
                     clip: true
                     interactive: false
-                    reuseItems: true
+                    // No reuse: a removed row goes, with its focus and its accessible entry.
                     model: root.viewModel.customExtensions
                     delegate: RowLayout {
                         required property int index
@@ -234,7 +246,7 @@ Page {
                             icon.source: "qrc:/Velmora/Icons/delete.png"
                             ToolTip.text: Texts.text("RemoveText")
                             ToolTip.visible: hovered
-                            Accessible.name: Texts.text("RemoveText")
+                            Accessible.name: Texts.text("RemoveText") + " " + extension
                             Accessible.onPressAction: clicked()
                             onClicked: root.viewModel.customExtensions.removeExtension(index)
                         }

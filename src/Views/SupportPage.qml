@@ -6,6 +6,7 @@ import QtQuick.Layouts
 Page {
     id: root
     objectName: "SupportPage"
+    title: Texts.text("MenuSupportText")
     required property SupportPageLogic page
 
     ColumnLayout {

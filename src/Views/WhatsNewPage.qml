@@ -6,9 +6,13 @@ import QtQuick.Layouts
 Page {
     id: root
     objectName: "WhatsNewPage"
+    title: Texts.text("WhatsNewTitleText")
     required property WhatsNewPageLogic page
 
+    KeepFocusInView { flickable: scroller.contentItem }
+
     ScrollView {
+        id: scroller
         anchors.fill: parent
         contentWidth: availableWidth
 
