@@ -23,10 +23,11 @@ ItemDelegate {
     height: 96
     hoverEnabled: true
     Accessible.name: name
-    // The current row is the list's Tab stop; Space on it toggles its check box. A control
-    // of the row that takes the focus (a click) makes its row the current one.
-    activeFocusOnTab: ListView.isCurrentItem
+    // The list's Tab stop is its current row: Space on it toggles its check box, and Tab goes
+    // on through the row's own controls, then leaves the list (the other rows are reached with
+    // the arrow keys). A control of the row that takes the focus (a click) makes it current.
     Keys.onSpacePressed: checkBox.toggle()
+    KeyNavigation.tab: checkBox
     onActiveFocusChanged: if (activeFocus) takeCurrent()
     function takeCurrent() { if (ListView.view && ListView.view.currentIndex !== index) ListView.view.currentIndex = index }
     // A delegate parked for reuse (its row scrolled away or left the list) is hidden, so it
@@ -42,7 +43,9 @@ ItemDelegate {
             objectName: "fileCheckBox"
             checked: row.fileChecked
             onCheckedChanged: if (checked !== row.fileChecked) row.page.fileCheckToggled(row.index, checked)
-            activeFocusOnTab: row.ListView.isCurrentItem
+            activeFocusOnTab: false
+            KeyNavigation.tab: viewFileButton
+            KeyNavigation.backtab: row
             onActiveFocusChanged: if (activeFocus) row.takeCurrent()
             Accessible.name: Texts.text("SelectFileCheckText") + " " + row.name
         }
@@ -80,8 +83,11 @@ ItemDelegate {
             }
         }
         PageBarButton {
+            id: viewFileButton
             objectName: "viewFileButton"
-            activeFocusOnTab: row.ListView.isCurrentItem
+            activeFocusOnTab: false
+            KeyNavigation.tab: viewFolderButton
+            KeyNavigation.backtab: checkBox
             onActiveFocusChanged: if (activeFocus) row.takeCurrent()
             Accessible.name: text + " " + row.name
             iconOnly: true
@@ -90,8 +96,10 @@ ItemDelegate {
             onClicked: row.rows.viewFile(row.index)
         }
         PageBarButton {
+            id: viewFolderButton
             objectName: "viewFolderButton"
-            activeFocusOnTab: row.ListView.isCurrentItem
+            activeFocusOnTab: false
+            KeyNavigation.backtab: viewFileButton
             onActiveFocusChanged: if (activeFocus) row.takeCurrent()
             Accessible.name: text + " " + row.name
             iconOnly: true

@@ -131,6 +131,9 @@ Item {
                 // rows (the list follows), Tab again goes through that row's controls.
                 activeFocusOnTab: true
                 onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
+                // The view jumps to the current row at once, so the focused row is in view.
+                highlightMoveDuration: 0
+                highlightResizeDuration: 0
 
                 delegate: DelegateChooser {
                     role: "template"
@@ -155,10 +158,11 @@ Item {
                             height: 72
                             hoverEnabled: true
                             Accessible.name: name
-                            // The current row is the list's Tab stop; Space on it toggles its
-                            // check box; a control of the row taking the focus makes it current.
-                            activeFocusOnTab: ListView.isCurrentItem
+                            // The list's Tab stop is its current row: Space toggles its check
+                            // box, Tab goes on through its controls, then leaves the list; a
+                            // control of the row taking the focus makes it current.
                             Keys.onSpacePressed: checkBox.toggle()
+                            KeyNavigation.tab: checkBox
                             onActiveFocusChanged: if (activeFocus) takeCurrent()
                             function takeCurrent() {
                                 if (ListView.view && ListView.view.currentIndex !== index) ListView.view.currentIndex = index
@@ -179,7 +183,9 @@ Item {
                                     // (click, Space, an accessibility action); the row reports its
                                     // new state at once. Never undetermined: true or false.
                                     onCheckedChanged: if (checked !== folderRow.isChecked) folderRow.model.isChecked = checked
-                                    activeFocusOnTab: folderRow.ListView.isCurrentItem
+                                    activeFocusOnTab: false
+                                    KeyNavigation.tab: viewEmptyFolderButton
+                                    KeyNavigation.backtab: folderRow
                                     onActiveFocusChanged: if (activeFocus) folderRow.takeCurrent()
                                     Accessible.name: Texts.text("SelectFolderCheckText") + " " + folderRow.name
                                 }
@@ -216,8 +222,10 @@ Item {
                                     }
                                 }
                                 PageBarButton {
+                                    id: viewEmptyFolderButton
                                     objectName: "viewEmptyFolderButton"
-                                    activeFocusOnTab: folderRow.ListView.isCurrentItem
+                                    activeFocusOnTab: false
+                                    KeyNavigation.backtab: checkBox
                                     onActiveFocusChanged: if (activeFocus) folderRow.takeCurrent()
                                     Accessible.name: text + " " + folderRow.name
                                     iconOnly: true

@@ -214,6 +214,9 @@ Item {
                 // rows (the list follows), Tab again goes through that row's controls.
                 activeFocusOnTab: true
                 onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
+                // The view jumps to the current row at once, so the focused row is in view.
+                highlightMoveDuration: 0
+                highlightResizeDuration: 0
 
                 delegate: DelegateChooser {
                     role: "template"

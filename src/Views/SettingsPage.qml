@@ -21,6 +21,27 @@ Page {
         else combo.currentIndex = Qt.binding(() => root.viewModel[storedName])
     }
 
+    // A settings combo box. Press opens its list as a click does, and each entry of the open
+    // list answers Press by choosing itself, so switch access can make a choice.
+    component SettingComboBox: ComboBox {
+        id: combo
+        Accessible.onPressAction: popup.open()
+        delegate: Component {
+            ItemDelegate {
+                required property int index
+                required property var modelData
+                objectName: "comboEntry" + index
+                width: ListView.view ? ListView.view.width : implicitWidth
+                text: modelData
+                highlighted: combo.highlightedIndex === index
+                font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal
+                hoverEnabled: combo.hoverEnabled
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+            }
+        }
+    }
+
     component SettingRow: RowLayout {
         id: row
         property string label
@@ -75,7 +96,7 @@ Page {
             SectionTitle { text: Texts.text("SettingsScanSectionText") }
             SettingRow {
                 label: Texts.text("ScanCriterionLabelText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "ScanTypeAlgoOptions"
                     width: 280
                     model: root.viewModel.scanTypes
@@ -86,7 +107,7 @@ Page {
             }
             SettingRow {
                 label: Texts.text("FileSizeFilterLabelText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "FileExclusionOptions"
                     width: 280
                     model: root.viewModel.fileExclusionFilters
@@ -98,7 +119,7 @@ Page {
             SettingRow {
                 label: Texts.text("AutoSelectionLabelText")
                 note: Texts.text("AutoSelectionNoteText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "DuplicatesAutoSelectionOptions"
                     width: 280
                     model: root.viewModel.duplicateSelectionModes
@@ -111,7 +132,7 @@ Page {
             SectionTitle { text: Texts.text("SettingsDeletionSectionText") }
             SettingRow {
                 label: Texts.text("DeletionModeLabelText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "deletion_mode_comboBox"
                     width: 280
                     model: root.viewModel.deletionModes
@@ -134,7 +155,7 @@ Page {
             SettingRow {
                 label: Texts.text("ThemeLabelText")
                 note: Texts.text("ThemeNoteText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "themes_comboBox"
                     width: 280
                     model: root.viewModel.themes
