@@ -7,6 +7,7 @@ Page {
     id: root
     objectName: "AboutPage"
     title: Texts.text("MenuAboutText")
+    Accessible.name: title
     required property AboutPageLogic page
 
     ColumnLayout {

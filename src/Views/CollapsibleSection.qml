@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
 import QtQuick.Layouts
 
 // A header row that shows or hides the content below it (the settings page's expanders).
@@ -12,22 +13,30 @@ ColumnLayout {
 
     spacing: 0
 
-    ItemDelegate {
+    AbstractButton {
         id: headerRow
         objectName: root.objectName ? root.objectName + "Header" : ""
         Layout.fillWidth: true
         text: root.header
-        onClicked: root.expanded = !root.expanded
-        // A Tab stop that opens and closes with Space or Enter. Qt Quick has no expanded state
-        // for assistive technology, so the header is a toggle button, checked while open.
+        // A Tab stop that opens and closes with a click, Space, Enter or the Toggle and Press
+        // actions. Qt Quick tells assistive technology no expanded state, so the header is
+        // checkable (a check box to assistive technology), checked while the section is open.
+        checkable: true
+        checked: root.expanded
+        onCheckedChanged: if (checked !== root.expanded) root.expanded = checked
+        Keys.onReturnPressed: toggle()
+        Keys.onEnterPressed: toggle()
         focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
+        hoverEnabled: true
+        padding: 12
         Accessible.name: root.header
         Accessible.description: root.description
-        Accessible.checkable: true
-        Accessible.checked: root.expanded
-        Accessible.onPressAction: root.expanded = !root.expanded
-        Accessible.onToggleAction: root.expanded = !root.expanded
+        Accessible.onPressAction: toggle()
+        Accessible.onToggleAction: toggle()
+        background: Rectangle {
+            color: headerRow.down ? headerRow.Universal.listMediumColor
+                 : headerRow.hovered ? headerRow.Universal.listLowColor : "transparent"
+        }
         FocusFrame {}
         contentItem: RowLayout {
             spacing: 12

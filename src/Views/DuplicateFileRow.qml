@@ -27,7 +27,11 @@ ItemDelegate {
     // on through the row's own controls, then leaves the list (the other rows are reached with
     // the arrow keys). A control of the row that takes the focus (a click) makes it current.
     Keys.onSpacePressed: checkBox.toggle()
-    KeyNavigation.tab: checkBox
+    // Only the row's own Tab: a Tab its last control passes up leaves the list.
+    Keys.onTabPressed: (event) => {
+        if (row.Window.activeFocusItem === row) checkBox.forceActiveFocus(Qt.TabFocusReason)
+        else event.accepted = false
+    }
     onActiveFocusChanged: if (activeFocus) takeCurrent()
     function takeCurrent() { if (ListView.view && ListView.view.currentIndex !== index) ListView.view.currentIndex = index }
     // A delegate parked for reuse (its row scrolled away or left the list) is hidden, so it
@@ -45,7 +49,8 @@ ItemDelegate {
             onCheckedChanged: if (checked !== row.fileChecked) row.page.fileCheckToggled(row.index, checked)
             activeFocusOnTab: false
             KeyNavigation.tab: viewFileButton
-            KeyNavigation.backtab: row
+            // Not KeyNavigation: that would give the row a Tab to this box for good.
+            Keys.onBacktabPressed: row.forceActiveFocus(Qt.BacktabFocusReason)
             onActiveFocusChanged: if (activeFocus) row.takeCurrent()
             Accessible.name: Texts.text("SelectFileCheckText") + " " + row.name
         }
@@ -87,7 +92,6 @@ ItemDelegate {
             objectName: "viewFileButton"
             activeFocusOnTab: false
             KeyNavigation.tab: viewFolderButton
-            KeyNavigation.backtab: checkBox
             onActiveFocusChanged: if (activeFocus) row.takeCurrent()
             Accessible.name: text + " " + row.name
             iconOnly: true
@@ -99,7 +103,6 @@ ItemDelegate {
             id: viewFolderButton
             objectName: "viewFolderButton"
             activeFocusOnTab: false
-            KeyNavigation.backtab: viewFileButton
             onActiveFocusChanged: if (activeFocus) row.takeCurrent()
             Accessible.name: text + " " + row.name
             iconOnly: true

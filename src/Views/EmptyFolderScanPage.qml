@@ -162,7 +162,11 @@ Item {
                             // box, Tab goes on through its controls, then leaves the list; a
                             // control of the row taking the focus makes it current.
                             Keys.onSpacePressed: checkBox.toggle()
-                            KeyNavigation.tab: checkBox
+                            // Only the row's own Tab: a Tab its last control passes up leaves the list.
+                            Keys.onTabPressed: (event) => {
+                                if (folderRow.Window.activeFocusItem === folderRow) checkBox.forceActiveFocus(Qt.TabFocusReason)
+                                else event.accepted = false
+                            }
                             onActiveFocusChanged: if (activeFocus) takeCurrent()
                             function takeCurrent() {
                                 if (ListView.view && ListView.view.currentIndex !== index) ListView.view.currentIndex = index
@@ -185,7 +189,8 @@ Item {
                                     onCheckedChanged: if (checked !== folderRow.isChecked) folderRow.model.isChecked = checked
                                     activeFocusOnTab: false
                                     KeyNavigation.tab: viewEmptyFolderButton
-                                    KeyNavigation.backtab: folderRow
+                                    // Not KeyNavigation: that would give the row a Tab to this box for good.
+                                    Keys.onBacktabPressed: folderRow.forceActiveFocus(Qt.BacktabFocusReason)
                                     onActiveFocusChanged: if (activeFocus) folderRow.takeCurrent()
                                     Accessible.name: Texts.text("SelectFolderCheckText") + " " + folderRow.name
                                 }
@@ -225,7 +230,6 @@ Item {
                                     id: viewEmptyFolderButton
                                     objectName: "viewEmptyFolderButton"
                                     activeFocusOnTab: false
-                                    KeyNavigation.backtab: checkBox
                                     onActiveFocusChanged: if (activeFocus) folderRow.takeCurrent()
                                     Accessible.name: text + " " + folderRow.name
                                     iconOnly: true

@@ -7,6 +7,7 @@ Page {
     id: root
     objectName: "MorePage"
     title: Texts.text("MenuMoreText")
+    Accessible.name: title
     required property MorePageLogic page
 
     ColumnLayout {

@@ -17,6 +17,8 @@ RowLayout {
         value: root.vm.scanProgress
         visible: root.vm.progressBarVisible
         Accessible.name: Texts.text("ScanProgressText")
+        // Qt Quick gives a progress bar no value interface: the value is told as text.
+        Accessible.description: Texts.text("ScanProgressValueText").replace("{0}", Math.round(value))
     }
     BusyIndicator {
         objectName: "scanBusyIndicator"

@@ -10,6 +10,7 @@ Page {
     id: root
     objectName: "SettingsPage"
     title: Texts.text("MenuSettingsText")
+    Accessible.name: title
     required property SettingsPageLogic page
     readonly property SettingsPageVMAdapter viewModel: page.dataContext
 
@@ -187,6 +188,7 @@ Page {
                     text: Texts.text("AddFolderText")
                     icon.source: "qrc:/Velmora/Icons/add.png"
                     onClicked: root.viewModel.addFolder()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
                 ListView {
@@ -239,6 +241,7 @@ Page {
                     text: Texts.text("AddExtensionText")
                     icon.source: "qrc:/Velmora/Icons/add.png"
                     onClicked: root.viewModel.addCustomExtensions()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
                 GridView {
@@ -285,6 +288,7 @@ Page {
                     text: Texts.text("BackupSettingsText")
                     icon.source: "qrc:/Velmora/Icons/backup.png"
                     onClicked: root.viewModel.backup()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
                 Button {
@@ -292,6 +296,7 @@ Page {
                     text: Texts.text("RestoreSettingsText")
                     icon.source: "qrc:/Velmora/Icons/open.png"
                     onClicked: root.viewModel.restore()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
                 Button {
@@ -299,6 +304,7 @@ Page {
                     text: Texts.text("CopyLogText")
                     icon.source: "qrc:/Velmora/Icons/save.png"
                     onClicked: root.viewModel.generateLogFile()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
             }

@@ -7,6 +7,7 @@ Page {
     id: root
     objectName: "SupportPage"
     title: Texts.text("MenuSupportText")
+    Accessible.name: title
     required property SupportPageLogic page
 
     ColumnLayout {

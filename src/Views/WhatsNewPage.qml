@@ -7,6 +7,7 @@ Page {
     id: root
     objectName: "WhatsNewPage"
     title: Texts.text("WhatsNewTitleText")
+    Accessible.name: title
     required property WhatsNewPageLogic page
 
     KeepFocusInView { flickable: scroller.contentItem }
