@@ -67,6 +67,7 @@ protected:
         Platform::Ioc::Default().ResetForTests();
     }
     void TearDown() override {
+        app_.reset();
         Platform::Log::Shutdown();
         Platform::Ioc::Default().ResetForTests();
     }
@@ -184,6 +185,49 @@ protected:
     }
     // The file paths of the shown duplicate rows, top to bottom.
     std::vector<std::string> Paths() const { return Texts("filePathText"); }
+
+    // Key events only, as a user without a mouse.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window_, key, modifiers);
+        Idle();
+    }
+    QQuickItem* Focused() const { return window_->activeFocusItem(); }
+    std::string FocusedName() const { return Focused() ? Focused()->objectName().toStdString() : std::string(); }
+    // Tabs on until the control of that name has the focus; fails when Tab never reaches it.
+    void TabTo(const char* name) {
+        SCOPED_TRACE(name);
+        for (int i = 0; i < 120 && FocusedName() != name; ++i) Press(Qt::Key_Tab);
+        ASSERT_EQ(FocusedName(), name) << "Tab does not reach " << name;
+    }
+    // Enter on the control of that name, reached with Tab.
+    void Activate(const char* name) {
+        TabTo(name);
+        Press(Qt::Key_Return);
+    }
+    // Answers the window's dialog with Enter (its default button), once it has come.
+    void EnterOnDialog() {
+        ASSERT_TRUE(WaitFor([&] { return DialogOpen(); }, 5000)) << "no dialog opened";
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return !DialogOpen(); }, 5000));
+    }
+    // The launched program with the theme of the test's parameter in the preferences and the
+    // settings row, as after a choice on the settings page.
+    void Launch() {
+        Shared::CoreAppSettings::SetThemeOptionIndex(GetParam() ? 1 : 0);
+        app_ = std::make_unique<App::App>();
+        app_->OnLaunched();
+        window_ = qobject_cast<QQuickWindow*>(app_->Engine()->rootObjects().value(0));
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+        window_->resize(1200, 800);
+        pickers_ = ScriptedPickerHost::Install();
+        auto settings = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
+        auto row = settings->JQSettings();
+        row.JQTheme = GetParam() ? DataModel::Model::SettingsModel::ThemeSelected::Dark : DataModel::Model::SettingsModel::ThemeSelected::Light;
+        settings->UpdateSettings(row);
+        Idle();
+    }
+    std::unique_ptr<App::App> app_;
 
     std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
     std::shared_ptr<ScriptedPickerHost> pickers_;
@@ -338,6 +382,105 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
     EXPECT_TRUE(fs::exists(TrashFiles() / "empty-one"));
     EXPECT_TRUE(fs::exists(c / "keep.zip"));
     EXPECT_TRUE(fs::exists(c / "nested"));
+}
+
+TEST_P(RoadTest, TheWholeRoadByKeyboardAlone) {
+    ScopedDataDir data;
+    TempDir tree;
+    const auto a = tree.Path() / "Pictures", b = tree.Path() / "Backup", c = tree.Path() / "Projects";
+    WriteContent(a / "photo.zip", 1);
+    WriteContent(b / "photo.zip", 1);
+    fs::create_directories(c / "empty-one");
+    WriteContent(c / "keep.zip", 6);
+    Launch();
+    auto settings = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
+
+    // What's new: Tab to Continue, Enter. The guide's two tips close with Escape.
+    ASSERT_EQ(CurrentPage("rootFrame"), "WhatsNewPage");
+    Activate("ContinueButton");
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage("rootFrame") == "MainPage"; }, 5000));
+    for (int tip = 0; tip < 2; ++tip) {
+        ASSERT_TRUE(WaitFor([&] { return Find("teachingTipCloseButton") != nullptr; }, 5000)) << "tip " << tip;
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return Find("teachingTipCloseButton") == nullptr || tip == 0; }, 5000));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Shared::CoreAppSettings::IsGuideShown(); }, 5000));
+
+    // Pick a kind: along the pane with the arrow keys, open with Enter.
+    TabTo("firstMenuItem");
+    for (int i = 0; i < 5; ++i) Press(Qt::Key_Down);
+    ASSERT_EQ(FocusedName(), "AllTypesMenuItem");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage("MasterPageContentFrame") == "ScanDuplicatesPage"; }, 5000));
+
+    // Add the two folders and scan; the focus then is on the first file.
+    pickers_->Enqueue(a.string());
+    Activate("AddFolderAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return Texts("folderNameText").size() == 1; }, 5000));
+    pickers_->Enqueue(b.string());
+    Activate("AddFolderAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return Texts("folderNameText").size() == 2; }, 5000));
+    Activate("ScanButton");
+    ASSERT_TRUE(WaitFor([&] { return Paths().size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Focused() && Focused()->property("path").isValid(); }, 5000)) << "the first result has the focus";
+
+    // Check: uncheck everything through the selection menu, then Space on the Backup copy.
+    Activate("SelectionAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return Find("unselectAllMenuItem") != nullptr; }, 5000));
+    for (int i = 0; i < 10 && FocusedName() != "unselectAllMenuItem"; ++i) Press(Qt::Key_Down);
+    ASSERT_EQ(FocusedName(), "unselectAllMenuItem");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto boxes = All(QStringLiteral("fileCheckBox"));
+        return boxes.size() == 2 && !boxes[0]->property("checked").toBool() && !boxes[1]->property("checked").toBool();
+    }));
+    // Tab to the list: its current row takes the focus; Down walks the rows.
+    for (int i = 0; i < 40 && !(Focused() && Focused()->property("path").isValid()); ++i) Press(Qt::Key_Tab);
+    ASSERT_TRUE(Focused() && Focused()->property("path").isValid()) << "Tab does not reach the result rows";
+    for (int i = 0; i < 4 && Focused()->property("path").toString().toStdString() != (b / "photo.zip").string(); ++i)
+        Press(Qt::Key_Down);
+    ASSERT_EQ(Focused()->property("path").toString().toStdString(), (b / "photo.zip").string());
+    Press(Qt::Key_Space);
+
+    // Delete: Enter on the button, Enter on the dialog's default button.
+    Activate("DeleteButton");
+    EnterOnDialog();
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(b / "photo.zip"); }));
+    EXPECT_TRUE(fs::exists(a / "photo.zip"));
+    EXPECT_TRUE(fs::exists(TrashFiles() / "photo.zip"));
+
+    // Settings: Tab round to the pane's settings entry; leaving the results asks first.
+    Activate("SettingsMenuItem");
+    EnterOnDialog();
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage("MasterPageContentFrame") == "SettingsPage"; }, 5000));
+    // The criterion by keys: Space opens the list, Down moves, Enter chooses.
+    TabTo("ScanTypeAlgoOptions");
+    Press(Qt::Key_Space);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(settings->JQSettings().ScanAlgorithmType, DataModel::Model::SettingsModel::ScanAlgorithm::SameName);
+    // Exclude a folder: open the section with Enter, then its Add folder button.
+    Activate("ExcludeFoldersExpanderHeader");
+    ASSERT_TRUE(Find("ExcludeFoldersExpander")->property("expanded").toBool());
+    pickers_->Enqueue((b / "Old").string());
+    fs::create_directories(b / "Old");
+    Activate("AddExcludedFolderButton");
+    ASSERT_TRUE(WaitFor([&] { return Texts("excludedFolderPathText").size() == 1; }, 5000));
+    Grab("keyboard-settings");
+
+    // Empty folders: found and moved to the trash, by keys only.
+    Activate("EmptyFoldersMenuItem");
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage("MasterPageContentFrame") == "EmptyFolderScanPage"; }, 5000));
+    pickers_->Enqueue(c.string());
+    Activate("AddFolderAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return Texts("folderNameText").size() == 1; }, 5000));
+    Activate("ScanButton");
+    ASSERT_TRUE(WaitFor([&] { return All(QStringLiteral("folderCheckBox")).size() == 1; }));
+    Activate("DeleteButton");
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(c / "empty-one"); }));
+    EXPECT_TRUE(fs::exists(TrashFiles() / "empty-one"));
+    EXPECT_TRUE(fs::exists(c / "keep.zip"));
+    EXPECT_FALSE(DialogOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeRoad, RoadTest, ::testing::Values(false, true),
