@@ -445,6 +445,7 @@ TEST_P(RoadTest, TheWholeRoadByKeyboardAlone) {
     // Delete: Enter on the button, Enter on the dialog's default button.
     Activate("DeleteButton");
     EnterOnDialog();
+    EXPECT_EQ(FocusedName(), "DeleteButton") << "the focus is back where it was before the dialog";
     ASSERT_TRUE(WaitFor([&] { return !fs::exists(b / "photo.zip"); }));
     EXPECT_TRUE(fs::exists(a / "photo.zip"));
     EXPECT_TRUE(fs::exists(TrashFiles() / "photo.zip"));

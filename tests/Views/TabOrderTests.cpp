@@ -330,5 +330,44 @@ TEST_F(TabOrderTest, ThePaneMovesWithTheArrowsAndOpensWithEnterAndTheExpandersOp
     EXPECT_TRUE(unhandled_.empty());
 }
 
+// The focus frame in both themes, kept for a look by eye: a navigation entry, a result row and
+// a settings expander with the keyboard focus.
+TEST_F(TabOrderTest, ScreenshotsOfTheFocusFrameInLightAndDark) {
+    tree_.Write("One/a.jpg", std::string(9000, 'a'));
+    tree_.Write("Two/a.jpg", std::string(9000, 'a'));
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        PageHarness harness(dark);
+        auto* main = Open(harness);
+        ASSERT_NE(main, nullptr);
+        harness.Find(QStringLiteral("firstMenuItem"))->forceActiveFocus(Qt::TabFocusReason);
+        Key(harness, Qt::Key_Down);
+        Key(harness, Qt::Key_Down);
+        ASSERT_EQ(harness.Window()->activeFocusItem()->objectName(), QStringLiteral("VideosMenuItem"));
+        harness.Grab(QStringLiteral("focus-navigation-entry"));
+
+        main->selectItem(5);
+        harness.Pump();
+        AddFolder(harness, P("One"));
+        AddFolder(harness, P("Two"));
+        harness.Find(QStringLiteral("ScanButton"))->forceActiveFocus(Qt::TabFocusReason);
+        Key(harness, Qt::Key_Return);
+        auto* list = harness.Find(QStringLiteral("duplicatesListView"));
+        ASSERT_TRUE(WaitFor(harness, [&] { return list && list->isVisible() && list->hasActiveFocus(); }));
+        Key(harness, Qt::Key_Down);
+        harness.Grab(QStringLiteral("focus-result-row"));
+
+        dialogs_->Enqueue(Platform::ContentDialogResult::Primary);
+        main->selectItem(MainPage::SettingsIndex);
+        harness.Pump();
+        auto* header = harness.Find(QStringLiteral("CustomExtensionsExpanderHeader"));
+        ASSERT_NE(header, nullptr);
+        header->forceActiveFocus(Qt::TabFocusReason);
+        harness.Pump();
+        harness.Grab(QStringLiteral("focus-settings-expander"));
+    }
+    EXPECT_TRUE(unhandled_.empty());
+}
+
 } // namespace
 } // namespace Velmora::Tests
