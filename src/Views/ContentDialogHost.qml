@@ -38,7 +38,7 @@ Dialog {
         target: root.bridge
         function onShowRequested() {
             extensionTextBox.text = root.bridge.inputText
-            root.returnFocusTo = Overlay.overlay ? Overlay.overlay.Window.activeFocusItem : null
+            root.returnFocusTo = root.parent ? root.parent.Window.activeFocusItem : null
             root.open()
             if (root.bridge.hasTextInput)
                 extensionTextBox.forceActiveFocus(Qt.TabFocusReason)

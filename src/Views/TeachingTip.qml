@@ -22,7 +22,7 @@ Popup {
 
     // The keyboard focus goes back where it was when the tip closes.
     property Item returnFocusTo: null
-    onAboutToShow: returnFocusTo = Overlay.overlay ? Overlay.overlay.Window.activeFocusItem : null
+    onAboutToShow: returnFocusTo = parent ? parent.Window.activeFocusItem : null
     onClosed: {
         const back = returnFocusTo
         returnFocusTo = null
