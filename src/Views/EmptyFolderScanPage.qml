@@ -65,11 +65,15 @@ Item {
                         objectName: "sortByName"
                         text: Texts.text("SortByNameText")
                         onTriggered: root.vm.sortByName()
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                     MenuItem {
                         objectName: "sortByPath"
                         text: Texts.text("SortByPathText")
                         onTriggered: root.vm.sortByPath()
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                 }
             }

@@ -83,6 +83,8 @@ Item {
                             objectName: "sort" + modelData[0]
                             text: Texts.text(modelData[1])
                             onTriggered: root.vm.sort(modelData[0])
+                            Accessible.name: text
+                            Accessible.onPressAction: clicked()
                         }
                     }
                 }
@@ -104,16 +106,22 @@ Item {
                         objectName: "selectAllMenuItem"
                         text: Texts.text("SelectAllText")
                         onTriggered: root.vm.select("selectAll")
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                     MenuItem {
                         objectName: "selectDupesMenuItem"
                         text: Texts.text("SelectDupesText")
                         onTriggered: root.vm.select("selectDupes")
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                     MenuItem {
                         objectName: "unselectAllMenuItem"
                         text: Texts.text("UnselectAllText")
                         onTriggered: root.vm.select("unselectAll")
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                     MenuSeparator {}
                     // A heading, not a choice: it takes no hover or focus.

@@ -145,6 +145,19 @@ TEST_F(KeyboardAccessTest, ToggleAndPressOnTheDuplicatePageReachTheViewModelOnce
         EXPECT_EQ(vm->TotalDuplicatesSize(), checkedTotal());
     }
 
+    // The selection menu by the Press action alone: the button opens it, an entry chooses.
+    Do(*harness, harness->Find(QStringLiteral("SelectionAppBarButton")), QAccessibleActionInterface::pressAction());
+    auto* menu = harness->Window()->findChild<QObject*>(QStringLiteral("SelectionMenuFlyout"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(WaitFor(*harness, [&] { return menu->property("opened").toBool(); }));
+    Do(*harness, harness->Find(QStringLiteral("selectAllMenuItem")), QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(WaitFor(*harness, [&] { return !menu->property("visible").toBool(); }));
+    for (const auto& row : rows) {
+        if (row->DuplicateSetCount == 0) {
+            EXPECT_TRUE(row->FileChecked()) << row->Path.value_or("");
+        }
+    }
+
     // The view model's own changes show in the boxes and are not written back: the total the
     // command computed stays the total of the checked rows.
     for (const char* selection : {"selectAll", "unselectAll", "selectDupes"}) {
