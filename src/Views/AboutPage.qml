@@ -6,6 +6,8 @@ import QtQuick.Layouts
 Page {
     id: root
     objectName: "AboutPage"
+    title: Texts.text("MenuAboutText")
+    Accessible.name: title
     required property AboutPageLogic page
 
     ColumnLayout {

@@ -50,6 +50,7 @@ ColumnLayout {
         enabled: root.vm.isFolderViewEnabled
         Layout.alignment: Qt.AlignRight
         onClicked: root.vm.scanFolders()
+        Accessible.name: text
         Accessible.onPressAction: if (enabled) clicked()
     }
 }

@@ -20,6 +20,8 @@ ItemDelegate {
     height: 72
     hoverEnabled: true
     Accessible.name: folderName
+    // A control of the row taking the keyboard focus brings the row into view.
+    function showInList() { if (ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain) }
 
     contentItem: RowLayout {
         spacing: 12
@@ -56,13 +58,16 @@ ItemDelegate {
             visible: row.showViewAndDeepScan
             text: Texts.text("IncludeSubfoldersText")
             checked: row.isDeepScanEnabled
-            // Written back on the user's action only.
-            onToggled: row.model.isDeepScanEnabled = checked
-            Accessible.name: text
-            Accessible.onPressAction: { toggle(); toggled() }
+            // Any change that differs from the folder's flag is the user's (click, Space, an
+            // accessibility action); the row reports its new flag at once.
+            onCheckedChanged: if (checked !== row.isDeepScanEnabled) row.model.isDeepScanEnabled = checked
+            Accessible.name: text + " " + row.folderName
+            onActiveFocusChanged: if (activeFocus) row.showInList()
         }
         PageBarButton {
             objectName: "viewChosenFolderButton"
+            Accessible.name: text + " " + row.folderName
+            onActiveFocusChanged: if (activeFocus) row.showInList()
             visible: row.showViewAndDeepScan
             iconOnly: true
             iconName: "open"
@@ -71,6 +76,8 @@ ItemDelegate {
         }
         PageBarButton {
             objectName: "removeFolderButton"
+            Accessible.name: text + " " + row.folderName
+            onActiveFocusChanged: if (activeFocus) row.showInList()
             iconOnly: true
             iconName: "clear"
             text: Texts.text("RemoveFolderText")

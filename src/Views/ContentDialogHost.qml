@@ -16,7 +16,18 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
     width: Math.min(520, (Overlay.overlay ? Overlay.overlay.width : 560) - 40)
-    title: bridge.title
+    // A dialog asked for without a title still has one, for the eye and the screen reader.
+    title: bridge.title.length > 0 ? bridge.title : Texts.text("NoticeText")
+
+    // The item that had the keyboard focus when the dialog opened gets it back when it closes.
+    property Item returnFocusTo: null
+
+    // The dialog's default button (primary when it names none); Enter presses it.
+    function defaultButtonItem() {
+        if (root.bridge.defaultButton === 2 && root.bridge.hasSecondaryButton) return secondaryButton
+        if (root.bridge.defaultButton === 3 && root.bridge.hasCloseButton) return closeButton
+        return primaryButton
+    }
 
     function take(result) {
         if (root.bridge.answer(result, extensionTextBox.text))
@@ -27,16 +38,22 @@ Dialog {
         target: root.bridge
         function onShowRequested() {
             extensionTextBox.text = root.bridge.inputText
+            root.returnFocusTo = root.parent ? root.parent.Window.activeFocusItem : null
             root.open()
             if (root.bridge.hasTextInput)
-                extensionTextBox.forceActiveFocus()
+                extensionTextBox.forceActiveFocus(Qt.TabFocusReason)
             else
-                primaryButton.forceActiveFocus()
+                root.defaultButtonItem().forceActiveFocus(Qt.TabFocusReason)
         }
     }
 
     // Escape or any other dismissal without a button answers None.
-    onClosed: root.bridge.answer(0)
+    onClosed: {
+        const back = root.returnFocusTo
+        root.returnFocusTo = null
+        if (back && back.visible && back.enabled) back.forceActiveFocus(Qt.TabFocusReason)
+        root.bridge.answer(0)
+    }
 
     contentItem: ColumnLayout {
         spacing: 8
@@ -52,6 +69,8 @@ Dialog {
             Layout.fillWidth: true
             visible: root.bridge.hasTextInput
             placeholderText: root.bridge.placeholderText
+            Accessible.name: Texts.text("ExtensionFieldText")
+            Accessible.description: placeholderText
             Keys.onReturnPressed: root.take(1)
             Keys.onEnterPressed: root.take(1)
         }
@@ -73,17 +92,17 @@ Dialog {
             objectName: "primaryButton"
             text: root.bridge.primaryButtonText
             highlighted: root.bridge.defaultButton === 1
-            Keys.onReturnPressed: root.take(1)
-            Keys.onEnterPressed: root.take(1)
             onClicked: root.take(1)
         }
         Button {
+            id: secondaryButton
             objectName: "secondaryButton"
             visible: root.bridge.hasSecondaryButton
             text: root.bridge.secondaryButtonText
             onClicked: root.take(2)
         }
         Button {
+            id: closeButton
             objectName: "closeButton"
             visible: root.bridge.hasCloseButton
             text: root.bridge.closeButtonText

@@ -4,9 +4,10 @@ import QtQuick.Layouts
 import Velmora.Views
 
 // One file of a duplicate set: check box, thumbnail, name, path, size and creation date, and
-// the open-file and show-in-folder buttons. The check box reports only the user's toggles
-// to the page (which keeps the size total); a delegate re-bound to another row shows that
-// row's state without counting anything.
+// the open-file and show-in-folder buttons. The check box reports every change that differs
+// from the row's state (a click, Space, an accessibility action) to the page, which keeps the
+// size total; a change that comes from the row itself (or from re-binding a reused delegate
+// to another row) equals the row's state and reports nothing.
 ItemDelegate {
     id: row
     required property int index
@@ -22,6 +23,22 @@ ItemDelegate {
     height: 96
     hoverEnabled: true
     Accessible.name: name
+    // The list's Tab stop is its current row: Space on it toggles its check box, and Tab goes
+    // on through the row's own controls, then leaves the list (the other rows are reached with
+    // the arrow keys). A control of the row that takes the focus (a click) makes it current.
+    Keys.onSpacePressed: checkBox.toggle()
+    // Only the row's own Tab: a Tab its last control passes up leaves the list.
+    Keys.onTabPressed: (event) => {
+        if (row.Window.activeFocusItem === row) checkBox.forceActiveFocus(Qt.TabFocusReason)
+        else event.accepted = false
+    }
+    onActiveFocusChanged: if (activeFocus) takeCurrent()
+    function takeCurrent() { if (ListView.view && ListView.view.currentIndex !== index) ListView.view.currentIndex = index }
+    // A delegate parked for reuse (its row scrolled away or left the list) is hidden, so it
+    // leaves the accessible tree and can hold no focus.
+    ListView.onPooled: visible = false
+    ListView.onReused: visible = true
+    FocusFrame {}
 
     contentItem: RowLayout {
         spacing: 12
@@ -29,9 +46,13 @@ ItemDelegate {
             id: checkBox
             objectName: "fileCheckBox"
             checked: row.fileChecked
-            onToggled: row.page.fileCheckToggled(row.index, checked)
+            onCheckedChanged: if (checked !== row.fileChecked) row.page.fileCheckToggled(row.index, checked)
+            activeFocusOnTab: false
+            KeyNavigation.tab: viewFileButton
+            // Not KeyNavigation: that would give the row a Tab to this box for good.
+            Keys.onBacktabPressed: row.forceActiveFocus(Qt.BacktabFocusReason)
+            onActiveFocusChanged: if (activeFocus) row.takeCurrent()
             Accessible.name: Texts.text("SelectFileCheckText") + " " + row.name
-            Accessible.onPressAction: { toggle(); toggled() }
         }
         Image {
             objectName: "fileThumbnail"
@@ -67,14 +88,23 @@ ItemDelegate {
             }
         }
         PageBarButton {
+            id: viewFileButton
             objectName: "viewFileButton"
+            activeFocusOnTab: false
+            KeyNavigation.tab: viewFolderButton
+            onActiveFocusChanged: if (activeFocus) row.takeCurrent()
+            Accessible.name: text + " " + row.name
             iconOnly: true
             iconName: "scan"
             text: Texts.text("ViewFileText")
             onClicked: row.rows.viewFile(row.index)
         }
         PageBarButton {
+            id: viewFolderButton
             objectName: "viewFolderButton"
+            activeFocusOnTab: false
+            onActiveFocusChanged: if (activeFocus) row.takeCurrent()
+            Accessible.name: text + " " + row.name
             iconOnly: true
             iconName: "open"
             text: Texts.text("ViewFolderText")

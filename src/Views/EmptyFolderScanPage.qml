@@ -13,6 +13,24 @@ Item {
     objectName: "emptyFolderScanPage"
     required property EmptyFolderScanPageLogic page
     readonly property EmptyFolderScanPageVMBaseAdapter vm: page.dataContext
+    Accessible.role: Accessible.PageTab
+    Accessible.name: Texts.text("MenuEmptyFoldersText")
+
+    // When results arrive, the keyboard focus goes to the first folder (or the count line).
+    function focusFirstResult() {
+        if (!root.vm.resultListVisible) return
+        if (emptyFoldersListView.count > 0) {
+            emptyFoldersListView.currentIndex = emptyFoldersListView.count > 1 ? 1 : 0
+            emptyFoldersListView.positionViewAtBeginning()
+            emptyFoldersListView.forceActiveFocus(Qt.TabFocusReason)
+        } else {
+            emptyFolderCountText.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+    Connections {
+        target: root.vm
+        function onFolderListVisibilityChanged() { Qt.callLater(root.focusFirstResult) }
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -47,11 +65,15 @@ Item {
                         objectName: "sortByName"
                         text: Texts.text("SortByNameText")
                         onTriggered: root.vm.sortByName()
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                     MenuItem {
                         objectName: "sortByPath"
                         text: Texts.text("SortByPathText")
                         onTriggered: root.vm.sortByPath()
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                 }
             }
@@ -86,8 +108,12 @@ Item {
             spacing: 6
 
             Label {
+                id: emptyFolderCountText
                 objectName: "emptyFolderCountText"
                 text: root.vm.totalEmptyFoldersCount
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                FocusFrame {}
                 font.pixelSize: 16
                 elide: Text.ElideRight
                 Layout.fillWidth: true
@@ -105,6 +131,13 @@ Item {
                 // No rows until the first scan.
                 model: root.vm.hasFolderContentModels ? root.vm.folderContentModels : null
                 ScrollBar.vertical: ScrollBar {}
+                // One Tab stop: Tab lands on the current row, the arrow keys move along the
+                // rows (the list follows), Tab again goes through that row's controls.
+                activeFocusOnTab: true
+                onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
+                // The view jumps to the current row at once, so the focused row is in view.
+                highlightMoveDuration: 0
+                highlightResizeDuration: 0
 
                 delegate: DelegateChooser {
                     role: "template"
@@ -129,6 +162,24 @@ Item {
                             height: 72
                             hoverEnabled: true
                             Accessible.name: name
+                            // The list's Tab stop is its current row: Space toggles its check
+                            // box, Tab goes on through its controls, then leaves the list; a
+                            // control of the row taking the focus makes it current.
+                            Keys.onSpacePressed: checkBox.toggle()
+                            // Only the row's own Tab: a Tab its last control passes up leaves the list.
+                            Keys.onTabPressed: (event) => {
+                                if (folderRow.Window.activeFocusItem === folderRow) checkBox.forceActiveFocus(Qt.TabFocusReason)
+                                else event.accepted = false
+                            }
+                            onActiveFocusChanged: if (activeFocus) takeCurrent()
+                            function takeCurrent() {
+                                if (ListView.view && ListView.view.currentIndex !== index) ListView.view.currentIndex = index
+                            }
+                            // Parked for reuse (scrolled away or left the list): hidden, out of
+                            // the accessible tree and the focus.
+                            ListView.onPooled: visible = false
+                            ListView.onReused: visible = true
+                            FocusFrame {}
 
                             contentItem: RowLayout {
                                 spacing: 12
@@ -136,11 +187,16 @@ Item {
                                     id: checkBox
                                     objectName: "folderCheckBox"
                                     checked: folderRow.isChecked
-                                    // Written back on the user's action only; an undetermined
-                                    // state is never offered, so this is true or false.
-                                    onToggled: folderRow.model.isChecked = checked
+                                    // Any change that differs from the row's state is the user's
+                                    // (click, Space, an accessibility action); the row reports its
+                                    // new state at once. Never undetermined: true or false.
+                                    onCheckedChanged: if (checked !== folderRow.isChecked) folderRow.model.isChecked = checked
+                                    activeFocusOnTab: false
+                                    KeyNavigation.tab: viewEmptyFolderButton
+                                    // Not KeyNavigation: that would give the row a Tab to this box for good.
+                                    Keys.onBacktabPressed: folderRow.forceActiveFocus(Qt.BacktabFocusReason)
+                                    onActiveFocusChanged: if (activeFocus) folderRow.takeCurrent()
                                     Accessible.name: Texts.text("SelectFolderCheckText") + " " + folderRow.name
-                                    Accessible.onPressAction: { toggle(); toggled() }
                                 }
                                 Image {
                                     source: folderRow.thumbnail
@@ -175,7 +231,11 @@ Item {
                                     }
                                 }
                                 PageBarButton {
+                                    id: viewEmptyFolderButton
                                     objectName: "viewEmptyFolderButton"
+                                    activeFocusOnTab: false
+                                    onActiveFocusChanged: if (activeFocus) folderRow.takeCurrent()
+                                    Accessible.name: text + " " + folderRow.name
                                     iconOnly: true
                                     iconName: "open"
                                     text: Texts.text("OpenEmptyFolderText")

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Views
 
-// A button that opens a web address. Without a configured address it is disabled and its
-// tool tip says why.
+// A button that opens a web address. Without a configured address it is disabled, and the
+// reason stands as text beside it (also its tool tip), where the keyboard user reads it too.
 Item {
     id: root
     property string buttonName
@@ -13,19 +13,30 @@ Item {
     readonly property alias button: button
     signal clicked()
 
-    implicitWidth: button.implicitWidth
-    implicitHeight: button.implicitHeight
+    implicitWidth: button.implicitWidth + (reason.visible ? 12 + reason.implicitWidth : 0)
+    implicitHeight: Math.max(button.implicitHeight, reason.visible ? reason.implicitHeight : 0)
 
     Button {
         id: button
         objectName: root.buttonName
-        anchors.fill: parent
+        width: implicitWidth
+        height: parent.height
         flat: root.flat
         enabled: root.available
         onClicked: root.clicked()
         Accessible.name: text
         Accessible.description: root.available ? "" : Texts.text("LinkNotConfiguredText")
         Accessible.onPressAction: if (enabled) root.clicked()
+    }
+    Label {
+        id: reason
+        objectName: root.buttonName ? root.buttonName + "Reason" : ""
+        visible: !root.available
+        text: Texts.text("LinkNotConfiguredText")
+        opacity: 0.75
+        anchors.left: button.right
+        anchors.leftMargin: 12
+        anchors.verticalCenter: button.verticalCenter
     }
     HoverHandler { id: hover }
     ToolTip.visible: !root.available && hover.hovered

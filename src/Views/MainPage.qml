@@ -33,7 +33,13 @@ Page {
         Layout.fillWidth: true
         highlighted: root.page.selectedIndex === entryIndex
         onClicked: root.page.selectItem(entryIndex)
+        // Every entry is a Tab stop; the arrow keys move along the pane, Space or Enter opens.
+        focusPolicy: Qt.StrongFocus
+        Keys.onUpPressed: root.moveAlongPane(entry, false)
+        Keys.onDownPressed: root.moveAlongPane(entry, true)
         Accessible.name: text
+        Accessible.selectable: true
+        Accessible.selected: highlighted
         Accessible.onPressAction: clicked()
         leftPadding: 20
         background: Rectangle {
@@ -52,6 +58,14 @@ Page {
             color: Universal.accent
             visible: entry.highlighted
         }
+        FocusFrame {}
+    }
+
+    // The next (or previous) entry of the pane after this one; the ends stay where they are.
+    function moveAlongPane(entry, forward) {
+        let next = entry.nextItemInFocusChain(forward)
+        if (next && next.entryIndex !== undefined && next !== entry)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
     component PaneSeparator: Rectangle {
@@ -63,6 +77,8 @@ Page {
         implicitHeight: 1
         color: Universal.baseLowColor
     }
+
+    KeepFocusInView { flickable: paneScroller.contentItem }
 
     RowLayout {
         anchors.fill: parent
@@ -89,6 +105,7 @@ Page {
                     Layout.bottomMargin: 8
                 }
                 ScrollView {
+                    id: paneScroller
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     contentWidth: availableWidth

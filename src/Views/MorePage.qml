@@ -6,6 +6,8 @@ import QtQuick.Layouts
 Page {
     id: root
     objectName: "MorePage"
+    title: Texts.text("MenuMoreText")
+    Accessible.name: title
     required property MorePageLogic page
 
     ColumnLayout {

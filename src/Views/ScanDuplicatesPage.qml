@@ -13,11 +13,29 @@ Item {
     objectName: "scanDuplicatesPage"
     required property ScanDuplicatesPageLogic page
     readonly property ScanDuplicatesPageVMBaseAdapter vm: page.dataContext
+    Accessible.role: Accessible.PageTab
+    Accessible.name: page.kindTextKey.length > 0 ? Texts.text(page.kindTextKey) : ""
+
+    // When results arrive, the keyboard focus goes to the first file (or the count line).
+    function focusFirstResult() {
+        if (!root.vm.resultListVisible) return
+        if (duplicatesListView.count > 0) {
+            duplicatesListView.currentIndex = duplicatesListView.count > 1 ? 1 : 0
+            duplicatesListView.positionViewAtBeginning()
+            duplicatesListView.forceActiveFocus(Qt.TabFocusReason)
+        } else {
+            duplicateCountText.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
 
     Connections {
         target: root.page
         function onAddFolderTipRequested() { addFolderTip.open() }
         function onSelectionMenuHideRequested() { selectionMenu.close() }
+    }
+    Connections {
+        target: root.vm
+        function onFolderListVisibilityChanged() { Qt.callLater(root.focusFirstResult) }
     }
 
     ColumnLayout {
@@ -65,6 +83,8 @@ Item {
                             objectName: "sort" + modelData[0]
                             text: Texts.text(modelData[1])
                             onTriggered: root.vm.sort(modelData[0])
+                            Accessible.name: text
+                            Accessible.onPressAction: clicked()
                         }
                     }
                 }
@@ -86,16 +106,22 @@ Item {
                         objectName: "selectAllMenuItem"
                         text: Texts.text("SelectAllText")
                         onTriggered: root.vm.select("selectAll")
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                     MenuItem {
                         objectName: "selectDupesMenuItem"
                         text: Texts.text("SelectDupesText")
                         onTriggered: root.vm.select("selectDupes")
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                     MenuItem {
                         objectName: "unselectAllMenuItem"
                         text: Texts.text("UnselectAllText")
                         onTriggered: root.vm.select("unselectAll")
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                     }
                     MenuSeparator {}
                     // A heading, not a choice: it takes no hover or focus.
@@ -193,8 +219,12 @@ Item {
             spacing: 6
 
             Label {
+                id: duplicateCountText
                 objectName: "duplicateCountText"
                 text: root.vm.totalDuplicateCount
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                FocusFrame {}
                 font.pixelSize: 16
                 Layout.fillWidth: true
                 elide: Text.ElideRight
@@ -211,6 +241,13 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.vm.fileContentModels
                 ScrollBar.vertical: ScrollBar {}
+                // One Tab stop: Tab lands on the current row, the arrow keys move along the
+                // rows (the list follows), Tab again goes through that row's controls.
+                activeFocusOnTab: true
+                onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
+                // The view jumps to the current row at once, so the focused row is in view.
+                highlightMoveDuration: 0
+                highlightResizeDuration: 0
 
                 delegate: DelegateChooser {
                     role: "template"

@@ -16,11 +16,15 @@ RowLayout {
         to: 100
         value: root.vm.scanProgress
         visible: root.vm.progressBarVisible
+        Accessible.name: Texts.text("ScanProgressText")
+        // Qt Quick gives a progress bar no value interface: the value is told as text.
+        Accessible.description: Texts.text("ScanProgressValueText").replace("{0}", Math.round(value))
     }
     BusyIndicator {
         objectName: "scanBusyIndicator"
         running: root.vm.isAnalyzing
         visible: running
+        Accessible.name: Texts.text("ScanBusyText")
         Layout.preferredWidth: 32
         Layout.preferredHeight: 32
     }

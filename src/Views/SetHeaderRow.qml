@@ -7,6 +7,12 @@ Item {
     id: row
     required property string headerText
     height: 40
+    Accessible.role: Accessible.StaticText
+    Accessible.name: headerText
+    // Parked for reuse: hidden, out of the accessible tree and the focus.
+    ListView.onPooled: visible = false
+    ListView.onReused: visible = true
+    FocusFrame {}
     Label {
         objectName: "setHeaderText"
         anchors.left: parent.left
@@ -17,5 +23,6 @@ Item {
         font.bold: true
         font.pixelSize: 16
         color: Universal.accent
+        Accessible.ignored: true
     }
 }

@@ -4,12 +4,44 @@ import QtQuick.Layouts
 import Velmora.Views
 
 // The settings row's controls, the excluded folders and custom extensions, backup and log.
-// Each control writes back only on the user's own change (activated, toggled).
+// A control writes back every change that differs from the stored row (a click, the keys, an
+// accessibility action); the stored row's own refresh sets the same value and writes nothing.
 Page {
     id: root
     objectName: "SettingsPage"
+    title: Texts.text("MenuSettingsText")
+    Accessible.name: title
     required property SettingsPageLogic page
     readonly property SettingsPageVMAdapter viewModel: page.dataContext
+
+    // A combo box's change that differs from the stored index is written back; an index outside
+    // the list stores nothing and the box shows the stored value again (its binding kept).
+    function comboChanged(combo, storedName, write) {
+        if (combo.currentIndex === root.viewModel[storedName]) return
+        if (combo.currentIndex >= 0 && combo.currentIndex < combo.count) write(combo.currentIndex)
+        else combo.currentIndex = Qt.binding(() => root.viewModel[storedName])
+    }
+
+    // A settings combo box. Press opens its list as a click does, and each entry of the open
+    // list answers Press by choosing itself, so switch access can make a choice.
+    component SettingComboBox: ComboBox {
+        id: combo
+        Accessible.onPressAction: popup.open()
+        delegate: Component {
+            ItemDelegate {
+                required property int index
+                required property var modelData
+                objectName: "comboEntry" + index
+                width: ListView.view ? ListView.view.width : implicitWidth
+                text: modelData
+                highlighted: combo.highlightedIndex === index
+                font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal
+                hoverEnabled: combo.hoverEnabled
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+            }
+        }
+    }
 
     component SettingRow: RowLayout {
         id: row
@@ -44,6 +76,8 @@ Page {
         Layout.topMargin: 16
     }
 
+    KeepFocusInView { flickable: scroller.contentItem }
+
     ScrollView {
         id: scroller
         anchors.fill: parent
@@ -63,35 +97,35 @@ Page {
             SectionTitle { text: Texts.text("SettingsScanSectionText") }
             SettingRow {
                 label: Texts.text("ScanCriterionLabelText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "ScanTypeAlgoOptions"
                     width: 280
                     model: root.viewModel.scanTypes
                     currentIndex: root.viewModel.scanTypeIndex
-                    onActivated: (index) => root.page.scanTypeActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "scanTypeIndex", root.page.scanTypeActivated)
                     Accessible.name: Texts.text("ScanCriterionLabelText")
                 }
             }
             SettingRow {
                 label: Texts.text("FileSizeFilterLabelText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "FileExclusionOptions"
                     width: 280
                     model: root.viewModel.fileExclusionFilters
                     currentIndex: root.viewModel.fileExclusionIndex
-                    onActivated: (index) => root.page.fileExclusionActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "fileExclusionIndex", root.page.fileExclusionActivated)
                     Accessible.name: Texts.text("FileSizeFilterLabelText")
                 }
             }
             SettingRow {
                 label: Texts.text("AutoSelectionLabelText")
                 note: Texts.text("AutoSelectionNoteText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "DuplicatesAutoSelectionOptions"
                     width: 280
                     model: root.viewModel.duplicateSelectionModes
                     currentIndex: root.viewModel.duplicatesSelectionIndex
-                    onActivated: (index) => root.page.duplicatesSelectionActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "duplicatesSelectionIndex", root.page.duplicatesSelectionActivated)
                     Accessible.name: Texts.text("AutoSelectionLabelText")
                 }
             }
@@ -99,12 +133,12 @@ Page {
             SectionTitle { text: Texts.text("SettingsDeletionSectionText") }
             SettingRow {
                 label: Texts.text("DeletionModeLabelText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "deletion_mode_comboBox"
                     width: 280
                     model: root.viewModel.deletionModes
                     currentIndex: root.viewModel.deletionModeIndex
-                    onActivated: (index) => root.page.deletionModeActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "deletionModeIndex", root.page.deletionModeActivated)
                     Accessible.name: Texts.text("DeletionModeLabelText")
                 }
             }
@@ -113,7 +147,7 @@ Page {
                 Switch {
                     objectName: "DeletionPromptToggle"
                     checked: root.viewModel.deletionPromptOn
-                    onToggled: root.page.deletionPromptToggled(checked)
+                    onCheckedChanged: if (checked !== root.viewModel.deletionPromptOn) root.page.deletionPromptToggled(checked)
                     Accessible.name: Texts.text("DeletionPromptLabelText")
                 }
             }
@@ -122,12 +156,12 @@ Page {
             SettingRow {
                 label: Texts.text("ThemeLabelText")
                 note: Texts.text("ThemeNoteText")
-                ComboBox {
+                SettingComboBox {
                     objectName: "themes_comboBox"
                     width: 280
                     model: root.viewModel.themes
                     currentIndex: root.viewModel.themeIndex
-                    onActivated: (index) => root.page.themeActivated(index)
+                    onCurrentIndexChanged: root.comboChanged(this, "themeIndex", root.page.themeActivated)
                     Accessible.name: Texts.text("ThemeLabelText")
                 }
             }
@@ -154,6 +188,7 @@ Page {
                     text: Texts.text("AddFolderText")
                     icon.source: "qrc:/Velmora/Icons/add.png"
                     onClicked: root.viewModel.addFolder()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
                 ListView {
@@ -161,7 +196,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.min(count, 6) * 40
                     clip: true
-                    reuseItems: true
+                    // No reuse: a removed row goes, with its focus and its accessible entry.
                     model: root.viewModel.excludedFolders
                     delegate: RowLayout {
                         required property int index
@@ -179,7 +214,7 @@ Page {
                             icon.source: "qrc:/Velmora/Icons/delete.png"
                             ToolTip.text: Texts.text("RemoveText")
                             ToolTip.visible: hovered
-                            Accessible.name: Texts.text("RemoveText")
+                            Accessible.name: Texts.text("RemoveText") + " " + folderPath
                             Accessible.onPressAction: clicked()
                             onClicked: root.viewModel.excludedFolders.removeFolder(index)
                         }
@@ -206,6 +241,7 @@ Page {
                     text: Texts.text("AddExtensionText")
                     icon.source: "qrc:/Velmora/Icons/add.png"
                     onClicked: root.viewModel.addCustomExtensions()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
                 GridView {
@@ -216,7 +252,7 @@ Page {
                     cellHeight: 40
                     clip: true
                     interactive: false
-                    reuseItems: true
+                    // No reuse: a removed row goes, with its focus and its accessible entry.
                     model: root.viewModel.customExtensions
                     delegate: RowLayout {
                         required property int index
@@ -234,7 +270,7 @@ Page {
                             icon.source: "qrc:/Velmora/Icons/delete.png"
                             ToolTip.text: Texts.text("RemoveText")
                             ToolTip.visible: hovered
-                            Accessible.name: Texts.text("RemoveText")
+                            Accessible.name: Texts.text("RemoveText") + " " + extension
                             Accessible.onPressAction: clicked()
                             onClicked: root.viewModel.customExtensions.removeExtension(index)
                         }
@@ -252,6 +288,7 @@ Page {
                     text: Texts.text("BackupSettingsText")
                     icon.source: "qrc:/Velmora/Icons/backup.png"
                     onClicked: root.viewModel.backup()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
                 Button {
@@ -259,6 +296,7 @@ Page {
                     text: Texts.text("RestoreSettingsText")
                     icon.source: "qrc:/Velmora/Icons/open.png"
                     onClicked: root.viewModel.restore()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
                 Button {
@@ -266,6 +304,7 @@ Page {
                     text: Texts.text("CopyLogText")
                     icon.source: "qrc:/Velmora/Icons/save.png"
                     onClicked: root.viewModel.generateLogFile()
+                    Accessible.name: text
                     Accessible.onPressAction: clicked()
                 }
             }

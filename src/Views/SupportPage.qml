@@ -6,6 +6,8 @@ import QtQuick.Layouts
 Page {
     id: root
     objectName: "SupportPage"
+    title: Texts.text("MenuSupportText")
+    Accessible.name: title
     required property SupportPageLogic page
 
     ColumnLayout {

@@ -20,6 +20,15 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
 
+    // The keyboard focus goes back where it was when the tip closes.
+    property Item returnFocusTo: null
+    onAboutToShow: returnFocusTo = parent ? parent.Window.activeFocusItem : null
+    onClosed: {
+        const back = returnFocusTo
+        returnFocusTo = null
+        if (back && back.visible && back.enabled) back.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     ColumnLayout {
         width: parent.width
         spacing: 8

@@ -6,9 +6,14 @@ import QtQuick.Layouts
 Page {
     id: root
     objectName: "WhatsNewPage"
+    title: Texts.text("WhatsNewTitleText")
+    Accessible.name: title
     required property WhatsNewPageLogic page
 
+    KeepFocusInView { flickable: scroller.contentItem }
+
     ScrollView {
+        id: scroller
         anchors.fill: parent
         contentWidth: availableWidth
 

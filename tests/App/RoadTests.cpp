@@ -1,7 +1,8 @@
 // The whole road in the program's own window (offscreen): first run, a duplicate scan with
 // deletion to the trash, results saved and loaded, a settings change that excludes a folder,
-// and an empty-folder scan. Driven by objectName and mouse clicks; dialogs are answered with
-// the window's own dialog buttons; only the folder and file pickers are scripted.
+// and an empty-folder scan. Driven once by objectName and mouse clicks and once by key events
+// alone; dialogs are answered with the window's own dialog buttons, and every dialog the road
+// expects must come; only the folder and file pickers are scripted.
 #include "App/App.h"
 #include "DataModel/Model/SettingsModel.h"
 #include "Interfaces/IJQSettingsContextService.h"
@@ -21,6 +22,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,7 @@ protected:
         Platform::Ioc::Default().ResetForTests();
     }
     void TearDown() override {
+        app_.reset();
         Platform::Log::Shutdown();
         Platform::Ioc::Default().ResetForTests();
     }
@@ -89,11 +92,11 @@ protected:
         }
         return false;
     }
-    void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            Pump(1);
-            QTest::qWait(5);
-        }
+    // Nothing left to run now: no queued work, no pending events, the window laid out.
+    void Idle() {
+        Pump();
+        QQuickTest::qWaitForPolish(window_);
+        Pump();
     }
 
     static void Collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found) {
@@ -123,7 +126,7 @@ protected:
         ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString();
         const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre);
-        Settle();
+        Idle();
     }
     void Click(const char* name) {
         SCOPED_TRACE(name);
@@ -135,7 +138,7 @@ protected:
         auto* item = Find(name);
         ASSERT_NE(item, nullptr) << name;
         ScrollIntoView(item);
-        Settle();
+        Idle();
     }
     // A shown item (other than except) whose text is this: an entry of an open list.
     QQuickItem* WithText(const QString& text, QQuickItem* except) const {
@@ -167,7 +170,7 @@ protected:
     }
     void Grab(const char* name) {
         QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR));
-        Settle();
+        Idle();
         const auto path = QStringLiteral(VELMORA_SCREENSHOT_DIR "/road-%1-%2.png")
                               .arg(QLatin1String(name), GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
         EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
@@ -182,6 +185,49 @@ protected:
     }
     // The file paths of the shown duplicate rows, top to bottom.
     std::vector<std::string> Paths() const { return Texts("filePathText"); }
+
+    // Key events only, as a user without a mouse.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window_, key, modifiers);
+        Idle();
+    }
+    QQuickItem* Focused() const { return window_->activeFocusItem(); }
+    std::string FocusedName() const { return Focused() ? Focused()->objectName().toStdString() : std::string(); }
+    // Tabs on until the control of that name has the focus; fails when Tab never reaches it.
+    void TabTo(const char* name) {
+        SCOPED_TRACE(name);
+        for (int i = 0; i < 120 && FocusedName() != name; ++i) Press(Qt::Key_Tab);
+        ASSERT_EQ(FocusedName(), name) << "Tab does not reach " << name;
+    }
+    // Enter on the control of that name, reached with Tab.
+    void Activate(const char* name) {
+        TabTo(name);
+        Press(Qt::Key_Return);
+    }
+    // Answers the window's dialog with Enter (its default button), once it has come.
+    void EnterOnDialog() {
+        ASSERT_TRUE(WaitFor([&] { return DialogOpen(); }, 5000)) << "no dialog opened";
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return !DialogOpen(); }, 5000));
+    }
+    // The launched program with the theme of the test's parameter in the preferences and the
+    // settings row, as after a choice on the settings page.
+    void Launch() {
+        Shared::CoreAppSettings::SetThemeOptionIndex(GetParam() ? 1 : 0);
+        app_ = std::make_unique<App::App>();
+        app_->OnLaunched();
+        window_ = qobject_cast<QQuickWindow*>(app_->Engine()->rootObjects().value(0));
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+        window_->resize(1200, 800);
+        pickers_ = ScriptedPickerHost::Install();
+        auto settings = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
+        auto row = settings->JQSettings();
+        row.JQTheme = GetParam() ? DataModel::Model::SettingsModel::ThemeSelected::Dark : DataModel::Model::SettingsModel::ThemeSelected::Light;
+        settings->UpdateSettings(row);
+        Idle();
+    }
+    std::unique_ptr<App::App> app_;
 
     std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
     std::shared_ptr<ScriptedPickerHost> pickers_;
@@ -216,13 +262,13 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
     auto row = settings->JQSettings();
     row.JQTheme = GetParam() ? DataModel::Model::SettingsModel::ThemeSelected::Dark : DataModel::Model::SettingsModel::ThemeSelected::Light;
     settings->UpdateSettings(row);
-    Settle();
+    Idle();
 
     // First run: what's new, then Continue to the main page with the first entry shown.
     EXPECT_EQ(CurrentPage("rootFrame"), "WhatsNewPage");
     Grab("whats-new");
     Click("ContinueButton");
-    ASSERT_EQ(CurrentPage("rootFrame"), "MainPage");
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage("rootFrame") == "MainPage"; }, 5000));
     EXPECT_EQ(Shared::CoreAppSettings::LastSeenVersion(), Shared::Utility::VersionString());
     EXPECT_EQ(CurrentPage("MasterPageContentFrame"), "ScanDuplicatesPage");
     // The guide: the pane's tip, then the scan page's tip; then it is done.
@@ -264,12 +310,10 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
     ASSERT_TRUE(WaitFor([&] { return !fs::exists(b / "photo.zip"); }));
     EXPECT_TRUE(fs::exists(TrashFiles() / "photo.zip"));
     EXPECT_TRUE(fs::exists(a / "photo.zip"));
-    Settle();
-    // The rating question is declined; a plain message (the count of deleted files) has OK only.
-    while (DialogOpen()) {
-        auto* decline = Find("secondaryButton");
-        Answer(decline && decline->isVisible() ? "secondaryButton" : "primaryButton");
-    }
+    ASSERT_TRUE(WaitFor([&] { return Paths().size() == 1; }));
+    // With no review address the count of deleted files is told, with OK only.
+    Answer("primaryButton");
+    EXPECT_FALSE(DialogOpen()) << "deleting to the trash asks once and tells once";
     const auto shownRows = Paths();
 
     // Save the results, clear, load them back.
@@ -277,10 +321,10 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
     pickers_->Enqueue(results.string());
     Click("SaveResultsAppBarButton");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(results); }));
-    Settle();
-    while (DialogOpen()) Answer("primaryButton");
+    Idle();
+    EXPECT_FALSE(DialogOpen()) << "saving tells nothing";
     Click("ClearAppBarButton");
-    if (DialogOpen()) Answer("primaryButton");
+    Answer("primaryButton");
     ASSERT_TRUE(WaitFor([&] { return Paths().empty(); }));
     pickers_->Enqueue(results.string());
     Click("LoadResultsAppBarButton");
@@ -310,8 +354,8 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
     pickers_->Enqueue(inner.string());
     ScrollTo("AddExcludedFolderButton");
     Click("AddExcludedFolderButton");
-    while (DialogOpen()) Answer("primaryButton");
-    EXPECT_EQ(Texts("excludedFolderPathText"), std::vector<std::string>{inner.string()});
+    ASSERT_TRUE(WaitFor([&] { return Texts("excludedFolderPathText") == std::vector<std::string>{inner.string()}; }, 5000));
+    EXPECT_FALSE(DialogOpen());
     Grab("settings");
 
     // Back to all types: by name, Backup/Old's notes are left out; the songs pair up.
@@ -342,6 +386,111 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
     EXPECT_TRUE(fs::exists(TrashFiles() / "empty-one"));
     EXPECT_TRUE(fs::exists(c / "keep.zip"));
     EXPECT_TRUE(fs::exists(c / "nested"));
+}
+
+TEST_P(RoadTest, TheWholeRoadByKeyboardAlone) {
+    ScopedDataDir data;
+    TempDir tree;
+    const auto a = tree.Path() / "Pictures", b = tree.Path() / "Backup", c = tree.Path() / "Projects";
+    WriteContent(a / "photo.zip", 1);
+    WriteContent(b / "photo.zip", 1);
+    fs::create_directories(c / "empty-one");
+    WriteContent(c / "keep.zip", 6);
+    Launch();
+    auto settings = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
+
+    // What's new: Tab to Continue, Enter. The guide's two tips close with Escape.
+    ASSERT_EQ(CurrentPage("rootFrame"), "WhatsNewPage");
+    Activate("ContinueButton");
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage("rootFrame") == "MainPage"; }, 5000));
+    for (int tip = 0; tip < 2; ++tip) {
+        ASSERT_TRUE(WaitFor([&] { return Find("teachingTipCloseButton") != nullptr; }, 5000)) << "tip " << tip;
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return Find("teachingTipCloseButton") == nullptr || tip == 0; }, 5000));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Shared::CoreAppSettings::IsGuideShown(); }, 5000));
+
+    // Pick a kind: along the pane with the arrow keys, open with Enter.
+    TabTo("firstMenuItem");
+    for (int i = 0; i < 5; ++i) Press(Qt::Key_Down);
+    ASSERT_EQ(FocusedName(), "AllTypesMenuItem");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage("MasterPageContentFrame") == "ScanDuplicatesPage"; }, 5000));
+
+    // Add the two folders and scan; the focus then is on the first file.
+    pickers_->Enqueue(a.string());
+    Activate("AddFolderAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return Texts("folderNameText").size() == 1; }, 5000));
+    pickers_->Enqueue(b.string());
+    Activate("AddFolderAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return Texts("folderNameText").size() == 2; }, 5000));
+    Activate("ScanButton");
+    ASSERT_TRUE(WaitFor([&] { return Paths().size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Focused() && Focused()->property("path").isValid(); }, 5000)) << "the first result has the focus";
+
+    // Check: uncheck everything through the selection menu, then Space on the Backup copy.
+    Activate("SelectionAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return Find("unselectAllMenuItem") != nullptr; }, 5000));
+    for (int i = 0; i < 10 && FocusedName() != "unselectAllMenuItem"; ++i) Press(Qt::Key_Down);
+    ASSERT_EQ(FocusedName(), "unselectAllMenuItem");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto boxes = All(QStringLiteral("fileCheckBox"));
+        return boxes.size() == 2 && !boxes[0]->property("checked").toBool() && !boxes[1]->property("checked").toBool();
+    }));
+    // Tab to the list: its current row takes the focus; Down walks the rows.
+    for (int i = 0; i < 40 && !(Focused() && Focused()->property("path").isValid()); ++i) Press(Qt::Key_Tab);
+    ASSERT_TRUE(Focused() && Focused()->property("path").isValid()) << "Tab does not reach the result rows";
+    for (int i = 0; i < 4 && Focused()->property("path").toString().toStdString() != (b / "photo.zip").string(); ++i)
+        Press(Qt::Key_Down);
+    ASSERT_EQ(Focused()->property("path").toString().toStdString(), (b / "photo.zip").string());
+    Press(Qt::Key_Space);
+
+    // Delete: Enter on the button, Enter on the dialog's default button.
+    Activate("DeleteButton");
+    // The confirmation, then the count of deleted files, which may follow before the first
+    // is seen closed: each is answered with Enter on its default button.
+    ASSERT_TRUE(WaitFor([&] { return DialogOpen(); }, 5000)) << "no confirmation";
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(b / "photo.zip"); }));
+    EXPECT_TRUE(fs::exists(a / "photo.zip"));
+    EXPECT_TRUE(fs::exists(TrashFiles() / "photo.zip"));
+    ASSERT_TRUE(WaitFor([&] { return Paths().size() == 1; }));
+    EnterOnDialog();
+    EXPECT_EQ(FocusedName(), "DeleteButton") << "the focus is back where it was before the dialogs";
+
+    // Settings: Tab round to the pane's settings entry; leaving the results asks first.
+    Activate("SettingsMenuItem");
+    EnterOnDialog();
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage("MasterPageContentFrame") == "SettingsPage"; }, 5000));
+    // The criterion by keys: Space opens the list, Down moves, Enter chooses.
+    TabTo("ScanTypeAlgoOptions");
+    Press(Qt::Key_Space);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(settings->JQSettings().ScanAlgorithmType, DataModel::Model::SettingsModel::ScanAlgorithm::SameName);
+    // Exclude a folder: open the section with Enter, then its Add folder button.
+    Activate("ExcludeFoldersExpanderHeader");
+    ASSERT_TRUE(Find("ExcludeFoldersExpander")->property("expanded").toBool());
+    pickers_->Enqueue((b / "Old").string());
+    fs::create_directories(b / "Old");
+    Activate("AddExcludedFolderButton");
+    ASSERT_TRUE(WaitFor([&] { return Texts("excludedFolderPathText").size() == 1; }, 5000));
+    Grab("keyboard-settings");
+
+    // Empty folders: found and moved to the trash, by keys only.
+    Activate("EmptyFoldersMenuItem");
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage("MasterPageContentFrame") == "EmptyFolderScanPage"; }, 5000));
+    pickers_->Enqueue(c.string());
+    Activate("AddFolderAppBarButton");
+    ASSERT_TRUE(WaitFor([&] { return Texts("folderNameText").size() == 1; }, 5000));
+    Activate("ScanButton");
+    ASSERT_TRUE(WaitFor([&] { return All(QStringLiteral("folderCheckBox")).size() == 1; }));
+    Activate("DeleteButton");
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(c / "empty-one"); }));
+    EXPECT_TRUE(fs::exists(TrashFiles() / "empty-one"));
+    EXPECT_TRUE(fs::exists(c / "keep.zip"));
+    EXPECT_FALSE(DialogOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeRoad, RoadTest, ::testing::Values(false, true),

@@ -2,7 +2,9 @@
 #include "Platform/Dialogs/ContentDialog.h"
 #include "Platform/Dialogs/IDialogHost.h"
 #include "Support/TestSupport.h"
+#include "Views/Navigation/EnterKeyFilter.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -39,7 +41,12 @@ protected:
         engine_->loadData(R"(
             import QtQuick
             import Velmora.Views
-            Window { width: 800; height: 600; visible: true; ContentDialogHost {} }
+            import QtQuick.Controls
+            Window {
+                width: 800; height: 600; visible: true
+                Button { objectName: "opener"; text: "Delete" }
+                ContentDialogHost {}
+            }
         )");
         ASSERT_EQ(engine_->rootObjects().size(), 1);
         window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
@@ -109,6 +116,35 @@ TEST_F(ContentDialogHostTest, ClickingAButtonCompletesTheTaskWithItsResult) {
     }
 }
 
+// By keyboard: the default button has the focus, Enter presses it, and the focus goes back
+// where it was; a dialog asked for without a title still shows one.
+TEST_F(ContentDialogHostTest, EnterPressesTheDefaultButtonAndTheFocusComesBack) {
+    Views::EnterKeyFilter::Install(window_);
+    auto* opener = window_->findChild<QQuickItem*>(QStringLiteral("opener"));
+    ASSERT_NE(opener, nullptr);
+    window_->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    opener->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(opener->hasActiveFocus());
+    for (auto button : {Platform::ContentDialogButton::Secondary, Platform::ContentDialogButton::Primary}) {
+        Platform::ContentDialog dialog;
+        dialog.PrimaryButtonText = "Delete";
+        dialog.SecondaryButtonText = "Cancel";
+        dialog.DefaultButton = button;
+        dialog.Content = "Delete the checked files?";
+        auto task = dialog.ShowAsync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->property("opened").toBool(); }));
+        EXPECT_EQ(dialog_->property("title").toString(), QStringLiteral("Notice"));
+        EXPECT_TRUE(Item(button == Platform::ContentDialogButton::Primary ? "primaryButton" : "secondaryButton")->hasActiveFocus());
+        QTest::keyClick(window_, Qt::Key_Return);
+        dispatcher_->RunUntilIdle();
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_EQ(task.Result(), button == Platform::ContentDialogButton::Primary ? ContentDialogResult::Primary : ContentDialogResult::Secondary);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->property("visible").toBool(); }));
+        EXPECT_TRUE(opener->hasActiveFocus()) << (window_->activeFocusItem() ? window_->activeFocusItem()->metaObject()->className() : "none");
+    }
+}
+
 TEST_F(ContentDialogHostTest, APrimaryOnlyDialogHidesTheOtherButtons) {
     Platform::ContentDialog dialog;
     dialog.Title = "";
@@ -145,6 +181,7 @@ TEST_F(ContentDialogHostTest, ARefusedEntryKeepsTheDialogOpenWithItsErrorLine) {
     EXPECT_FALSE(error->isVisible());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return entry->hasActiveFocus(); }));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(entry)->text(QAccessible::Name).isEmpty());
     Type("jp g");
     Click(Item("primaryButton"));
     dispatcher_->RunUntilIdle();

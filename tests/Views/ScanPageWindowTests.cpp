@@ -199,14 +199,15 @@ TEST_F(ScanPageWindowTest, ADuplicateScanFromThePageShowsTheSetsChecksByFolderAn
     for (std::size_t i = 0; i < boxes.size(); ++i)
         EXPECT_EQ(boxes[i]->property("checked").toBool(), paths[i].rfind(P("Backup"), 0) == 0) << paths[i];
 
-    // Icon-only buttons are named by their tool tips.
+    // Icon-only buttons are named by their tool tips and the file they act on.
     for (const char* name : {"viewFileButton", "viewFolderButton"}) {
-        ASSERT_EQ(FindAll(root, name).size(), 4u);
-        for (auto* button : FindAll(root, name)) {
-            auto* accessible = QAccessible::queryAccessibleInterface(button);
+        const auto buttons = FindAll(root, name);
+        ASSERT_EQ(buttons.size(), 4u);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            auto* accessible = QAccessible::queryAccessibleInterface(buttons[i]);
             ASSERT_NE(accessible, nullptr);
-            EXPECT_EQ(accessible->text(QAccessible::Name), button->property("toolTipText").toString());
-            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+            EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(),
+                      buttons[i]->property("toolTipText").toString().toStdString() + " " + names[i]);
         }
     }
 

@@ -7,7 +7,9 @@
 #include "Views/Navigation/PageRegistry.h"
 #include "Views/Pages/SettingsPage.h"
 
+#include <QAccessible>
 #include <QMetaObject>
+#include <QTest>
 
 #include <algorithm>
 
@@ -140,6 +142,62 @@ TEST_F(SettingsPageTest, NoSelectionOrAnIndexOutsideTheListStoresNothingAndARefu
     EXPECT_EQ(Shown(harness, "deletion_mode_comboBox"), 0);
     harness.Click(harness.Find("DeletionPromptToggle"));
     EXPECT_TRUE(harness.Find("DeletionPromptToggle")->property("checked").toBool());
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+// Switch access and screen readers act through the accessibility actions; each way a value
+// changes stores it exactly once, and the refresh from the stored row stores nothing.
+TEST_F(SettingsPageTest, AccessibilityActionsAndKeysStoreEachChangeOnce) {
+    PageHarness harness;
+    ASSERT_NE(Open(harness), nullptr);
+    auto act = [&](QQuickItem* item, const QString& action) {
+        auto* accessible = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(action)) << action.toStdString();
+        accessible->actionInterface()->doAction(action);
+        harness.Pump();
+    };
+    auto* toggle = harness.Find("DeletionPromptToggle");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->property("checked").toBool());
+    act(toggle, QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(settings_->Writes, 1);
+    EXPECT_EQ(db_->JQSettings().DeletionPromptMode, SettingsModel::DeletionPrompt::Disable);
+    act(toggle, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(settings_->Writes, 2);
+    EXPECT_EQ(db_->JQSettings().DeletionPromptMode, SettingsModel::DeletionPrompt::Enable);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+
+    // A combo box: Press opens its list, Press on an entry chooses it.
+    auto* mode = harness.Find("deletion_mode_comboBox");
+    ASSERT_NE(mode, nullptr);
+    act(mode, QAccessibleActionInterface::pressAction());
+    auto* popup = mode->property("popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->property("visible").toBool());
+    QQuickItem* entry = nullptr;
+    for (int i = 0; i < 50 && !entry; ++i) {
+        harness.Pump();
+        entry = harness.Find("comboEntry1");
+    }
+    ASSERT_NE(entry, nullptr);
+    act(entry, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(settings_->Writes, 3);
+    EXPECT_EQ(db_->JQSettings().Deletion, SettingsModel::DeletionMode::Permanent);
+    EXPECT_EQ(Shown(harness, "deletion_mode_comboBox"), 1);
+
+    // By keyboard: focus (the SetFocus action), Space opens, Up moves, Enter chooses.
+    act(mode, QAccessibleActionInterface::setFocusAction());
+    EXPECT_TRUE(mode->hasActiveFocus());
+    QTest::keyClick(harness.Window(), Qt::Key_Space);
+    harness.Pump();
+    QTest::keyClick(harness.Window(), Qt::Key_Up);
+    QTest::keyClick(harness.Window(), Qt::Key_Return);
+    harness.Pump();
+    EXPECT_EQ(settings_->Writes, 4);
+    EXPECT_EQ(db_->JQSettings().Deletion, SettingsModel::DeletionMode::RecycleBin);
+    EXPECT_EQ(Shown(harness, "deletion_mode_comboBox"), 0);
     EXPECT_TRUE(unhandled_.empty());
 }
 

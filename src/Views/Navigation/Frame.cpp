@@ -1,6 +1,7 @@
 #include "Views/Navigation/Frame.h"
 
 #include "Platform/Async/FireAndForget.h"
+#include "Views/Navigation/EnterKeyFilter.h"
 #include "Views/Navigation/Guarded.h"
 #include "Views/Navigation/Page.h"
 #include "Views/Navigation/PageRegistry.h"
@@ -42,7 +43,13 @@ void Frame::setIsRoot(bool value) {
     isRoot_ = value;
     if (value) RootFrame() = this;
     else if (RootFrame() == this) RootFrame() = nullptr;
+    if (value) EnterKeyFilter::Install(window());
     emit isRootChanged();
+}
+
+void Frame::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && isRoot_) EnterKeyFilter::Install(value.window);
 }
 
 Frame* Frame::Root() { return RootFrame(); }

@@ -57,6 +57,8 @@ signals:
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    // The root frame's window gets the Enter key for its buttons.
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void RaiseNavigationFailed(const std::string& pageType, const std::string& reason);

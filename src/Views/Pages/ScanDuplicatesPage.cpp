@@ -45,6 +45,22 @@ std::optional<SettingsModel::ScanType> ScanTypeOf(const Interfaces::IScanCompone
     return std::nullopt;
 }
 
+// The navigation entry's text of each kind.
+const char* KindTextKey(SettingsModel::ScanType type) {
+    using T = SettingsModel::ScanType;
+    switch (type) {
+    case T::Image: return "MenuImagesText";
+    case T::Audio: return "MenuAudioText";
+    case T::Video: return "MenuVideosText";
+    case T::Doc: return "MenuDocumentsText";
+    case T::Archive: return "MenuArchivesText";
+    case T::Custom: return "MenuCustomTypesText";
+    case T::LocalLibrary: return "MenuLibrariesText";
+    case T::All: return "MenuAllTypesText";
+    }
+    return "";
+}
+
 const Row* FileRowOf(const std::any& dataContext) {
     const auto* row = std::any_cast<std::shared_ptr<Row>>(&dataContext);
     // A header row has no check box.
@@ -78,6 +94,8 @@ void ScanDuplicatesPage::OnNavigatedTo(const std::any& parameter) {
     _scanComponentService = *component;
     const auto type = ScanTypeOf(*_scanComponentService);
     if (!type) return;
+    kindTextKey_ = QString::fromLatin1(KindTextKey(*type));
+    emit kindTextKeyChanged();
     auto settingsService = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
     if (!settingsService) throw std::logic_error("The settings service is not registered.");
     auto settings = settingsService->JQSettings();

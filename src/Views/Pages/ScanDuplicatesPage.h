@@ -29,6 +29,9 @@ class ScanDuplicatesPage : public Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(ScanDuplicatesPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
+    // The text key of the kind of file the page scans (its navigation entry's text); empty
+    // before a component arrives. The page's accessible name.
+    Q_PROPERTY(QString kindTextKey READ kindTextKey NOTIFY kindTextKeyChanged)
 
 public:
     using VM = ViewModels::ScanDuplicatesPageVM;
@@ -65,7 +68,10 @@ public:
     Q_INVOKABLE void fileCheckToggled(int row, bool checked);
     Q_INVOKABLE void addFolderTipClosed();
 
+    QString kindTextKey() const { return kindTextKey_; }
+
 signals:
+    void kindTextKeyChanged();
     // Open ToggleThemeTeachingTip2 / hide SelectionMenuFlyout.
     void addFolderTipRequested();
     void selectionMenuHideRequested();
@@ -78,6 +84,7 @@ private:
     std::shared_ptr<VM> viewModel_;
     ScanDuplicatesPageVMBaseAdapter* adapter_ = nullptr;
     std::shared_ptr<Recipient> recipient_;
+    QString kindTextKey_;
 };
 
 } // namespace Velmora::Views
