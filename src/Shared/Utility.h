@@ -57,6 +57,10 @@ public:
 
     // The text of a resource key, looked up anew at every call.
     static std::string GetResourceString(const std::string& key);
+    // The count lines of the two result lists, singular, plural or none: "No duplicates
+    // found", "Found 1 duplicate set", "Found 4 duplicate sets"; "1 empty folder found", ….
+    static std::string DuplicateSetsFoundText(std::int64_t count);
+    static std::string EmptyFoldersFoundText(std::int64_t count);
 
     // --- Search filters of file queries (UtilitySearchFilter.cpp) ---
     // The size filter for the given setting; reads the settings row for its criterion.

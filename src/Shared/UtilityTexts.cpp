@@ -42,4 +42,24 @@ const std::string& Utility::sureText() {
 
 std::string Utility::GetResourceString(const std::string& key) { return Platform::Resources::GetString(key); }
 
+namespace {
+// The text with "{0}" replaced by the number.
+std::string WithCount(const std::string& text, std::int64_t count) {
+    std::string out = text;
+    if (const auto at = out.find("{0}"); at != std::string::npos) out.replace(at, 3, std::to_string(count));
+    return out;
+}
+} // namespace
+
+std::string Utility::DuplicateSetsFoundText(std::int64_t count) {
+    if (count <= 0) return GetResourceString(Constants::NO_DUPLICATES_FOUND_TEXT);
+    if (count == 1) return GetResourceString(Constants::ONE_DUPLICATE_SET_FOUND_TEXT);
+    return WithCount(GetResourceString(Constants::DUPLICATE_SETS_FOUND_TEXT), count);
+}
+
+std::string Utility::EmptyFoldersFoundText(std::int64_t count) {
+    if (count == 1) return GetResourceString(Constants::ONE_EMPTY_FOLDER_FOUND_TEXT);
+    return WithCount(GetResourceString(Constants::EMPTY_FOLDERS_FOUND_TEXT), count);
+}
+
 } // namespace Velmora::Shared

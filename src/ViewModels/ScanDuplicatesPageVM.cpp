@@ -12,6 +12,8 @@
 #include "Services/UserLibraryScanComponentService.h"
 #include "Shared/AppMessenger.h"
 #include "Shared/PathText.h"
+#include "Shared/Constants.h"
+#include "Shared/Utility.h"
 #include "Tamsel/FolderService.h"
 #include "ViewModels/PageMessages.h"
 
@@ -109,7 +111,8 @@ bool ScanDuplicatesPageVM::IsUserLibraryScan() const {
 
 FireAndForget ScanDuplicatesPageVM::AddFolder() {
     auto self = shared_from_this();
-    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync();
+    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync(
+        Shared::Utility::GetResourceString(Shared::Constants::PICK_FOLDER_TO_SCAN_TEXT));
     co_await ProcessFolder(std::move(folder));
 }
 
@@ -205,7 +208,11 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     if (!busy) co_return;
     // Held until the arrangement has read this scan's records.
     auto engine = ScanService()->TryReserve();
-    if (!engine) co_return;
+    if (!engine) {
+        auto refused = PageMessages::ShowScanRefused();
+        co_await refused;
+        co_return;
+    }
     const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
     try {
@@ -232,7 +239,11 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
     auto busy = TryEnterBusy();
     if (!busy) co_return;
     auto engine = ScanService()->TryReserve();
-    if (!engine) co_return;
+    if (!engine) {
+        auto refused = PageMessages::ShowScanRefused();
+        co_await refused;
+        co_return;
+    }
     const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
     try {
@@ -261,8 +272,11 @@ void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::exception_ptr failure, 
     Platform::Forget(ArrangeDuplicates(std::move(busy)));
     SetFolderListVisibility(Visibility::Collapsed);
     SetProgressBarVisibility(Visibility::Collapsed);
-    SetSortButtonEnabled(true);
-    SetClearButtonEnabled(true);
+    // With no duplicate there is nothing to sort, check or delete; a folder scan then resets
+    // the page by itself, and a library scan is started again with Clear.
+    const bool found = HasFileRow();
+    SetSortButtonEnabled(found);
+    SetClearButtonEnabled(found || IsUserLibraryScan());
 }
 
 void ScanDuplicatesPageVM::RecoverFromFailure() {

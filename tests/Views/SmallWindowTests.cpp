@@ -1,0 +1,146 @@
+// The main window's duplicate page at small and large sizes: every command stays inside the
+// window. The screenshots are kept as artefacts ("<build>/screenshots/window-*").
+#include "ScanPageTest.h"
+
+#include "Shared/CoreAppSettings.h"
+#include "Views/Navigation/PageRegistry.h"
+#include "Views/Thumbnails/ThumbnailProvider.h"
+#include "Views/Thumbnails/ThumbnailUrl.h"
+
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <filesystem>
+
+namespace Velmora::Tests {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A noisy picture of some 30 KB, above the default size filter.
+void WritePicture(const fs::path& path, int hue) {
+    fs::create_directories(path.parent_path());
+    QImage image(320, 240, QImage::Format_RGB32);
+    QRandomGenerator noise(static_cast<quint32>(hue) + 1);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor::fromHsv(hue, 90 + (x + y) % 120, 150 + static_cast<int>(noise.bounded(60))));
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "JPG", 95));
+}
+
+struct Size {
+    int width, height;
+};
+
+class SmallWindowTest : public ScanPageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ScanPageTest::SetUp();
+        Views::RegisterPages();
+    }
+    void Settle(PageHarness& harness) {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            harness.Pump();
+            auto* bar = harness.Find(QStringLiteral("scanProgressBar"));
+            auto* busy = harness.Find(QStringLiteral("scanBusyIndicator"));
+            return !(busy && busy->isVisible()) && !(bar && bar->isVisible() && bar->property("value").toDouble() < 100 &&
+                                                     !harness.Find(QStringLiteral("foldersList"))->isVisible());
+        }));
+        harness.Pump();
+        QQuickTest::qWaitForPolish(harness.Window());
+    }
+    // True when the item is shown whole inside the window.
+    static bool InWindow(PageHarness& harness, const char* name) {
+        auto* item = harness.Find(QString::fromLatin1(name));
+        if (!item || !item->isVisible()) return false;
+        return InWindow(harness, item);
+    }
+    static bool InWindow(PageHarness& harness, QQuickItem* item) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QSizeF w = harness.Window()->size();
+        return item->width() > 0 && r.left() >= -0.5 && r.top() >= -0.5 && r.right() <= w.width() + 0.5 &&
+               r.bottom() <= w.height() + 0.5;
+    }
+    static QString Name(const char* what, Size s) { return QStringLiteral("window-%1-%2x%3").arg(what).arg(s.width).arg(s.height); }
+};
+
+TEST_P(SmallWindowTest, EveryCommandOfTheDuplicatePageFitsTheWindow) {
+    const bool dark = GetParam();
+    WritePicture(tree_.Path() / "Holiday trip with a rather long folder name" / "beach.jpg", 200);
+    WritePicture(tree_.Path() / "Holiday trip with a rather long folder name" / "forest.jpg", 110);
+    fs::create_directories(tree_.Path() / "Backup");
+    fs::copy_file(tree_.Path() / "Holiday trip with a rather long folder name" / "beach.jpg", tree_.Path() / "Backup" / "beach.jpg");
+    fs::copy_file(tree_.Path() / "Holiday trip with a rather long folder name" / "forest.jpg", tree_.Path() / "Backup" / "forest.jpg");
+
+    Shared::CoreAppSettings::SetIsGuideShown(true); // no first-run tip over the page
+    PageHarness harness(dark);
+    harness.Engine()->addImageProvider(QLatin1String(Views::ThumbnailUrl::ProviderId), new Views::ThumbnailProvider());
+    ASSERT_TRUE(harness.Navigate("MainPage"));
+    harness.Pump();
+    for (const auto* folder : {"Holiday trip with a rather long folder name", "Backup"}) {
+        pickers_->Enqueue(P(folder));
+        harness.Click(harness.Find(QStringLiteral("AddFolderAppBarButton")));
+        harness.Pump();
+    }
+    const Size sizes[] = {{800, 600}, {1024, 768}, {1920, 1080}};
+    for (const auto s : sizes) {
+        SCOPED_TRACE(Name("folders", s).toStdString());
+        harness.Window()->resize(s.width, s.height);
+        harness.Pump();
+        QQuickTest::qWaitForPolish(harness.Window());
+        EXPECT_TRUE(InWindow(harness, "ScanButton"));
+        EXPECT_TRUE(InWindow(harness, "AddFolderAppBarButton"));
+        EXPECT_TRUE(InWindow(harness, "LoadResultsAppBarButton") || InWindow(harness, "MoreCommandsButton"));
+        const auto removes = FindAll(harness.Window()->contentItem(), QStringLiteral("removeFolderButton"));
+        ASSERT_EQ(removes.size(), 2u);
+        for (auto* remove : removes) EXPECT_TRUE(InWindow(harness, remove));
+        EXPECT_TRUE(InWindow(harness, "SettingsMenuItem"));
+        // The entries that do not fit scroll, with the scroll bar shown as the cue.
+        auto* entries = harness.Find(QStringLiteral("navigationScroll"));
+        ASSERT_NE(entries, nullptr);
+        auto* bar = qvariant_cast<QQuickItem*>(entries->property("entriesBar"));
+        ASSERT_NE(bar, nullptr);
+        const bool overflows = entries->property("contentHeight").toReal() > entries->property("availableHeight").toReal();
+        EXPECT_EQ(overflows, s.height == 600);
+        EXPECT_EQ(bar->isVisible() && bar->property("policy").toInt() == 2 /* AlwaysOn */, overflows);
+        if (overflows) {
+            // The bar fades in.
+            auto* thumb = qvariant_cast<QQuickItem*>(bar->property("contentItem"));
+            ASSERT_NE(thumb, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return thumb->opacity() >= 1.0; }));
+        }
+        harness.Grab(Name("folders", s));
+    }
+
+    harness.Window()->resize(1024, 768);
+    harness.Pump();
+    QQuickTest::qWaitForPolish(harness.Window());
+    harness.Click(harness.Find(QStringLiteral("ScanButton")));
+    Settle(harness);
+    ASSERT_TRUE(harness.Find(QStringLiteral("duplicatesListView"))->isVisible());
+    for (const auto s : sizes) {
+        SCOPED_TRACE(Name("results", s).toStdString());
+        harness.Window()->resize(s.width, s.height);
+        harness.Pump();
+        QQuickTest::qWaitForPolish(harness.Window());
+        for (const char* name : {"SortAppBarButton", "SelectionAppBarButton", "ClearAppBarButton", "DeleteButton",
+                                 "BackupButton", "duplicateCountText", "duplicatesSizeText"})
+            EXPECT_TRUE(InWindow(harness, name)) << name;
+        EXPECT_TRUE(InWindow(harness, "SaveResultsAppBarButton") || InWindow(harness, "MoreCommandsButton"));
+        for (const auto* button : {"viewFileButton", "viewFolderButton"}) {
+            const auto found = FindAll(harness.Window()->contentItem(), QString::fromLatin1(button));
+            EXPECT_FALSE(found.empty()) << button;
+            for (auto* item : found) EXPECT_TRUE(InWindow(harness, item)) << button;
+        }
+        harness.Grab(Name("results", s));
+    }
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, SmallWindowTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+
+} // namespace
+} // namespace Velmora::Tests
