@@ -12,6 +12,7 @@ PACKAGES=(
   qml6-module-qt-labs-folderlistmodel
   qml6-module-qtqml qml6-module-qtquick-shapes
   qt6-image-formats-plugins
+  adwaita-icon-theme
   libsqlitecpp-dev libsqlite3-dev sqlite3
   nlohmann-json3-dev libspdlog-dev libfmt-dev zlib1g-dev
   libvips-dev libxxhash-dev libssl-dev uuid-dev

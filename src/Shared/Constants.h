@@ -88,7 +88,6 @@ inline constexpr const char* ONE_DUPLICATE_SET_FOUND_TEXT = "OneDuplicateSetFoun
 inline constexpr const char* DUPLICATE_SETS_FOUND_TEXT = "DuplicateSetsFoundText";
 inline constexpr const char* ONE_EMPTY_FOLDER_FOUND_TEXT = "OneEmptyFolderFoundText";
 inline constexpr const char* EMPTY_FOLDERS_FOUND_TEXT = "EmptyFoldersFoundText";
-inline constexpr const char* NO_LIBRARIES_FOUND_TEXT = "NoLibrariesFoundText";
 inline constexpr const char* REMIND_NEXT_TIME_TEXT = "RemindNextTimeText";
 inline constexpr const char* SCAN_REFUSED_TITLE_TEXT = "ScanRefusedTitleText";
 inline constexpr const char* SCAN_REFUSED_TEXT = "ScanRefusedText";

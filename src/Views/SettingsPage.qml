@@ -74,6 +74,7 @@ Page {
             }
             SettingRow {
                 label: Texts.text("FileSizeFilterLabelText")
+                note: Texts.text("FileSizeFilterNoteText")
                 ComboBox {
                     objectName: "FileExclusionOptions"
                     width: 280

@@ -26,7 +26,9 @@ TEST(ShownTextTest, KeysWordedForWhereTheyAreShown) {
              // A button of the rating dialog.
              Case{"RatedText", "I already rated it"},
              // The name and size criteria skip only empty files.
-             Case{"ExcludeNoneText", "Skip empty files (and files up to 8 KB when comparing content or appearance)"},
+             Case{"ExcludeNoneText", "Skip the smallest files"},
+             Case{"FileSizeFilterNoteText",
+                  "The smallest files: empty files, and files up to 8 KB when comparing content or appearance."},
              Case{"InvalidFormatEnteredText",
                   "Use letters and digits only, separated by commas without spaces or dots, such as txt,mp3."},
              // The same-appearance warning's second button keeps the choice.

@@ -13,6 +13,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace Velmora::Tests {
 namespace {
@@ -137,6 +138,47 @@ TEST_P(SmallWindowTest, EveryCommandOfTheDuplicatePageFitsTheWindow) {
         harness.Grab(Name("results", s));
     }
     EXPECT_TRUE(unhandled_.empty());
+}
+
+// Every control of every page lies within the window's width at 800x600 (pages may scroll
+// down, never sideways).
+TEST_P(SmallWindowTest, EveryPageFitsTheWindowsWidth) {
+    const bool dark = GetParam();
+    Shared::CoreAppSettings::SetIsGuideShown(true);
+    PageHarness harness(dark);
+    harness.Engine()->addImageProvider(QLatin1String(Views::ThumbnailUrl::ProviderId), new Views::ThumbnailProvider());
+    ASSERT_TRUE(harness.Navigate("MainPage"));
+    harness.Window()->resize(800, 600);
+    harness.Pump();
+    struct Entry {
+        const char* name;
+        const char* page;
+    };
+    for (const auto& e : {Entry{"EmptyFoldersMenuItem", "empty-folders"}, Entry{"SupportMenuItem", "support"},
+                          Entry{"AboutMenuItem", "about"}, Entry{"MoreMenuItem", "more"},
+                          Entry{"SettingsMenuItem", "settings"}, Entry{"LibrariesMenuItem", "libraries"}}) {
+        SCOPED_TRACE(e.page);
+        auto* entry = harness.Find(QString::fromLatin1(e.name));
+        ASSERT_NE(entry, nullptr);
+        QMetaObject::invokeMethod(entry, "clicked");
+        harness.Pump();
+        QQuickTest::qWaitForPolish(harness.Window());
+        auto* frame = harness.Find(QStringLiteral("MasterPageContentFrame"));
+        ASSERT_NE(frame, nullptr);
+        std::vector<QQuickItem*> controls;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible()) return;
+            if (item->inherits("QQuickControl") && item->activeFocusOnTab()) controls.push_back(item);
+            for (auto* child : item->childItems()) collect(child);
+        };
+        collect(frame);
+        for (auto* control : controls) {
+            const QRectF r = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+            EXPECT_LE(r.right(), 800.5) << control->objectName().toStdString() << " "
+                                        << control->metaObject()->className();
+        }
+        harness.Grab(QStringLiteral("window-%1-800x600").arg(QString::fromLatin1(e.page)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SmallWindowTest, ::testing::Values(false, true),
