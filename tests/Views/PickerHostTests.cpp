@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -102,6 +103,8 @@ TEST_F(PickerHostTest, ASaveTakesTheTypedNameWithItsExtensionAndAsksBeforeReplac
     EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), dir_.Path());
     EXPECT_EQ(NameField(dialog)->text(), QStringLiteral("scanData.JQFR"));
     EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("JQFR (*.JQFR)")});
+    QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR));
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/picker-save-results.png")));
     TypeAndReturn(dialog, QStringLiteral("holiday"));
     EXPECT_EQ(Finish(first), (dir_.Path() / "holiday.JQFR").string());
 
@@ -155,6 +158,7 @@ TEST_F(PickerHostTest, ATypedFolderIsTheFolderChosen) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a folder to scan"));
         EXPECT_EQ(AcceptText(dialog), QStringLiteral("Choose"));
+        dialog->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/picker-folder.png"));
         // A full path typed: the folder itself, not one inside it, with or without subfolders.
         TypeAndReturn(dialog, QString::fromStdString((dir_.Path() / c.typed).string()));
         EXPECT_EQ(Finish(picked), c.chosen.string());
