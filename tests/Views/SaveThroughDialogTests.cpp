@@ -112,6 +112,35 @@ TEST_F(SaveThroughDialogTest, ResultsLoadedAndSavedThroughTheDialogWriteTheTyped
     EXPECT_TRUE(dialogs_->Shown.empty()); // no failure to tell
 }
 
+TEST_F(SaveThroughDialogTest, SavingAndLoadingWaitForARunningScan) {
+    PageHarness harness;
+    ASSERT_TRUE(harness.Navigate("ScanDuplicatesPage",
+                                 std::any(std::shared_ptr<Interfaces::IScanComponentService>(
+                                     std::make_shared<Services::DocScanComponentService>()))));
+    harness.Window()->resize(1000, 700);
+    harness.Pump();
+    auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness.RootFrame()->currentPage());
+    ASSERT_NE(page, nullptr);
+    auto vm = page->ViewModel();
+    const auto enabled = [&] {
+        harness.Pump();
+        return std::pair{harness.Find(QStringLiteral("SaveResultsAppBarButton"))->isEnabled(),
+                         harness.Find(QStringLiteral("LoadResultsAppBarButton"))->isEnabled()};
+    };
+    EXPECT_EQ(enabled(), std::pair(true, true)); // choosing folders
+    // The phases of a scan as the view model shows them: set-up, file pass, filling the list.
+    vm->SetIsFolderViewEnabled(false);
+    vm->SetIsAnalyzing(true);
+    EXPECT_EQ(enabled(), std::pair(false, false));
+    vm->SetIsAnalyzing(false);
+    EXPECT_EQ(enabled(), std::pair(false, false));
+    vm->SetFolderListVisibility(Platform::Visibility::Collapsed);
+    vm->SetIsAnalyzing(true);
+    EXPECT_EQ(enabled(), std::pair(false, false));
+    vm->SetIsAnalyzing(false); // results
+    EXPECT_EQ(enabled(), std::pair(true, true));
+}
+
 TEST_F(SaveThroughDialogTest, ASettingsBackupThroughTheDialogWritesTheTypedFile) {
     PageHarness harness;
     ASSERT_TRUE(harness.Navigate("SettingsPage"));

@@ -2,6 +2,9 @@
 // window. The screenshots are kept as artefacts ("<build>/screenshots/window-*").
 #include "ScanPageTest.h"
 
+#include "Interfaces/IChangesLogReader.h"
+#include "Services/ChangesLogReaderXMLService.h"
+#include "Platform/Mvvm/ServiceCollection.h"
 #include "Shared/CoreAppSettings.h"
 #include "Views/Navigation/PageRegistry.h"
 #include "Views/Thumbnails/ThumbnailProvider.h"
@@ -137,6 +140,21 @@ TEST_P(SmallWindowTest, EveryCommandOfTheDuplicatePageFitsTheWindow) {
         }
         harness.Grab(Name("results", s));
     }
+    // The sort menu marks the order the list was sorted with.
+    harness.Window()->resize(1024, 768);
+    harness.Pump();
+    QQuickTest::qWaitForPolish(harness.Window());
+    harness.Click(harness.Find(QStringLiteral("SortAppBarButton")));
+    auto* bySize = harness.Find(QStringLiteral("sortBySize"));
+    ASSERT_NE(bySize, nullptr);
+    EXPECT_FALSE(bySize->property("checked").toBool());
+    harness.Click(bySize);
+    Settle(harness);
+    harness.Click(harness.Find(QStringLiteral("SortAppBarButton")));
+    bySize = harness.Find(QStringLiteral("sortBySize"));
+    ASSERT_NE(bySize, nullptr);
+    EXPECT_TRUE(bySize->property("checked").toBool());
+    EXPECT_FALSE(harness.Find(QStringLiteral("sortBySizeDesc"))->property("checked").toBool());
     EXPECT_TRUE(unhandled_.empty());
 }
 
@@ -147,8 +165,8 @@ TEST_P(SmallWindowTest, EveryPageFitsTheWindowsWidth) {
     Shared::CoreAppSettings::SetIsGuideShown(true);
     PageHarness harness(dark);
     harness.Engine()->addImageProvider(QLatin1String(Views::ThumbnailUrl::ProviderId), new Views::ThumbnailProvider());
-    ASSERT_TRUE(harness.Navigate("MainPage"));
     harness.Window()->resize(800, 600);
+    ASSERT_TRUE(harness.Navigate("MainPage"));
     harness.Pump();
     struct Entry {
         const char* name;
@@ -177,8 +195,52 @@ TEST_P(SmallWindowTest, EveryPageFitsTheWindowsWidth) {
             EXPECT_LE(r.right(), 800.5) << control->objectName().toStdString() << " "
                                         << control->metaObject()->className();
         }
+        if (std::string(e.page) == "support") {
+            // Where the log is kept, not only "the data folder".
+            auto* folder = harness.Find(QStringLiteral("logFolderPathText"));
+            ASSERT_NE(folder, nullptr);
+            EXPECT_EQ(folder->property("text").toString().toStdString(), data_->Dir().Str());
+        }
         harness.Grab(QStringLiteral("window-%1-800x600").arg(QString::fromLatin1(e.page)));
     }
+}
+
+// What's new at 800x600: a wrapped change keeps its lines indented under its text, right of
+// its bullet.
+TEST(WhatsNewWindowTest, WrappedChangesStayIndentedUnderTheirText) {
+    PageHarness::Application();
+    TestDispatcher();
+    Platform::Ioc::Default().ResetForTests();
+    Platform::ServiceCollection services;
+    services.AddSingleton<Interfaces::IChangesLogReader, Services::ChangesLogReaderXMLService>();
+    Platform::Ioc::Default().ConfigureServices(services.BuildServiceProvider());
+    Views::RegisterPages();
+    PageHarness harness;
+    harness.Window()->resize(800, 600);
+    ASSERT_TRUE(harness.Navigate("WhatsNewPage", std::string("1.0.0.0")));
+    std::vector<QQuickItem*> changes;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        harness.Pump();
+        changes.clear();
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible()) return;
+            if (item->objectName() == QLatin1String("changeText")) changes.push_back(item);
+            for (auto* child : item->childItems()) collect(child);
+        };
+        collect(harness.Window()->contentItem());
+        return !changes.empty();
+    }));
+    QQuickTest::qWaitForPolish(harness.Window());
+    bool wrapped = false;
+    for (auto* change : changes) {
+        wrapped = wrapped || change->property("lineCount").toInt() > 1;
+        EXPECT_EQ(change->mapToScene({0, 0}).x(), changes.front()->mapToScene({0, 0}).x());
+        EXPECT_GT(change->mapToScene({0, 0}).x(), 40);
+    }
+    EXPECT_TRUE(wrapped);
+    harness.Grab(QStringLiteral("window-whats-new-800x600"));
+
+    Platform::Ioc::Default().ResetForTests();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SmallWindowTest, ::testing::Values(false, true),
