@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPalette>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QToolButton>
 
@@ -91,6 +93,28 @@ QFileDialog* Prepare(QFileDialog* dialog, const std::string& title, const char* 
     return dialog;
 }
 
+// The dialog follows the window's theme: a dark window gets a dark dialog.
+QPalette DarkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xf0, 0xf0, 0xf0), accent(0x3e, 0x65, 0xff);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
 void RequireWidgets() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw std::logic_error("The file dialogs need the program's widget application object.");
@@ -144,6 +168,8 @@ Platform::Task<std::optional<std::string>> PickerBridge::Show(QFileDialog* dialo
         pending_.reset();
         completion.TrySetResult(std::move(chosen));
     });
+    if (auto* quick = qobject_cast<QQuickWindow*>(window_.data()); quick && quick->color().lightnessF() < 0.5)
+        dialog->setPalette(DarkPalette());
     dialog->winId();
     if (window_ && dialog->windowHandle()) dialog->windowHandle()->setTransientParent(window_);
     dialog->show();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
 
@@ -162,6 +163,23 @@ TEST_F(PickerHostTest, ATypedFolderIsTheFolderChosen) {
         // A full path typed: the folder itself, not one inside it, with or without subfolders.
         TypeAndReturn(dialog, QString::fromStdString((dir_.Path() / c.typed).string()));
         EXPECT_EQ(Finish(picked), c.chosen.string());
+    }
+}
+
+TEST_F(PickerHostTest, ADarkWindowGetsADarkDialog) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        QQuickWindow window;
+        window.setColor(dark ? QColor(0x10, 0x10, 0x10) : QColor(Qt::white));
+        bridge_->setWindow(&window);
+        auto picked = Platform::Pickers::Current()->PickSaveFileAsync(ResultsSave());
+        auto* dialog = OpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->palette().color(QPalette::Window).lightnessF() < 0.5, dark);
+        if (dark) dialog->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/picker-save-results-dark.png"));
+        dialog->reject();
+        EXPECT_EQ(Finish(picked), std::nullopt);
+        bridge_->setWindow(nullptr);
     }
 }
 
