@@ -7,8 +7,9 @@ PACKAGES=(
   build-essential cmake pkg-config
   # The build runs with Ninja: it rebuilds nothing when nothing changed.
   ninja-build
-  qt6-base-dev qt6-declarative-dev
-  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-dialogs
+  # Qt's widget file dialogs are the program's file and folder pickers.
+  qt6-base-dev qt6-declarative-dev libqt6widgets6
+  qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-templates
   # QtQuick imports QtQml, and QtQml imports QtQml.WorkerScript.
   qml6-module-qtqml qml6-module-qtqml-workerscript
@@ -16,8 +17,8 @@ PACKAGES=(
   qml6-module-qtquick-window
   # DelegateChooser, for the result lists' header and file rows.
   qml6-module-qt-labs-qmlmodels
-  # The file and folder dialogs of QtQuick.Dialogs list folders with it.
-  qml6-module-qt-labs-folderlistmodel
+  # Folder and file-type icons of the result lists.
+  adwaita-icon-theme
   libsqlitecpp-dev libsqlite3-dev
   # The program's smoke test reads the database it wrote.
   sqlite3

@@ -10,7 +10,7 @@
 #include "Shared/Constants.h"
 #include "Shared/Utility.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -20,9 +20,10 @@
 Q_IMPORT_QML_PLUGIN(Velmora_ViewsPlugin)
 
 int main(int argc, char* argv[]) {
-    QGuiApplication qtApp(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Velmora"));
+    // A widget application: the file and folder pickers are Qt's widget dialogs.
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
     Velmora::Platform::Dispatcher::SetCurrent(std::make_shared<Velmora::Platform::QtDispatcher>());
 
     namespace C = Velmora::Shared::Constants;
@@ -53,7 +54,7 @@ int main(int argc, char* argv[]) {
     Velmora::App::InstallTerminationSignalHandlers();
     app.OnLaunched();
     Velmora::Platform::InstanceChannel::Listen(folder, [&app] { app.BringToFront(); });
-    const int code = QGuiApplication::exec();
+    const int code = QApplication::exec();
     app.OnExiting();
     return code;
 }

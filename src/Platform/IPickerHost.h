@@ -11,6 +11,8 @@ namespace Velmora::Platform {
 // What the file open picker offers: the extensions (with their dot) it lists.
 struct FileOpenPickerOptions {
     std::vector<std::string> FileTypeFilter;
+    // The dialog's title; a general one when empty.
+    std::string Title;
 };
 
 // What the file save picker proposes.
@@ -19,6 +21,7 @@ struct FileSavePickerOptions {
     std::string SuggestedFileName;
     // (name of the file type, its extensions)
     std::vector<std::pair<std::string, std::vector<std::string>>> FileTypeChoices;
+    std::string Title;
 };
 
 enum class PickerLocation { Default, DocumentsLibrary };
@@ -26,6 +29,7 @@ enum class PickerLocation { Default, DocumentsLibrary };
 struct FolderPickerOptions {
     PickerLocation SuggestedStartLocation = PickerLocation::Default;
     std::vector<std::string> FileTypeFilter;
+    std::string Title;
 };
 
 // Shows the file and folder pickers; each completes with the chosen path, or none when the

@@ -135,10 +135,12 @@ Task<void> MessageDialogService::ShowExceptionRaisedDialog(std::string title, st
 
 Task<ContentDialogResult> MessageDialogService::ShowSameAppearanceWarningDialog() {
     // The close button carries "don't remind me": the caller stores that preference when the
-    // answer is None.
+    // answer is None. The secondary button keeps the choice as OK does and only lets the
+    // warning come again, so it says that rather than "Cancel".
     const auto dontRemind = Utility::GetResourceString(C::DONT_REMIND_TEXT);
+    const auto remindNextTime = Utility::GetResourceString(C::REMIND_NEXT_TIME_TEXT);
     const auto content = Utility::GetResourceString(C::SAME_APPEARANCE_WARNING_DESC_TEXT);
-    Dialogs()->CreateDialogAllButtons("\u26A0 " + Utility::warningText(), Utility::okText(), Utility::cancelText(),
+    Dialogs()->CreateDialogAllButtons("\u26A0 " + Utility::warningText(), Utility::okText(), remindNextTime,
                                       dontRemind, content);
     co_return co_await ShowCurrent();
 }

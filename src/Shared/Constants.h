@@ -73,6 +73,24 @@ inline constexpr const char* ADD_EXTENSIONS_TITLE_TEXT = "AddExtensionsTitleText
 inline constexpr const char* ADD_EXTENSIONS_DESC_TEXT = "AddExtensionsDescText";
 inline constexpr const char* ADD_TEXT = "AddText";
 inline constexpr const char* SETTINGS_RESTORE_FAILED_TEXT = "SettingsRestoreFailedText";
+// Picker titles, the settings backup failure and the result counts
+inline constexpr const char* PICK_FOLDER_TO_SCAN_TEXT = "PickFolderToScanText";
+inline constexpr const char* PICK_FOLDER_TO_EXCLUDE_TEXT = "PickFolderToExcludeText";
+inline constexpr const char* PICK_BACKUP_FOLDER_TEXT = "PickBackupFolderText";
+inline constexpr const char* PICK_LOG_FOLDER_TEXT = "PickLogFolderText";
+inline constexpr const char* SAVE_RESULTS_TEXT = "SaveResultsText";
+inline constexpr const char* LOAD_RESULTS_TEXT = "LoadResultsText";
+inline constexpr const char* BACKUP_SETTINGS_TEXT = "BackupSettingsText";
+inline constexpr const char* RESTORE_SETTINGS_TEXT = "RestoreSettingsText";
+inline constexpr const char* SETTINGS_BACKUP_FAILED_TEXT = "SettingsBackupFailedText";
+inline constexpr const char* NO_DUPLICATES_FOUND_TEXT = "NoDuplicatesFoundText";
+inline constexpr const char* ONE_DUPLICATE_SET_FOUND_TEXT = "OneDuplicateSetFoundText";
+inline constexpr const char* DUPLICATE_SETS_FOUND_TEXT = "DuplicateSetsFoundText";
+inline constexpr const char* ONE_EMPTY_FOLDER_FOUND_TEXT = "OneEmptyFolderFoundText";
+inline constexpr const char* EMPTY_FOLDERS_FOUND_TEXT = "EmptyFoldersFoundText";
+inline constexpr const char* REMIND_NEXT_TIME_TEXT = "RemindNextTimeText";
+inline constexpr const char* SCAN_REFUSED_TITLE_TEXT = "ScanRefusedTitleText";
+inline constexpr const char* SCAN_REFUSED_TEXT = "ScanRefusedText";
 
 // Size filters of file queries
 inline constexpr const char* INCLUDE_ALL_FILES_FILTER = "System.Size:>0";

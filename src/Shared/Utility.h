@@ -58,6 +58,10 @@ public:
     static std::string GetResourceString(const std::string& key);
     // The text of a resource key with "{0}", "{1}", … replaced by the given values.
     static std::string FormatResourceString(const std::string& key, const std::vector<std::string>& values);
+    // The count lines of the two result lists, singular, plural or none: "No duplicates
+    // found", "Found 1 duplicate set", "Found 4 duplicate sets"; "1 empty folder found", ….
+    static std::string DuplicateSetsFoundText(std::int64_t count);
+    static std::string EmptyFoldersFoundText(std::int64_t count);
 
     // --- Search filters of file queries (UtilitySearchFilter.cpp) ---
     // The size filter for the given setting; reads the settings row for its criterion.

@@ -64,4 +64,15 @@ std::string Utility::FormatResourceString(const std::string& key, const std::vec
     return text;
 }
 
+std::string Utility::DuplicateSetsFoundText(std::int64_t count) {
+    if (count <= 0) return GetResourceString(Constants::NO_DUPLICATES_FOUND_TEXT);
+    if (count == 1) return GetResourceString(Constants::ONE_DUPLICATE_SET_FOUND_TEXT);
+    return FormatResourceString(Constants::DUPLICATE_SETS_FOUND_TEXT, {std::to_string(count)});
+}
+
+std::string Utility::EmptyFoldersFoundText(std::int64_t count) {
+    if (count == 1) return GetResourceString(Constants::ONE_EMPTY_FOLDER_FOUND_TEXT);
+    return FormatResourceString(Constants::EMPTY_FOLDERS_FOUND_TEXT, {std::to_string(count)});
+}
+
 } // namespace Velmora::Shared

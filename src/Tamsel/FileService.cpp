@@ -3,43 +3,38 @@
 #include "Platform/Culture.h"
 #include "Platform/Launcher.h"
 #include "Platform/Pickers.h"
-#include "Platform/Storage/StorageFolder.h"
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 
 namespace Velmora::Tamsel {
 
 using Platform::Task;
 
 using Platform::Storage::StorageFile;
-using Platform::Storage::StorageFolder;
 
-Task<FileService::StorageFilePtr> FileService::GetSingleFileAsync(std::string filetype) {
+Task<FileService::StorageFilePtr> FileService::GetSingleFileAsync(std::string filetype, std::string title) {
     Platform::FileOpenPickerOptions options;
     options.FileTypeFilter.push_back(filetype);
+    options.Title = std::move(title);
     const auto picked = co_await Platform::Pickers::Current()->PickSingleFileAsync(options);
     if (!picked) co_return nullptr;
     co_return co_await StorageFile::GetFileFromPathAsync(*picked);
 }
 
 Task<FileService::StorageFilePtr> FileService::SelectFileToSave(std::string ftype, std::string fname,
-                                                               std::string fsignature) {
+                                                               std::string fsignature, std::string title) {
     Platform::FileSavePickerOptions options;
     options.DefaultFileExtension = ftype;
     options.SuggestedFileName = fname;
+    options.Title = std::move(title);
     std::vector<std::string> extensions;
     extensions.push_back(ftype);
     options.FileTypeChoices.emplace_back(fsignature, std::move(extensions));
     const auto picked = co_await Platform::Pickers::Current()->PickSaveFileAsync(options);
     if (!picked) co_return nullptr;
-    // Like the platform's save picker: the chosen file exists once picked, so callers can
-    // open it for writing; OpenIfExists never truncates a file the user chose to replace.
-    const std::filesystem::path path(*picked);
-    auto folder = co_await StorageFolder::GetFolderFromPathAsync(path.parent_path().string());
-    co_return co_await folder->CreateFileAsync(path.filename().string(),
-                                               Platform::Storage::CreationCollisionOption::OpenIfExists);
+    // The file the save will write; the writer creates or replaces it as a whole.
+    co_return std::make_shared<StorageFile>(*picked, Platform::Storage::ItemStatus{});
 }
 
 Platform::FireAndForget FileService::LaunchFile(StorageFilePtr tfile) {

@@ -9,8 +9,9 @@ namespace Velmora::Tamsel {
 
 using Platform::Task;
 
-Task<FolderService::StorageFolderPtr> FolderService::GetSingleFolderAsync() {
+Task<FolderService::StorageFolderPtr> FolderService::GetSingleFolderAsync(std::string title) {
     Platform::FolderPickerOptions options;
+    options.Title = std::move(title);
     options.SuggestedStartLocation = Platform::PickerLocation::DocumentsLibrary;
     options.FileTypeFilter.push_back("*");
     const auto picked = co_await Platform::Pickers::Current()->PickSingleFolderAsync(options);

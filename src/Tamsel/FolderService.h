@@ -5,6 +5,7 @@
 #include "Platform/Storage/StorageFolder.h"
 
 #include <memory>
+#include <string>
 
 namespace Velmora::Tamsel {
 
@@ -13,8 +14,9 @@ class FolderService {
 public:
     using StorageFolderPtr = std::shared_ptr<Platform::Storage::StorageFolder>;
     using StorageFilePtr = std::shared_ptr<Platform::Storage::StorageFile>;
-    // The picked folder, or null when the user cancels.
-    static Platform::Task<StorageFolderPtr> GetSingleFolderAsync();
+    // The picked folder, or null when the user cancels. title: the dialog's title (a general
+    // one when empty).
+    static Platform::Task<StorageFolderPtr> GetSingleFolderAsync(std::string title = {});
     static Platform::Task<void> LaunchFolderInExplorer(StorageFolderPtr folder);
     // Opens the folder with the file selected.
     static Platform::Task<void> LaunchFolderAndSelectFileAsync(StorageFolderPtr folder, StorageFilePtr fileToSelect);

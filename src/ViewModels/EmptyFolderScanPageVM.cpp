@@ -12,6 +12,7 @@
 #include "Shared/PathText.h"
 #include "Services/ScanFailure.h"
 #include "Shared/Utility.h"
+#include "ViewModels/PageMessages.h"
 #include "Tamsel/FolderService.h"
 
 #include <algorithm>
@@ -96,7 +97,8 @@ void EmptyFolderScanPageVM::Progress_ProgressChanged(const std::any&, double e) 
 
 FireAndForget EmptyFolderScanPageVM::AddFolder() {
     auto self = shared_from_this();
-    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync();
+    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync(
+        Shared::Utility::GetResourceString(Shared::Constants::PICK_FOLDER_TO_SCAN_TEXT));
     ProcessFolder(std::move(folder));
 }
 
@@ -150,7 +152,11 @@ FireAndForget EmptyFolderScanPageVM::ScanFolders() {
     // Held until this scan's records are read: two scans at once would share one walk.
     auto scanService = ScanService();
     auto engine = scanService ? scanService->TryReserve() : nullptr;
-    if (scanService && !engine) co_return;
+    if (scanService && !engine) {
+        auto refused = PageMessages::ShowScanRefused();
+        co_await refused;
+        co_return;
+    }
     FilterSelectedFolders();
     SetIsFolderViewEnabled(false);
     SetIsAnalyzing(true);
@@ -200,8 +206,7 @@ void EmptyFolderScanPageVM::ArrangeEmptyFolders(const std::vector<FolderContentM
     FolderContentModels()->AddRange(std::move(rows));
     SetIsAnalyzing(false);
     SetFolderListVisibility(Platform::Visibility::Collapsed);
-    SetTotalEmptyFoldersCount(std::to_string(n - 1) + " " +
-                              Shared::Utility::GetResourceString(Shared::Constants::EMPTY_FOLDERS_DETECTED_TEXT));
+    SetTotalEmptyFoldersCount(Shared::Utility::EmptyFoldersFoundText(n - 1));
     SetSortButtonEnabled(true);
     SetClearButtonEnabled(true);
     Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(false));
@@ -304,8 +309,7 @@ void EmptyFolderScanPageVM::RemoveEmptyHeaders() {
         const bool hasFolder = index + 1 < rows->Count() && rows->Items()[index + 1]->FolderSerialCount <= 0;
         if (!hasFolder) rows->RemoveAt(index);
     }
-    SetTotalEmptyFoldersCount(std::to_string(folders) + " " +
-                              Shared::Utility::GetResourceString(Shared::Constants::EMPTY_FOLDERS_DETECTED_TEXT));
+    SetTotalEmptyFoldersCount(Shared::Utility::EmptyFoldersFoundText(folders));
 }
 
 bool EmptyFolderScanPageVM::HasResultsToLose() const {

@@ -3,6 +3,9 @@
 #include "Platform/Mvvm/Messenger.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Shared/AppMessenger.h"
+#include "Shared/Constants.h"
+#include "Shared/Utility.h"
+#include "Platform/Async/Task.h"
 
 #include <exception>
 #include <memory>
@@ -19,6 +22,13 @@ public:
     }
     static std::shared_ptr<Interfaces::IMessageDialogService> Dialogs() {
         return Platform::Ioc::Default().GetRequiredService<Interfaces::IMessageDialogService>();
+    }
+    // Tells the user why a scan did not start: the engine serves one scan at a time.
+    static Platform::Task<void> ShowScanRefused() {
+        const auto error = std::make_exception_ptr(
+            std::runtime_error(Shared::Utility::GetResourceString(Shared::Constants::SCAN_REFUSED_TEXT)));
+        co_await Dialogs()->ShowExceptionRaisedDialog(
+            Shared::Utility::GetResourceString(Shared::Constants::SCAN_REFUSED_TITLE_TEXT), error);
     }
     static std::string MessageOf(const std::exception_ptr& error) {
         try {

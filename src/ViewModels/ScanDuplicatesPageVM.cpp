@@ -105,7 +105,8 @@ bool ScanDuplicatesPageVM::IsUserLibraryScan() const {
 
 FireAndForget ScanDuplicatesPageVM::AddFolder() {
     auto self = shared_from_this();
-    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync();
+    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync(
+        Shared::Utility::GetResourceString(Shared::Constants::PICK_FOLDER_TO_SCAN_TEXT));
     co_await ProcessFolder(std::move(folder));
 }
 
@@ -201,7 +202,11 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     if (!busy) co_return;
     // Held until the arrangement has read this scan's records.
     auto engine = ScanService()->TryReserve();
-    if (!engine) co_return;
+    if (!engine) {
+        auto refused = PageMessages::ShowScanRefused();
+        co_await refused;
+        co_return;
+    }
     const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
     storeFailuresAtScan_ = FileStorageContextService()->WriteFailureCount();
@@ -229,7 +234,11 @@ FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
     auto busy = TryEnterBusy();
     if (!busy) co_return;
     auto engine = ScanService()->TryReserve();
-    if (!engine) co_return;
+    if (!engine) {
+        auto refused = PageMessages::ShowScanRefused();
+        co_await refused;
+        co_return;
+    }
     const auto scanStarted = Platform::DateTimeOffset::Now();
     std::exception_ptr failure;
     storeFailuresAtScan_ = FileStorageContextService()->WriteFailureCount();
@@ -272,8 +281,9 @@ void ScanDuplicatesPageVM::AfterFilePass(Busy busy, std::shared_ptr<void> engine
     Platform::Forget(ArrangeDuplicates(std::move(busy), std::move(engine)));
     SetFolderListVisibility(Visibility::Collapsed);
     SetProgressBarVisibility(Visibility::Collapsed);
-    SetSortButtonEnabled(true);
-    SetClearButtonEnabled(true);
+    // Sort and Clear follow once the list is filled (ProcessDuplicates).
+    SetSortButtonEnabled(false);
+    SetClearButtonEnabled(false);
 }
 
 void ScanDuplicatesPageVM::RecoverFromFailure() {

@@ -12,6 +12,7 @@
 #include "Shared/CoreAppSettings.h"
 #include "Shared/PathText.h"
 #include "Shared/Utility.h"
+#include "Tamsel/FileService.h"
 #include "Tamsel/FolderService.h"
 #include "ViewModels/PageMessages.h"
 
@@ -362,7 +363,8 @@ FireAndForget ScanDuplicatesPageVM::BackupFiles() {
         co_await PageMessages::Dialogs()->ShowSelectAFileDialog();
         co_return;
     }
-    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync();
+    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync(
+        Shared::Utility::GetResourceString(Shared::Constants::PICK_BACKUP_FOLDER_TEXT));
     if (!folder) co_return;
     PageMessages::SendScanState(true);
     iprogress->Report(0);

@@ -179,6 +179,11 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     co_await Platform::RunOnWorker(std::move(release));
     SetIsAnalyzing(false);
     UpdateDuplicateSummary(setCount);
+    // With no duplicate there is nothing to sort, check or delete; a folder scan then resets
+    // the page by itself, and a library scan is started again with Clear.
+    const bool found = HasFileRow();
+    SetSortButtonEnabled(found);
+    SetClearButtonEnabled(found || IsUserLibraryScan());
     if (TotalDuplicatesSize() == 0 && !HasFileRow() && !IsUserLibraryScan()) {
         co_await Platform::Delay(2000);
         auto clear = ClearAfterConfirmation(true);

@@ -22,7 +22,8 @@ FireAndForget ScanDuplicatesPageVM::SaveDuplicateResults() {
     if (IsBusy() || !FileContentModels() || FileContentModels()->empty()) co_return;
     auto file = co_await Tamsel::FileService::SelectFileToSave(C::DUPLICATES_RESULTS_FILE_EXTENSION,
                                                               C::DUPLICATES_RESULTS_FILE_NAME,
-                                                              C::DUPLICATES_RESULTS_FILE_FORMAT);
+                                                              C::DUPLICATES_RESULTS_FILE_FORMAT,
+                                                              Shared::Utility::GetResourceString(C::SAVE_RESULTS_TEXT));
     if (!file) co_return;
     std::exception_ptr failure;
     try {
@@ -42,7 +43,8 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
     auto self = shared_from_this();
     auto busy = TryEnterBusy();
     if (!busy) co_return;
-    auto file = co_await Tamsel::FileService::GetSingleFileAsync(C::DUPLICATES_RESULTS_FILE_EXTENSION);
+    auto file = co_await Tamsel::FileService::GetSingleFileAsync(C::DUPLICATES_RESULTS_FILE_EXTENSION,
+                                                              Shared::Utility::GetResourceString(C::LOAD_RESULTS_TEXT));
     if (!file) co_return;
     SetIsAnalyzing(true);
     PageMessages::SendScanState(true);
@@ -156,8 +158,7 @@ std::int32_t ScanDuplicatesPageVM::GetDuplicateSetCount() const {
 }
 
 void ScanDuplicatesPageVM::UpdateDuplicateSummary(std::int32_t duplicateSetCount) {
-    SetTotalDuplicateCount(Shared::Utility::GetResourceString(C::DUPLICATES_FOUND_TEXT) + " " +
-                           std::to_string(duplicateSetCount) + " " + Shared::Utility::GetResourceString(C::FILES_TEXT));
+    SetTotalDuplicateCount(Shared::Utility::DuplicateSetsFoundText(duplicateSetCount));
     Platform::Log::Information(*TotalDuplicateCount());
     SetTotalDuplicatesSize(CheckedSize());
     Platform::Log::Information("Duplicates size: " +

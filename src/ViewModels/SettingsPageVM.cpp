@@ -119,7 +119,8 @@ void SettingsPageVM::LoadCustomExtensions() {
 
 FireAndForget SettingsPageVM::AddFolderToExclude() {
     auto self = shared_from_this();
-    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync();
+    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync(
+        Shared::Utility::GetResourceString(C::PICK_FOLDER_TO_EXCLUDE_TEXT));
     if (!folder) co_return;
     const auto path = folder->Path();
     const auto& rows = ExcludedFolders()->Items();
@@ -182,10 +183,25 @@ FireAndForget SettingsPageVM::BackupSettings() {
     backup.ExcludeFileSizeFilter = settings.ExcludeFileSizeFilter;
     backup.ScanAlgorithmType = settings.ScanAlgorithmType;
     auto file = co_await Tamsel::FileService::SelectFileToSave(C::SETTINGS_FILE_EXTENSION, C::SETTINGS_FILE_NAME,
-                                                                C::SETTINGS_FILE_FORMAT);
+                                                                C::SETTINGS_FILE_FORMAT,
+                                                                Shared::Utility::GetResourceString(C::BACKUP_SETTINGS_TEXT));
     if (!file) co_return;
-    co_await Tamsel::PersistentStorage::UpdateUserSettingsToFile(file->Path(), backup);
-    co_await Service<Interfaces::IMessageDialogService>()->ShowSettingsBackedupDialog();
+    // A file that cannot be created or written is reported with its reason; the writer
+    // leaves an existing file as it was.
+    std::exception_ptr failure;
+    try {
+        co_await Tamsel::PersistentStorage::UpdateUserSettingsToFile(file->Path(), backup);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto dialogs = Service<Interfaces::IMessageDialogService>();
+    if (failure) {
+        Platform::Log::Error(Platform::Log::Escaped(Services::ScanFailure::From(failure).Message));
+        co_await dialogs->ShowExceptionRaisedDialog(Shared::Utility::GetResourceString(C::SETTINGS_BACKUP_FAILED_TEXT),
+                                                    failure);
+        co_return;
+    }
+    co_await dialogs->ShowSettingsBackedupDialog();
 }
 
 void SettingsPageVM::CheckBackup(const SettingsBackupModel& backup) {
@@ -198,7 +214,8 @@ void SettingsPageVM::CheckBackup(const SettingsBackupModel& backup) {
 
 FireAndForget SettingsPageVM::RestoreSettings() {
     auto self = shared_from_this();
-    auto file = co_await Tamsel::FileService::GetSingleFileAsync(C::SETTINGS_FILE_EXTENSION);
+    auto file = co_await Tamsel::FileService::GetSingleFileAsync(C::SETTINGS_FILE_EXTENSION,
+                                                                 Shared::Utility::GetResourceString(C::RESTORE_SETTINGS_TEXT));
     if (!file) co_return;
     // The file comes from the user: anything it holds that is not a backup of known values
     // stores nothing and is reported.
@@ -242,7 +259,8 @@ FireAndForget SettingsPageVM::GenerateLogFile() {
     const auto localFolder = Shared::Utility::AppLocalFolderPath();
     const auto logPath = (std::filesystem::path(localFolder) / C::LOG_FILE_NAME).string();
     auto logFile = co_await Platform::Storage::StorageFile::GetFileFromPathAsync(logPath);
-    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync();
+    auto folder = co_await Tamsel::FolderService::GetSingleFolderAsync(
+        Shared::Utility::GetResourceString(C::PICK_LOG_FOLDER_TEXT));
     if (!folder) co_return;
     // The log already lies in its own folder; copying it there would replace the file the
     // log is writing to, and later lines would be lost.

@@ -81,10 +81,18 @@ ItemDelegate {
                 elide: Text.ElideMiddle
                 Layout.fillWidth: true
             }
+            // In a narrow window the date gives way (elides), so the buttons stay in sight.
             RowLayout {
                 spacing: 16
+                Layout.fillWidth: true
                 Label { objectName: "fileSizeText"; text: row.sizeText }
-                Label { objectName: "fileCreatedText"; text: row.createdDate; opacity: 0.75 }
+                Label {
+                    objectName: "fileCreatedText"
+                    text: row.createdDate
+                    opacity: 0.75
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
             }
         }
         PageBarButton {

@@ -106,9 +106,19 @@ Page {
                 }
                 ScrollView {
                     id: paneScroller
+                    objectName: "navigationScroll"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     contentWidth: availableWidth
+                    // In a short window the entries scroll, and the bar stays in sight as the cue.
+                    // Decided after the window's layout pass, which would not show a change made
+                    // during it.
+                    property bool entriesOverflow: false
+                    function updateOverflow() { entriesOverflow = contentHeight > availableHeight }
+                    onContentHeightChanged: Qt.callLater(updateOverflow)
+                    onAvailableHeightChanged: Qt.callLater(updateOverflow)
+                    ScrollBar.vertical.policy: entriesOverflow ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    readonly property Item entriesBar: ScrollBar.vertical
                     ColumnLayout {
                         width: parent.width
                         spacing: 0

@@ -2,25 +2,29 @@
 #include "Platform/Async/TaskCompletionSource.h"
 #include "Platform/IPickerHost.h"
 
+#include <QFileDialog>
 #include <QObject>
-#include <QStringList>
-#include <QUrl>
+#include <QPointer>
+#include <QString>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
+
+
 namespace Velmora::Views {
 
-// Binds the window's file and folder dialogs to the platform picker host: a pick request
-// sets the dialog's options and opens it; the chosen path, or none on cancel, completes the
-// awaiting task. While it exists it is the process's picker host.
+// The window's file and folder pickers: Qt's widget file dialog (not the desktop's native
+// one), which takes typed names and folders, asks before replacing a file and is reachable by
+// keyboard and screen readers. A pick request opens one dialog over the window; the chosen
+// path, or none on cancel, completes the awaiting task. While it exists it is the process's
+// picker host. Needs a QApplication.
 class PickerBridge : public QObject, public Platform::IPickerHost {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QStringList nameFilters READ nameFilters NOTIFY requestChanged)
-    Q_PROPERTY(QString defaultSuffix READ defaultSuffix NOTIFY requestChanged)
-    Q_PROPERTY(QUrl suggestedFile READ suggestedFile NOTIFY requestChanged)
-    Q_PROPERTY(QUrl startFolder READ startFolder NOTIFY requestChanged)
+    // The window the dialogs stay above.
+    Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY windowChanged)
 
 public:
     explicit PickerBridge(QObject* parent = nullptr);
@@ -30,26 +34,24 @@ public:
     Platform::Task<std::optional<std::string>> PickSaveFileAsync(const Platform::FileSavePickerOptions& options) override;
     Platform::Task<std::optional<std::string>> PickSingleFolderAsync(const Platform::FolderPickerOptions& options) override;
 
-    QStringList nameFilters() const { return nameFilters_; }
-    QString defaultSuffix() const { return defaultSuffix_; }
-    QUrl suggestedFile() const { return suggestedFile_; }
-    QUrl startFolder() const { return startFolder_; }
+    QWindow* window() const { return window_; }
+    void setWindow(QWindow* window);
 
-    // The dialog's answer: a local file URL, or an empty URL when cancelled.
-    Q_INVOKABLE void picked(const QUrl& url);
+    // The dialog shown now, or null.
+    QFileDialog* OpenDialog() const { return dialog_; }
+
+    // Where a dialog opens: the folder last used when it still exists, else the user's
+    // documents folder when asked for and present, else home.
+    static QString StartFolder(const QString& lastFolder, bool preferDocuments);
 
 signals:
-    void requestChanged();
-    void openFileRequested();
-    void saveFileRequested();
-    void folderRequested();
+    void windowChanged();
 
 private:
-    Platform::Task<std::optional<std::string>> Begin();
-    QStringList nameFilters_;
-    QString defaultSuffix_;
-    QUrl suggestedFile_;
-    QUrl startFolder_;
+    Platform::Task<std::optional<std::string>> Show(QFileDialog* dialog);
+    QPointer<QWindow> window_;
+    QPointer<QFileDialog> dialog_;
+    QString lastFolder_;
     std::optional<Platform::TaskCompletionSource<std::optional<std::string>>> pending_;
 };
 

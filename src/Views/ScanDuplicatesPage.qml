@@ -28,6 +28,30 @@ Item {
         }
     }
 
+    // A scan of this page runs: its folders are fixed and no result is shown yet, or the list
+    // is being filled, sorted or loaded. Saving and loading wait for it.
+    readonly property bool scanRunning: vm.isAnalyzing || (!vm.isFolderViewEnabled && vm.folderListVisible)
+    // In a narrow window the less-used commands move into the bar's overflow menu.
+    readonly property real barRoom: width - 24
+    readonly property real fullBarWidth: addFolderButton.implicitWidth + sortButton.implicitWidth
+        + selectionButton.implicitWidth + clearButton.implicitWidth + saveResultsButton.implicitWidth
+        + loadResultsButton.implicitWidth + 24
+    // Set after the window's layout pass: a command shown or hidden during that pass would
+    // not be laid out again.
+    property bool overflow: false
+    function updateOverflow() { overflow = fullBarWidth > barRoom }
+    onBarRoomChanged: Qt.callLater(updateOverflow)
+    onFullBarWidthChanged: Qt.callLater(updateOverflow)
+    Component.onCompleted: updateOverflow()
+    // The sort key the list was last sorted with; none after a scan, a load or a clear.
+    property string currentSortKey: ""
+
+    Connections {
+        target: root.vm
+        // Back to choosing folders (a clear): the next list comes in scan order.
+        function onIsFolderViewEnabledChanged() { if (root.vm.isFolderViewEnabled) root.currentSortKey = "" }
+    }
+
     Connections {
         target: root.page
         function onAddFolderTipRequested() { addFolderTip.open() }
@@ -69,6 +93,8 @@ Item {
                     id: sortMenu
                     objectName: "SortMenuFlyout"
                     y: sortButton.height
+                    // Wide enough for the longest label and the mark of the current order.
+                    width: 340
                     Repeater {
                         model: [
                             ["ByName", "SortByNameText"], ["ByNameDesc", "SortByNameDescText"],
@@ -82,7 +108,14 @@ Item {
                             required property var modelData
                             objectName: "sort" + modelData[0]
                             text: Texts.text(modelData[1])
-                            onTriggered: root.vm.sort(modelData[0])
+                            checkable: true
+                            checked: root.currentSortKey === modelData[0]
+                            onTriggered: {
+                                root.currentSortKey = modelData[0]
+                                // A click toggles the mark; the key alone decides it.
+                                checked = Qt.binding(() => root.currentSortKey === modelData[0])
+                                root.vm.sort(modelData[0])
+                            }
                             Accessible.name: text
                             Accessible.onPressAction: clicked()
                         }
@@ -177,6 +210,7 @@ Item {
                 }
             }
             PageBarButton {
+                id: clearButton
                 objectName: "ClearAppBarButton"
                 iconName: "clear"
                 text: Texts.text("ClearText")
@@ -184,16 +218,53 @@ Item {
                 onClicked: root.vm.clearAll()
             }
             PageBarButton {
+                id: saveResultsButton
                 objectName: "SaveResultsAppBarButton"
                 iconName: "save"
                 text: Texts.text("SaveResultsText")
+                visible: !root.overflow
+                enabled: !root.scanRunning
                 onClicked: root.vm.saveResults()
             }
             PageBarButton {
+                id: loadResultsButton
                 objectName: "LoadResultsAppBarButton"
                 iconName: "open"
                 text: Texts.text("LoadResultsText")
-                onClicked: root.vm.loadResults()
+                visible: !root.overflow
+                enabled: !root.scanRunning
+                onClicked: { root.currentSortKey = ""; root.vm.loadResults() }
+            }
+            // The overflow menu of a narrow window: saving and loading results.
+            PageBarButton {
+                id: moreCommandsButton
+                objectName: "MoreCommandsButton"
+                text: "\u2026"
+                toolTipText: Texts.text("MoreCommandsText")
+                font.pixelSize: 18
+                visible: root.overflow
+                onClicked: moreCommandsMenu.open()
+
+                Menu {
+                    id: moreCommandsMenu
+                    objectName: "MoreCommandsMenu"
+                    y: moreCommandsButton.height
+                    x: moreCommandsButton.width - width
+                    MenuItem {
+                        objectName: "SaveResultsMenuItem"
+                        text: Texts.text("SaveResultsText")
+                        icon.source: "qrc:/Velmora/Icons/save.png"
+                        enabled: !root.scanRunning
+                        onTriggered: root.vm.saveResults()
+                    }
+                    MenuItem {
+                        objectName: "LoadResultsMenuItem"
+                        text: Texts.text("LoadResultsText")
+                        icon.source: "qrc:/Velmora/Icons/open.png"
+                        enabled: !root.scanRunning
+                        onTriggered: { root.currentSortKey = ""; root.vm.loadResults() }
+                    }
+                }
             }
         }
 
@@ -282,12 +353,15 @@ Item {
                     objectName: "BackupButton"
                     iconName: "backup"
                     text: Texts.text("BackupText")
+                    // Nothing to back up or delete when no duplicate was found.
+                    enabled: root.vm.sortButtonEnabled
                     onClicked: root.vm.backup()
                 }
                 PageBarButton {
                     objectName: "DeleteButton"
                     iconName: "delete"
                     text: Texts.text("DeleteText")
+                    enabled: root.vm.sortButtonEnabled
                     onClicked: root.vm.deleteDuplicates()
                 }
             }

@@ -108,6 +108,7 @@ Page {
             }
             SettingRow {
                 label: Texts.text("FileSizeFilterLabelText")
+                note: Texts.text("FileSizeFilterNoteText")
                 SettingComboBox {
                     objectName: "FileExclusionOptions"
                     width: 280

@@ -24,6 +24,23 @@ Page {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
+        Label {
+            text: Texts.text("SupportLogFolderText")
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        // The folder's path, selectable so it can be copied.
+        TextArea {
+            objectName: "logFolderPathText"
+            text: root.page.logFolder
+            readOnly: true
+            selectByMouse: true
+            wrapMode: Text.WrapAnywhere
+            background: null
+            padding: 0
+            Layout.fillWidth: true
+            Accessible.name: Texts.text("SupportLogFolderText")
+        }
         Item { Layout.fillHeight: true }
     }
 }

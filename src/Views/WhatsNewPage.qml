@@ -35,13 +35,24 @@ Page {
             }
             Repeater {
                 model: root.page.changes
-                delegate: Label {
+                // The bullet apart from its text, so wrapped lines stay indented under the text.
+                delegate: RowLayout {
                     required property string modelData
-                    text: "\u2022  " + modelData
-                    wrapMode: Text.Wrap
+                    spacing: 8
                     Layout.fillWidth: true
                     Layout.leftMargin: 32
                     Layout.rightMargin: 32
+                    Label {
+                        text: "\u2022"
+                        Layout.alignment: Qt.AlignTop
+                        Accessible.ignored: true
+                    }
+                    Label {
+                        objectName: "changeText"
+                        text: modelData
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
                 }
             }
             LinkButton {

@@ -115,7 +115,7 @@ TEST_F(DialogServiceTest, EveryMessageShowsTheTextsAndButtonsOfItsRow) {
          },
          "Could not read the folder", ok, {}, {}, "disk gone"},
         {"SameAppearanceWarning", [](auto& m) { return Discard(m.ShowSameAppearanceWarningDialog()); },
-         "\u26A0 " + warning, ok, cancel, R("DontRemindText"), R("SameAppearanceWarningText")},
+         "\u26A0 " + warning, ok, R("RemindNextTimeText"), R("DontRemindText"), R("SameAppearanceWarningText")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -148,14 +148,14 @@ TEST_F(DialogServiceTest, ChoiceOperationsReturnTheAnswer) {
 }
 
 TEST_F(DialogServiceTest, SameAppearanceButtonsMapToTheirResults) {
-    // The host answers by button: close carries "don't remind me", secondary the cancel text.
+    // The host answers by button: close carries "don't remind me", secondary "remind me next time".
     struct Case {
         std::string button;
         ContentDialogResult result;
     };
     for (const auto& c : {Case{R("DontRemindText"), ContentDialogResult::None},
                           Case{R("OkText"), ContentDialogResult::Primary},
-                          Case{R("CancelText"), ContentDialogResult::Secondary}}) {
+                          Case{R("RemindNextTimeText"), ContentDialogResult::Secondary}}) {
         SCOPED_TRACE(c.button);
         host_->Shown.clear();
         auto task = Messages().ShowSameAppearanceWarningDialog();

@@ -71,7 +71,7 @@ TEST_F(PickerAndLauncherTest, PickersOfferTheirOptionsAndReturnStorageItems) {
     EXPECT_EQ(pickers_->FolderPickers[0].FileTypeFilter, std::vector<std::string>{"*"});
 }
 
-TEST_F(PickerAndLauncherTest, SavePickerProposesNameTypeAndExtensionAndKeepsAnExistingFile) {
+TEST_F(PickerAndLauncherTest, SavePickerProposesNameTypeAndExtensionAndCreatesNothing) {
     const auto replaced = dir_.Write("JQPSettings.JQP", "previous backup");
     const auto fresh = dir_.Path() / "New.JQP";
     pickers_->Enqueue(replaced.string());
@@ -83,10 +83,13 @@ TEST_F(PickerAndLauncherTest, SavePickerProposesNameTypeAndExtensionAndKeepsAnEx
     EXPECT_EQ(chosen->Path(), replaced.string());
     EXPECT_EQ(ReadFile(replaced), "previous backup"); // picking writes nothing
 
-    auto second = FileService::SelectFileToSave(".JQP", "JQPSettings", "JQP");
+    // A new name is not created by the picking: the save creates it, and reports when it cannot.
+    auto second = FileService::SelectFileToSave(".JQP", "JQPSettings", "JQP", "Back up settings");
     auto created = Finish(second);
     ASSERT_NE(created, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_EQ(created->Path(), fresh.string());
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(pickers_->SavePickers.at(1).Title, "Back up settings");
 
     const auto& options = pickers_->SavePickers.at(0);
     EXPECT_EQ(options.SuggestedFileName, "JQPSettings");

@@ -228,7 +228,7 @@ TEST_F(DeletionSafetyTest, AnEmptiedSetLosesItsHeaderAndTheCountFollows) {
     const auto shown = Delete(*vm);
     EXPECT_TRUE(Contains(shown, Shared::Utility::FormatResourceString("WholeSetsCheckedText", {"1"})));
     EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "p1.bin"}));
-    EXPECT_EQ(*vm->TotalDuplicateCount(), R("DuplicatesFoundText") + " 1 " + R("FilesText"));
+    EXPECT_EQ(*vm->TotalDuplicateCount(), Shared::Utility::DuplicateSetsFoundText(1));
 }
 
 TEST_F(DeletionSafetyTest, ResultsSavedBeforeALaterScanAreToldOnceAndTheirActionsSaySo) {

@@ -51,7 +51,7 @@ protected:
             if (r->Name == name) return r;
         return nullptr;
     }
-    std::string Count(int n) const { return std::to_string(n) + " empty folder(s) found"; }
+    std::string Count(int n) const { return n == 1 ? "1 empty folder found" : std::to_string(n) + " empty folders found"; }
     fs::path Trash() const { return fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files"; }
 
     std::shared_ptr<EmptyFolderScanPageVM> vm_;

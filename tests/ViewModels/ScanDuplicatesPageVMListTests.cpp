@@ -1,6 +1,7 @@
 #include "DuplicatePageTestSupport.h"
 #include "Platform/DateTimeOffset.h"
 #include "Platform/DateTimeText.h"
+#include "Shared/Utility.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -56,7 +57,7 @@ TEST_F(DuplicatePageTest, SelectionKeysAndFolders) {
         EXPECT_EQ(vm->TotalDuplicatesSize(), CheckedSum(*vm)) << c.key;
         EXPECT_FALSE(vm->IsAnalyzing());
     }
-    EXPECT_EQ(vm->TotalDuplicateCount(), "Found 3 duplicate set(s)"); // checking leaves it
+    EXPECT_EQ(vm->TotalDuplicateCount(), "Found 3 duplicate sets"); // checking leaves it
 }
 
 // Two sets, P (10000 bytes: b, aaa) and Q (9000 bytes: cccc, dd), whose names, name
@@ -107,7 +108,7 @@ TEST_F(SortTest, EachSortKeyRebuildsTheListInItsOwnOrder) {
         EXPECT_EQ(Rows(*vm), rows) << key;
         EXPECT_NE(vm->FileContentModels(), before) << key; // a new list
         EXPECT_EQ(vm->TotalDuplicatesSize(), CheckedSum(*vm)) << key;
-        EXPECT_EQ(vm->TotalDuplicateCount(), "Found 2 duplicate set(s)");
+        EXPECT_EQ(vm->TotalDuplicateCount(), "Found 2 duplicate sets");
         EXPECT_FALSE(messages_->Entries.back().ScanInProgress);
     }
     EXPECT_TRUE(Logged("Sort filter used: ByCreatedDateNewFirst"));
@@ -161,7 +162,7 @@ TEST_F(DuplicatePageTest, ASortKeepsTheCriterionItsListWasMadeWith) {
         for (const auto& [key, rows] : sorts) {
             Run(vm->SortCommand, key);
             EXPECT_EQ(Rows(*vm), rows) << static_cast<int>(changed) << " " << key;
-            EXPECT_EQ(vm->TotalDuplicateCount(), "Found 1 duplicate set(s)");
+            EXPECT_EQ(vm->TotalDuplicateCount(), Shared::Utility::DuplicateSetsFoundText(1));
         }
     }
     EXPECT_TRUE(unhandled_.empty());

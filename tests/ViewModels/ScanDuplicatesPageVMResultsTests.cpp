@@ -53,7 +53,7 @@ TEST_F(ResultsTest, SavedResultsLoadBackAsTheyWere) {
     Load(*page, path);
     EXPECT_EQ(page->CreateDuplicateResultsSnapshot(), saved);
     EXPECT_EQ(Rows(*page), Rows(*vm));
-    EXPECT_EQ(page->TotalDuplicateCount(), "Found 2 duplicate set(s)");
+    EXPECT_EQ(page->TotalDuplicateCount(), "Found 2 duplicate sets");
     EXPECT_EQ(page->TotalDuplicatesSize(), 9000U * 2 + 9500U * 2);
     EXPECT_EQ(page->FolderList()->size(), 1U);
     EXPECT_FALSE(page->IsFolderViewEnabled());

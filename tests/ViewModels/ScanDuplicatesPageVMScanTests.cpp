@@ -38,6 +38,8 @@ void ExpectPhase(const ScanDuplicatesPageVM& vm, const Phase& p) {
 }
 constexpr Phase ChoosingFolders{true, false, Visibility::Visible, Visibility::Visible, false, false};
 constexpr Phase Results{false, false, Visibility::Collapsed, Visibility::Collapsed, true, true};
+// Results with no duplicate: nothing to sort, check or delete.
+constexpr Phase NothingFound{false, false, Visibility::Collapsed, Visibility::Collapsed, true, false};
 
 TEST_F(DuplicatePageTest, ANewPageEmptiesTheStoreAndAScanWithoutFoldersDoesNothing) {
     std::vector<DataModel::Model::FileContentModel> old(1);
@@ -153,7 +155,7 @@ TEST_F(DuplicatePageTest, AContentScanListsNumberedSetsWithTheAutomaticSelection
         auto vm = ScanPage({tree_.Path() / "A"});
         EXPECT_EQ(Rows(*vm), c.rows);
         EXPECT_EQ(vm->TotalDuplicatesSize(), c.size);
-        EXPECT_EQ(vm->TotalDuplicateCount(), "Found 2 duplicate set(s)");
+        EXPECT_EQ(vm->TotalDuplicateCount(), "Found 2 duplicate sets");
         EXPECT_EQ(vm->ScanProgress(), 100);
         ExpectPhase(*vm, Results); // the list stays: it has file rows
         EXPECT_EQ(vm->FolderList()->size(), 1U);
@@ -167,7 +169,7 @@ TEST_F(DuplicatePageTest, AContentScanListsNumberedSetsWithTheAutomaticSelection
         EXPECT_FALSE(vm->FileContentModels()->At(1)->IsDuplicateSetCompleted);
         EXPECT_FALSE(vm->FileContentModels()->At(1)->AccessKey.value_or("").empty());
     }
-    EXPECT_TRUE(Logged("Found 2 duplicate set(s)"));
+    EXPECT_TRUE(Logged("Found 2 duplicate sets"));
     EXPECT_TRUE(Logged("Duplicates size: "));
     EXPECT_TRUE(Logged("Progress: 100"));
 }
@@ -198,7 +200,7 @@ TEST_F(DuplicatePageTest, AFolderScanThatFindsNothingClearsThePageAfterTwoSecond
     const auto before = dispatcher_->ElapsedMilliseconds();
     Run(vm->ScanFoldersCommand);
     EXPECT_GE(dispatcher_->ElapsedMilliseconds() - before, 2000);
-    EXPECT_EQ(vm->TotalDuplicateCount(), "Found 0 duplicate set(s)");
+    EXPECT_EQ(vm->TotalDuplicateCount(), "No duplicates found");
     EXPECT_TRUE(vm->FileContentModels()->empty());
     EXPECT_TRUE(vm->MenuFlyoutItems()->empty());
     EXPECT_TRUE(vm->FolderList()->empty());
@@ -246,6 +248,9 @@ TEST_F(DuplicatePageTest, AScanOfAnotherPageWaitsForTheRunningOneToEnd) {
     emptyFolders->ProcessFolder(Await(Platform::Storage::StorageFolder::GetFolderFromPathAsync((tree_.Path() / "E").string())));
     dispatcher_->RunUntilIdle();
 
+    // Each refused scan tells the user why.
+    dialogs_->Enqueue(Platform::ContentDialogResult::Primary);
+    dialogs_->Enqueue(Platform::ContentDialogResult::Primary);
     first->ScanFoldersCommand->Execute({}); // suspends on its first worker trip
     second->ScanFoldersCommand->Execute({});
     emptyFolders->ScanFoldersCommand->Execute({});
@@ -256,6 +261,11 @@ TEST_F(DuplicatePageTest, AScanOfAnotherPageWaitsForTheRunningOneToEnd) {
     EXPECT_FALSE(second->FileContentModels() && !second->FileContentModels()->empty());
     EXPECT_FALSE(emptyFolders->FolderContentModels());
     EXPECT_TRUE(Logged("Another scan is still running; this scan was not started."));
+    ASSERT_EQ(dialogs_->Shown.size(), 2U);
+    for (const auto& shown : dialogs_->Shown) {
+        EXPECT_EQ(shown.Title, R("ScanRefusedTitleText"));
+        EXPECT_EQ(shown.Content, R("ScanRefusedText"));
+    }
 
     Run(second->ScanFoldersCommand);
     EXPECT_EQ(Rows(*second).size(), 8U);
@@ -276,8 +286,8 @@ TEST_F(DuplicatePageTest, ALibraryScanStartsByItselfAndKeepsAnEmptyResult) {
     vm->CheckIsUserLibraryScan();
     dispatcher_->RunUntilIdle();
     EXPECT_LT(dispatcher_->ElapsedMilliseconds() - before, 2000); // no waiting clear
-    EXPECT_EQ(vm->TotalDuplicateCount(), "Found 0 duplicate set(s)");
-    ExpectPhase(*vm, Results);
+    EXPECT_EQ(vm->TotalDuplicateCount(), "No duplicates found");
+    ExpectPhase(*vm, NothingFound);
     EXPECT_FALSE(messages_->Entries.back().ScanInProgress);
 }
 

@@ -196,7 +196,7 @@ TEST_F(MainPageTest, ClickingEntriesSwapsThePageAndTheShownEntryDoesNothing) {
     EXPECT_TRUE(unhandled_.empty());
 }
 
-TEST_F(MainPageTest, AnyMessageButAScanStartEnablesThePane) {
+TEST_F(MainPageTest, OnlyScanStateMessagesMoveThePane) {
     PageHarness harness;
     auto* page = OpenMainPage(harness);
     ASSERT_NE(page, nullptr);
@@ -208,8 +208,10 @@ TEST_F(MainPageTest, AnyMessageButAScanStartEnablesThePane) {
         bool enabled;
     };
     for (const auto& c : {Case{AppMessenger(true), false}, Case{AppMessenger(false), true}, Case{AppMessenger(true), false},
-                          Case{AppMessenger(AppMessenger::MessageType::AddFolderTeachingTip, true), true},
-                          Case{AppMessenger(true), false},
+                          // A tip or menu request while a scan runs keeps the pane disabled.
+                          Case{AppMessenger(AppMessenger::MessageType::AddFolderTeachingTip, true), false},
+                          Case{AppMessenger(AppMessenger::MessageType::CloseSelectionMenuFlyout), false},
+                          Case{AppMessenger(false), true},
                           Case{AppMessenger(AppMessenger::MessageType::CloseSelectionMenuFlyout), true}}) {
         messenger.Send(c.message);
         harness.Pump();

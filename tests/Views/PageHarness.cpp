@@ -1,5 +1,7 @@
 #include "PageHarness.h"
 
+#include <QApplication>
+
 #include "Support/TestSupport.h"
 
 #include <QDir>
@@ -18,8 +20,9 @@ QGuiApplication& PageHarness::Application() {
     static char name[] = "velmora_tests_Views";
     static char* argv[] = {name, nullptr};
     QQuickStyle::setStyle(QStringLiteral("Universal"));
-    // Never destroyed: Qt Quick's theme must outlive the static destructors at exit.
-    static auto* app = new QGuiApplication(argc, argv);
+    // Never destroyed: Qt Quick's theme must outlive the static destructors at exit. A
+    // widget application, as in the program: the pickers are Qt's widget file dialogs.
+    static auto* app = new QApplication(argc, argv);
     return *app;
 }
 

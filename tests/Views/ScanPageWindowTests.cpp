@@ -181,7 +181,7 @@ TEST_F(ScanPageWindowTest, ADuplicateScanFromThePageShowsTheSetsChecksByFolderAn
     const auto sizes = Texts(root, "fileSizeText");
     ASSERT_EQ(sizes.size(), 4u);
     for (const auto& size : sizes) EXPECT_NE(size.find("KB"), std::string::npos) << size;
-    EXPECT_EQ(Texts(root, "duplicateCountText"), (std::vector<std::string>{"Found 2 duplicate set(s)"}));
+    EXPECT_EQ(Texts(root, "duplicateCountText"), (std::vector<std::string>{"Found 2 duplicate sets"}));
     EXPECT_NE(Texts(root, "duplicatesSizeText").at(0).find("can be deleted"), std::string::npos);
     (void)beach;
 

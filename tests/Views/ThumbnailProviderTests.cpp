@@ -91,6 +91,21 @@ TEST_F(ThumbnailProviderTest, FilesAndFoldersByTheirRequests) {
     EXPECT_EQ(Request({S::AccessFolder, token_, "", 100, true}).width(), 100);
 }
 
+TEST_F(ThumbnailProviderTest, FoldersAndOtherFilesShowTheIconThemesIcons) {
+    const auto fallbackAt = [](int width) {
+        const auto t = Platform::Thumbnails::Fallback(width);
+        return QImage(t.Rgba.data(), t.Width, t.Height, QImage::Format_RGBA8888).copy();
+    };
+    // The packaged picture is the last resort only, when the theme has no icon.
+    const QImage folder = Request({S::AccessFolder, token_, "", 100, true});
+    ASSERT_FALSE(folder.isNull());
+    EXPECT_NE(folder, fallbackAt(100));
+    const QImage text = Request({S::File, token_, text_, 80, false});
+    ASSERT_FALSE(text.isNull());
+    EXPECT_NE(text, fallbackAt(text.width()));
+}
+
+
 // A grey PNG of the given size, written quickly: its rows of zeros compress to little.
 void WriteLargePng(const std::string& path, std::uint32_t side) {
     auto be32 = [](std::string& out, std::uint32_t v) {

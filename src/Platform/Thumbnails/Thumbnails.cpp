@@ -6,9 +6,12 @@
 #include "Platform/EmbeddedResources.h"
 #include "Platform/Storage/StorageItem.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QThread>
 #include <QGuiApplication>
 
@@ -96,7 +99,38 @@ ThumbnailImage Thumbnails::DecodeImage(const std::string& path, int width) {
     return out;
 }
 
+namespace {
+// Without a desktop session (a bare X server, the offscreen platform) Qt looks for icon
+// themes nowhere on disk and knows no theme, or only hicolor, which has hardly any folder or
+// file-type icons: the system's icon folders are searched then, and the first common theme
+// installed there is used.
+void UseInstalledIconTheme() {
+    static const bool chosen = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        QStringList system = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                       QStandardPaths::LocateDirectory);
+        system.prepend(QDir::homePath() + QStringLiteral("/.icons"));
+        for (const auto& folder : system)
+            if (!paths.contains(folder)) paths << folder;
+        QIcon::setThemeSearchPaths(paths);
+        const QString current = QIcon::themeName();
+        if (!current.isEmpty() && current != QLatin1String("hicolor")) return true;
+        for (const char* name : {"Adwaita", "breeze", "gnome", "oxygen", "Tango"}) {
+            for (const auto& folder : QIcon::themeSearchPaths()) {
+                if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("/index.theme"))) {
+                    QIcon::setThemeName(QLatin1String(name));
+                    return true;
+                }
+            }
+        }
+        return false;
+    }();
+    (void)chosen;
+}
+} // namespace
+
 std::optional<ThumbnailImage> Thumbnails::ThemeIcon(const std::string& path, bool isFolder, int width) {
+    UseInstalledIconTheme();
     QIcon icon;
     if (isFolder) {
         icon = QIcon::fromTheme(QStringLiteral("folder"));

@@ -98,7 +98,9 @@ void MainPage::setContentFrame(Frame* frame) {
 }
 
 void MainPage::Receive(const AppMessenger& message) {
-    // Any record other than a scan start carries false and so enables the pane.
+    // Only a scan-state record moves the pane: a tip or menu request carries false too, and
+    // taking it as a scan's end would let the user leave a page while its scan still runs.
+    if (message.ShowAddFolderTip || message.RaisedMessageType != AppMessenger::MessageType::ScanInProgress) return;
     const bool enabled = !message.ScanInProgress;
     if (navigationEnabled_ == enabled) return;
     navigationEnabled_ = enabled;
