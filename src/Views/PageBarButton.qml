@@ -13,6 +13,11 @@ ToolButton {
     icon.width: 20
     icon.height: 20
     display: iconOnly ? AbstractButton.IconOnly : AbstractButton.TextBesideIcon
+    // An icon-only button is as wide as its icon and padding, not the style's wide bar
+    // button, so the labels beside it keep their room in a narrow window.
+    implicitWidth: iconOnly ? Math.max(40, icon.width + leftPadding + rightPadding)
+                            : Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                       implicitContentWidth + leftPadding + rightPadding)
     ToolTip.text: toolTipText
     ToolTip.visible: hovered && toolTipText.length > 0
     ToolTip.delay: 600

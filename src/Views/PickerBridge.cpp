@@ -163,6 +163,9 @@ Platform::Task<std::optional<std::string>> PickerBridge::Show(QFileDialog* dialo
         }
         dialog_ = nullptr;
         dialog->deleteLater();
+        // The keyboard goes back to the program's window (a desktop without a window manager,
+        // or one that does not do it, would leave it nowhere).
+        if (window_) window_->requestActivate();
         if (!pending_) return;
         auto completion = std::move(*pending_);
         pending_.reset();

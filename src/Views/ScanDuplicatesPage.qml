@@ -17,12 +17,18 @@ Item {
     Accessible.name: page.kindTextKey.length > 0 ? Texts.text(page.kindTextKey) : ""
 
     // When results arrive, the keyboard focus goes to the first file (or the count line).
+    // The list is filled in batches after it is shown: while its first rows are still on the
+    // way the focus waits for them.
+    property bool focusWhenFilled: false
     function focusFirstResult() {
+        focusWhenFilled = false
         if (!root.vm.resultListVisible) return
         if (duplicatesListView.count > 0) {
             duplicatesListView.currentIndex = duplicatesListView.count > 1 ? 1 : 0
             duplicatesListView.positionViewAtBeginning()
             duplicatesListView.forceActiveFocus(Qt.TabFocusReason)
+        } else if (root.vm.isAnalyzing) {
+            focusWhenFilled = true
         } else {
             duplicateCountText.forceActiveFocus(Qt.TabFocusReason)
         }
@@ -60,6 +66,7 @@ Item {
     Connections {
         target: root.vm
         function onFolderListVisibilityChanged() { Qt.callLater(root.focusFirstResult) }
+        function onIsAnalyzingChanged() { if (root.focusWhenFilled && !root.vm.isAnalyzing) Qt.callLater(root.focusFirstResult) }
     }
 
     ColumnLayout {
@@ -316,6 +323,7 @@ Item {
                 // rows (the list follows), Tab again goes through that row's controls.
                 activeFocusOnTab: true
                 onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
+                onCountChanged: if (root.focusWhenFilled && count > 0) Qt.callLater(root.focusFirstResult)
                 // The view jumps to the current row at once, so the focused row is in view.
                 highlightMoveDuration: 0
                 highlightResizeDuration: 0

@@ -226,16 +226,22 @@ TEST_F(KeyboardAccessTest, ParkedRowsAreHiddenAndTheFocusStaysOnAShownRow) {
     // After the scan the focus is on the first file; Down walks the rows and the list follows.
     ASSERT_TRUE(WaitFor(*harness, [&] { return list->hasActiveFocus(); }));
     EXPECT_EQ(list->property("currentIndex").toInt(), 1);
-    for (int i = 0; i < 39; ++i) QTest::keyClick(harness->Window(), Qt::Key_Down);
-    harness->Pump();
+    // One press at a time, with the frames between them a user's presses have.
+    for (int i = 0; i < 39; ++i) {
+        QTest::keyClick(harness->Window(), Qt::Key_Down);
+        harness->Pump();
+        QQuickTest::qWaitForPolish(harness->Window());
+    }
     QQuickTest::qWaitForPolish(harness->Window());
     auto* focused = harness->Window()->activeFocusItem();
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(list->property("currentIndex").toInt(), 40);
     EXPECT_EQ(focused->property("index").toInt(), 40);
-    const auto inList = focused->mapToItem(list, QPointF(0, 0));
-    EXPECT_GE(inList.y(), 0);
-    EXPECT_LE(inList.y() + focused->height(), list->height()) << "the focused row is in view";
+    // The view follows on its next frames.
+    EXPECT_TRUE(WaitFor(*harness, [&] {
+        const auto inList = focused->mapToItem(list, QPointF(0, 0));
+        return inList.y() >= 0 && inList.y() + focused->height() <= list->height();
+    })) << "the focused row is in view";
 
     // Every delegate the list parked is hidden: not showing for assistive technology.
     auto* content = list->property("contentItem").value<QQuickItem*>();
