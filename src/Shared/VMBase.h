@@ -7,18 +7,37 @@
 #include "Platform/Mvvm/RelayCommand.h"
 #include "Platform/Mvvm/Visibility.h"
 
+#include <any>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace Velmora::Shared {
 
 using FolderModelList = Platform::ObservableCollection<std::shared_ptr<Models::FolderModel>>;
 
 // Observable state shared by both scan view models: the chosen folders, the busy and progress
-// state, the button and panel states and the folder and scan commands.
+// state, the button and panel states and the folder and scan commands; and what both pages
+// do with the chosen folders.
 class VMBase : public Platform::ObservableObject {
 public:
+    using StorageFolderPtr = std::shared_ptr<Platform::Storage::StorageFolder>;
+
     VMBase() = default;
     ~VMBase() override = default;
+
+    // --- Chosen folders ---
+    // Whether the folder may be added: not null and not chosen already (same exact path).
+    bool IsFolderProper(const StorageFolderPtr& folder) const;
+    // parameter: a std::shared_ptr<Models::FolderModel> of the list; anything else is ignored.
+    void RemoveFolder(const std::any& parameter);
+    // Marks every chosen folder that lies inside another chosen folder as excluded, so the
+    // walk reaches it once, through its ancestor; earlier marks are cleared first. An entry
+    // without a folder handle is placed by its FolderPath.
+    void FilterSelectedFolders();
+
+    // True while an operation holds the page (a scan, sort, deletion, backup, load or clear).
+    bool IsBusy() const { return *busy_; }
 
     // Resolved through the service locator at every read.
     std::shared_ptr<Interfaces::IScanService> ScanService() const;
@@ -56,7 +75,45 @@ public:
     std::shared_ptr<Platform::ICommand> SortByNameCommand;
     std::shared_ptr<Platform::ICommand> SortByPathCommand;
 
+protected:
+    // Held by a running operation; the page is free again when the last copy goes. It keeps
+    // its flag alive, so a scope outliving the view model is harmless.
+    class BusyScope {
+    public:
+        explicit BusyScope(std::shared_ptr<bool> flag) : flag_(std::move(flag)) { *flag_ = true; }
+        ~BusyScope() { *flag_ = false; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        std::shared_ptr<bool> flag_;
+    };
+    using Busy = std::shared_ptr<BusyScope>;
+    // A new scope, or null when the page is held already.
+    Busy TryEnterBusy();
+
+    // A chosen-folder entry for the folder, with its remove command; the command reaches
+    // the view model weakly.
+    std::shared_ptr<Models::FolderModel> NewFolderModel(const StorageFolderPtr& folder, std::weak_ptr<VMBase> owner) const;
+
+    // Commands that run the action on the view model while it lives: a command kept by a
+    // binding after the page went away does nothing. The action is a member function or a
+    // callable taking the view model (and, for WeakCommandOf, the parameter).
+    template <typename Self, typename Action>
+    static std::shared_ptr<Platform::ICommand> WeakCommand(std::weak_ptr<Self> weak, Action action) {
+        return std::make_shared<Platform::RelayCommand>([weak = std::move(weak), action] {
+            if (auto self = weak.lock()) static_cast<void>(std::invoke(action, *self));
+        });
+    }
+    template <typename Parameter, typename Self, typename Action>
+    static std::shared_ptr<Platform::ICommand> WeakCommandOf(std::weak_ptr<Self> weak, Action action) {
+        return std::make_shared<Platform::RelayCommandOf<Parameter>>([weak = std::move(weak), action](Parameter parameter) {
+            if (auto self = weak.lock()) static_cast<void>(std::invoke(action, *self, std::move(parameter)));
+        });
+    }
+
 private:
+    std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
     std::shared_ptr<FolderModelList> folderList_;
     bool isAnalyzing_ = false;
     double scanProgress_ = 0;
