@@ -78,7 +78,7 @@ Platform::Task<void> LaunchActivation::ShowQWDialog() {
             co_await dialogs->ShowQWAdvertDialog();
         }
     } catch (const std::exception& e) {
-        Log::Error(e.what());
+        Log::Error(Log::Escaped(e.what()));
     } catch (...) {
         Log::Error("");
     }

@@ -105,7 +105,7 @@ Platform::Task<void> ScanService::AddQueryForFolder(QueryFolder folder, bool ret
 Platform::Task<void> ScanService::ShowTokenFailure(const std::string& token, std::exception_ptr failure) {
     auto described = ScanFailure::From(failure);
     Platform::Log::Information("Folder token: " + token);
-    Platform::Log::Error(described.Message);
+    Platform::Log::Error(Platform::Log::Escaped(described.Message));
     Platform::Log::Error(described.Trace);
     if (auto dialogs = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>())
         co_await dialogs->ShowExceptionRaisedDialog("At fold tokens fetch", failure);

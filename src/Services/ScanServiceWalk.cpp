@@ -74,10 +74,10 @@ Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWi
             co_return co_await file->GetBasicPropertiesAsync();
         } catch (const StorageException& e) {
             kind = e.Kind();
-            message = e.what();
+            message = Platform::Log::Escaped(e.what());
         } catch (const std::exception& e) {
             kind = StorageErrorKind::Unexpected;
-            message = e.what();
+            message = Platform::Log::Escaped(e.what());
         }
         switch (*kind) {
         case StorageErrorKind::Disconnected:
@@ -459,7 +459,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
 void ScanService::LogFileFailure(const std::string& path, std::uint64_t size, const std::string& token,
                                  std::exception_ptr failure) {
     auto described = ScanFailure::From(failure);
-    Platform::Log::Error(described.Message + "|" + std::to_string(described.HResult) + " - while processing file " + Platform::Log::Escaped(path) +
+    Platform::Log::Error(Platform::Log::Escaped(described.Message) + "|" + std::to_string(described.HResult) + " - while processing file " + Platform::Log::Escaped(path) +
                          "\n" + described.Trace);
     Platform::Log::Error("Size: " + std::to_string(size));
     Platform::Log::Error("Token: " + token);

@@ -177,7 +177,7 @@ Platform::FireAndForget MainPage::ToggleThemeTeachingTip1_Closed() {
         try {
             co_await Tamsel::CoreWebService::LaunchUrlFromBrowser(link);
         } catch (const std::exception& e) {
-            Log::Error(e.what());
+            Log::Error(Log::Escaped(e.what()));
         }
     } else {
         Log::Information("No tutorial address is configured; the guide is not opened");
