@@ -21,6 +21,18 @@ using FolderModelList = Platform::ObservableCollection<std::shared_ptr<Models::F
 // do with the chosen folders.
 class VMBase : public Platform::ObservableObject {
 public:
+    // The names the setters raise in PropertyChanged (the adapters map the same constants).
+    struct Property {
+        static constexpr const char* FolderList = "FolderList";
+        static constexpr const char* IsAnalyzing = "IsAnalyzing";
+        static constexpr const char* ScanProgress = "ScanProgress";
+        static constexpr const char* IsFolderViewEnabled = "IsFolderViewEnabled";
+        static constexpr const char* ClearButtonEnabled = "ClearButtonEnabled";
+        static constexpr const char* SortButtonEnabled = "SortButtonEnabled";
+        static constexpr const char* FolderListVisibility = "FolderListVisibility";
+        static constexpr const char* ProgressBarVisibility = "ProgressBarVisibility";
+    };
+
     using StorageFolderPtr = std::shared_ptr<Platform::Storage::StorageFolder>;
 
     VMBase() = default;
@@ -45,28 +57,28 @@ public:
     DataModel::Model::SettingsModel Settings() const;
 
     const std::shared_ptr<FolderModelList>& FolderList() const { return folderList_; }
-    void SetFolderList(std::shared_ptr<FolderModelList> value) { SetProperty(folderList_, std::move(value), "FolderList"); }
+    void SetFolderList(std::shared_ptr<FolderModelList> value) { SetProperty(folderList_, std::move(value), Property::FolderList); }
 
     bool IsAnalyzing() const { return isAnalyzing_; }
-    void SetIsAnalyzing(bool value) { SetProperty(isAnalyzing_, value, "IsAnalyzing"); }
+    void SetIsAnalyzing(bool value) { SetProperty(isAnalyzing_, value, Property::IsAnalyzing); }
 
     double ScanProgress() const { return scanProgress_; }
-    void SetScanProgress(double value) { SetProperty(scanProgress_, value, "ScanProgress"); }
+    void SetScanProgress(double value) { SetProperty(scanProgress_, value, Property::ScanProgress); }
 
     bool IsFolderViewEnabled() const { return isFolderViewEnabled_; }
-    void SetIsFolderViewEnabled(bool value) { SetProperty(isFolderViewEnabled_, value, "IsFolderViewEnabled"); }
+    void SetIsFolderViewEnabled(bool value) { SetProperty(isFolderViewEnabled_, value, Property::IsFolderViewEnabled); }
 
     bool ClearButtonEnabled() const { return clearButtonEnabled_; }
-    void SetClearButtonEnabled(bool value) { SetProperty(clearButtonEnabled_, value, "ClearButtonEnabled"); }
+    void SetClearButtonEnabled(bool value) { SetProperty(clearButtonEnabled_, value, Property::ClearButtonEnabled); }
 
     bool SortButtonEnabled() const { return sortButtonEnabled_; }
-    void SetSortButtonEnabled(bool value) { SetProperty(sortButtonEnabled_, value, "SortButtonEnabled"); }
+    void SetSortButtonEnabled(bool value) { SetProperty(sortButtonEnabled_, value, Property::SortButtonEnabled); }
 
     Platform::Visibility FolderListVisibility() const { return folderListVisibility_; }
-    void SetFolderListVisibility(Platform::Visibility value) { SetProperty(folderListVisibility_, value, "FolderListVisibility"); }
+    void SetFolderListVisibility(Platform::Visibility value) { SetProperty(folderListVisibility_, value, Property::FolderListVisibility); }
 
     Platform::Visibility ProgressBarVisibility() const { return progressBarVisibility_; }
-    void SetProgressBarVisibility(Platform::Visibility value) { SetProperty(progressBarVisibility_, value, "ProgressBarVisibility"); }
+    void SetProgressBarVisibility(Platform::Visibility value) { SetProperty(progressBarVisibility_, value, Property::ProgressBarVisibility); }
 
     std::shared_ptr<Platform::ICommand> AddFolderCommand;
     std::shared_ptr<Platform::ICommand> ScanFoldersCommand;

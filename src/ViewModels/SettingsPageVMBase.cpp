@@ -38,7 +38,7 @@ DataModel::Model::SettingsModel SettingsPageVMBase::JQSettingsData() const {
 
 void SettingsPageVMBase::SetJQSettingsData(DataModel::Model::SettingsModel value) {
     jqSettingsData_ = value;
-    OnPropertyChanged("JQSettingsData");
+    OnPropertyChanged(Property::JQSettingsData);
 }
 
 } // namespace Velmora::ViewModels
