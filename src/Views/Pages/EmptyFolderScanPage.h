@@ -31,13 +31,13 @@ public:
 
     QObject* dataContext() const override { return adapter_; }
 
-    // The view model taken from the data context; used by the drop handler.
-    const std::shared_ptr<VM>& EmptyFolderScanPageVM() const { return emptyFolderScanPageVM_; }
-    // The view model made with the page, its data context.
+    // The view model made with the page, its data context; the drop handler adds to it.
+    const std::shared_ptr<VM>& EmptyFolderScanPageVM() const { return viewModel_; }
     const std::shared_ptr<VM>& ViewModel() const { return viewModel_; }
 
     void OnDataContextChanged() override;
-    // Keeps a new data context that is this page's kind of view model; anything else is ignored.
+    // The data context is always the page's own view model, which it holds from the start:
+    // nothing to take; any other object is ignored (the markup would not show it).
     void EmptyFolderScanPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>& dataContext);
     // Adds the dropped folders in FolderDrop::InNameOrder, one after another; files are ignored. Also
     // while a scan runs or results are shown.
@@ -47,7 +47,6 @@ public:
     Q_INVOKABLE void dropFolders(const QVariantList& items);
 
 private:
-    std::shared_ptr<VM> emptyFolderScanPageVM_;
     std::shared_ptr<VM> viewModel_;
     EmptyFolderScanPageVMBaseAdapter* adapter_ = nullptr;
 };

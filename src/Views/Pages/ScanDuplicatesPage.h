@@ -39,15 +39,16 @@ public:
     QObject* dataContext() const override { return adapter_; }
 
     // The view model once the page has taken it over; null before.
-    const std::shared_ptr<VM>& ScanDuplicatesPageVM() const { return scanDuplicatesPageVM_; }
+    std::shared_ptr<VM> ScanDuplicatesPageVM() const { return takenOver_ ? viewModel_ : nullptr; }
     // The view model made with the page, its data context.
     const std::shared_ptr<VM>& ViewModel() const { return viewModel_; }
     const std::shared_ptr<Interfaces::IScanComponentService>& ScanComponentService() const { return _scanComponentService; }
 
     void OnNavigatedTo(const std::any& parameter) override;
     void OnDataContextChanged() override;
-    // Takes the view model over once: hands it the component and starts the library scan
-    // when the kind is the library kind. Later calls change nothing.
+    // Takes the page's own view model over once: hands it the component and starts the
+    // library scan when the kind is the library kind. Later calls, and any other object,
+    // change nothing.
     void ScanDuplicatesPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>& dataContext);
     void Receive(const Shared::AppMessenger& message);
     // Adds the dropped folders in FolderDrop::InNameOrder, one after another: each is awaited, so two
@@ -73,9 +74,9 @@ signals:
 private:
     class Recipient;
 
-    std::shared_ptr<VM> scanDuplicatesPageVM_;
     std::shared_ptr<Interfaces::IScanComponentService> _scanComponentService;
     std::shared_ptr<VM> viewModel_;
+    bool takenOver_ = false;
     ScanDuplicatesPageVMBaseAdapter* adapter_ = nullptr;
     std::shared_ptr<Recipient> recipient_;
 };
