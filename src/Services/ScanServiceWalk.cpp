@@ -352,8 +352,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         progress->Report(value);
     };
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
-    // stretch of checks run long, after a few milliseconds.
-    constexpr auto Slice = std::chrono::milliseconds(8);
+    // stretch of checks run long, after one UI time slice.
     auto sliceStart = std::chrono::steady_clock::now();
     for (auto& [query, count] : QueryList) {
         if (stop->load()) co_return true;
@@ -385,7 +384,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                     stopped = true; // the batch cut short is not stored
                     break;
                 }
-                if (std::chrono::steady_clock::now() - sliceStart > Slice) {
+                if (std::chrono::steady_clock::now() - sliceStart > Platform::UiTimeSlice) {
                     co_await Platform::Yield();
                     sliceStart = std::chrono::steady_clock::now();
                 }
