@@ -172,8 +172,6 @@ private:
     Platform::Task<void> TellStoreFailure(std::string reason);
     // The store's failed-write count when the running scan began; none between scans.
     std::optional<std::uint64_t> storeFailuresAtScan_;
-    // Whether a file row names an access token the access list no longer holds.
-    bool HasStaleTokens() const;
     Platform::Task<void> RateApp(std::int32_t deletedCount);
     // The row's file, reached through its access-key folder and the path relative to it.
     static Platform::Task<StorageFilePtr> ReopenFile(Row row);
