@@ -18,7 +18,7 @@
 namespace Velmora::Views {
 
 // The empty-folder page: everything but the drop of folders lives in its view model.
-class EmptyFolderScanPage : public Page {
+class EmptyFolderScanPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(EmptyFolderScanPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")

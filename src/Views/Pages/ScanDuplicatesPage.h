@@ -25,7 +25,7 @@ namespace Velmora::Views {
 // component; the page records its kind in the settings row, hands the component to its view
 // model, adds dropped folders, keeps the size total on a row's check-box toggle and serves
 // the messenger's two requests: open the add-folder tip, hide the selection menu.
-class ScanDuplicatesPage : public Page {
+class ScanDuplicatesPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(ScanDuplicatesPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")

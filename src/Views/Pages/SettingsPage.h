@@ -15,7 +15,7 @@ namespace Velmora::Views {
 // The settings page: the settings row's six controls, the excluded folders, the custom
 // extensions, backup, restore and the log copy. A control writes its field back only when
 // the user changes it; the stored row then refreshes all six controls.
-class SettingsPage : public Page {
+class SettingsPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
