@@ -25,15 +25,8 @@ using Platform::Storage::FolderDepth;
 using Platform::Storage::FutureAccessList;
 using Platform::Storage::IndexerOption;
 
-template <typename T>
-std::shared_ptr<T> Require(const char* what) {
-    auto service = Platform::Ioc::Default().GetService<T>();
-    if (!service) throw std::logic_error(std::string("The ") + what + " service is not registered.");
-    return service;
-}
-
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
-    return Require<Interfaces::IJQSettingsContextService>("settings");
+    return Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
 }
 
 } // namespace

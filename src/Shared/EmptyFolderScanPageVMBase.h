@@ -23,7 +23,7 @@ public:
 
     EmptyFolderScanPageVMBase() = default;
 
-    // Resolved through the service locator at every read.
+    // Resolved through the service locator at every read; throws when it is not registered.
     std::shared_ptr<Interfaces::IFolderStorageContextService> FolderStorageContextService() const;
 
     // Header rows and folder rows in pairs; none until the first scan.

@@ -14,9 +14,7 @@ std::shared_ptr<Interfaces::IScanService> VMBase::ScanService() const {
 }
 
 DataModel::Model::SettingsModel VMBase::Settings() const {
-    auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!service) throw std::runtime_error("The settings service is not registered.");
-    return service->JQSettings();
+    return Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>()->JQSettings();
 }
 
 bool VMBase::IsFolderProper(const StorageFolderPtr& folder) const {

@@ -26,23 +26,13 @@ using Platform::FireAndForget;
 using Platform::Storage::FutureAccessList;
 using Platform::Storage::StorageFolder;
 
-namespace {
-
-std::shared_ptr<Interfaces::IFolderStorageContextService> Require(
-    std::shared_ptr<Interfaces::IFolderStorageContextService> store) {
-    if (!store) throw std::logic_error("The folder store is not registered.");
-    return store;
-}
-
-} // namespace
-
 EmptyFolderScanPageVM::EmptyFolderScanPageVM(Token) {}
 
 std::shared_ptr<EmptyFolderScanPageVM> EmptyFolderScanPageVM::Create() {
     auto vm = std::make_shared<EmptyFolderScanPageVM>(Token{});
     std::weak_ptr<EmptyFolderScanPageVM> weak = vm;
     // A new page starts with no stored empty folders.
-    Require(vm->FolderStorageContextService())->CleanFolderContents();
+    vm->FolderStorageContextService()->CleanFolderContents();
     vm->SetFolderList(std::make_shared<Shared::FolderModelList>());
     vm->AddFolderCommand = WeakCommand(weak, &EmptyFolderScanPageVM::AddFolder);
     vm->ScanFoldersCommand = WeakCommand(weak, &EmptyFolderScanPageVM::ScanFolders);
@@ -92,9 +82,8 @@ FireAndForget EmptyFolderScanPageVM::ScanFolders() {
     SetIsAnalyzing(true);
     std::exception_ptr failure;
     try {
-        auto store = Require(FolderStorageContextService());
-        auto scan = ScanService();
-        if (!scan) throw std::logic_error("The scan service is not registered.");
+        auto store = FolderStorageContextService();
+        auto scan = Platform::Ioc::Default().GetRequiredService<Interfaces::IScanService>();
         scan->InitializeForEmptyFolderScan(store);
         std::vector<std::shared_ptr<StorageFolder>> folders;
         for (const auto& model : FolderList()->Items())
@@ -149,7 +138,7 @@ void EmptyFolderScanPageVM::SortFoldersByPath() { SortBy(false); }
 void EmptyFolderScanPageVM::SortBy(bool byName) {
     if (IsBusy()) return;
     if (FolderContentModels()) FolderContentModels()->Clear();
-    auto folders = Require(FolderStorageContextService())->GetFolderContentModels();
+    auto folders = FolderStorageContextService()->GetFolderContentModels();
     std::stable_sort(folders.begin(), folders.end(), [byName](const FolderContentModel& a, const FolderContentModel& b) {
         const auto& x = byName ? a.Name : a.Path;
         const auto& y = byName ? b.Name : b.Path;
@@ -162,8 +151,7 @@ FireAndForget EmptyFolderScanPageVM::ClearScanData() {
     auto self = shared_from_this();
     auto busy = TryEnterBusy();
     if (!busy) co_return;
-    auto dialogs = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-    if (!dialogs) throw std::logic_error("The message dialog service is not registered.");
+    auto dialogs = Platform::Ioc::Default().GetRequiredService<Interfaces::IMessageDialogService>();
     const auto answer = co_await dialogs->ShowNewScanSessionStartDialog();
     if (answer != Platform::ContentDialogResult::Primary) co_return;
     FolderList()->Clear();
@@ -171,7 +159,7 @@ FireAndForget EmptyFolderScanPageVM::ClearScanData() {
     SetFolderListVisibility(Platform::Visibility::Visible);
     SetClearButtonEnabled(false);
     SetSortButtonEnabled(false);
-    Require(FolderStorageContextService())->CleanFolderContents();
+    FolderStorageContextService()->CleanFolderContents();
 }
 
 FireAndForget EmptyFolderScanPageVM::ViewFolder(std::any obj) {
@@ -212,7 +200,7 @@ FireAndForget EmptyFolderScanPageVM::DeleteEmptyFolders() {
             if (!items.empty()) throw std::runtime_error("The folder is no longer empty.");
             co_await folder->DeleteAsync(Platform::Storage::StorageDeleteOption::Default);
             rows->Remove(row);
-            Require(FolderStorageContextService())->RemoveFolderContents(path);
+            FolderStorageContextService()->RemoveFolderContents(path);
         } catch (...) {
             failure = std::current_exception();
         }

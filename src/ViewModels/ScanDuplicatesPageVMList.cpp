@@ -43,9 +43,7 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates() {
 }
 
 SettingsModel ScanDuplicatesPageVM::StoredSettings() {
-    auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!service) throw std::runtime_error("The settings service is not registered.");
-    return service->JQSettings();
+    return Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>()->JQSettings();
 }
 
 ScanDuplicatesPageVM::ListGrouping ScanDuplicatesPageVM::CurrentGrouping(SettingsModel::ScanAlgorithm algorithm) {
