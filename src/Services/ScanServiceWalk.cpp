@@ -36,8 +36,7 @@ constexpr std::int32_t SizeRetries = 3;
 constexpr std::size_t MaxQueuedStores = 4;
 
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
-    auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!service) throw std::logic_error("The settings service is not registered.");
+    auto service = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
     return service;
 }
 

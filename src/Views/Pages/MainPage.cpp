@@ -145,8 +145,7 @@ Platform::Task<void> MainPage::NavigateToSelectedPage(int selectedMenuIndex) {
 
 Platform::Task<bool> MainPage::ConfirmNavigationAsync() {
     if (!HasScanResultsToLose()) co_return true;
-    auto dialogs = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-    if (!dialogs) throw std::logic_error("The message dialog service is not registered.");
+    auto dialogs = Platform::Ioc::Default().GetRequiredService<Interfaces::IMessageDialogService>();
     const auto answer = co_await dialogs->ShowNavigationWarningDialog();
     co_return answer == Platform::ContentDialogResult::Primary;
 }

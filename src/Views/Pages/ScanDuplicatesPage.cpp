@@ -78,8 +78,7 @@ void ScanDuplicatesPage::OnNavigatedTo(const std::any& parameter) {
     _scanComponentService = *component;
     const auto type = ScanTypeOf(*_scanComponentService);
     if (!type) return;
-    auto settingsService = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!settingsService) throw std::logic_error("The settings service is not registered.");
+    auto settingsService = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
     auto settings = settingsService->JQSettings();
     settings.ScanServiceType = *type;
     settingsService->UpdateSettings(settings);
