@@ -22,6 +22,8 @@ class EmptyFolderScanPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(EmptyFolderScanPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
+    // The page's data context with its type, so QML tools check the bindings to it.
+    Q_PROPERTY(Velmora::Views::EmptyFolderScanPageVMBaseAdapter* dataContext READ adapter NOTIFY dataContextChanged)
 
 public:
     using VM = ViewModels::EmptyFolderScanPageVM;
@@ -30,6 +32,7 @@ public:
     ~EmptyFolderScanPage() override;
 
     QObject* dataContext() const override { return adapter_; }
+    EmptyFolderScanPageVMBaseAdapter* adapter() const { return adapter_; }
 
     // The view model made with the page, its data context; the drop handler adds to it.
     const std::shared_ptr<VM>& EmptyFolderScanPageVM() const { return viewModel_; }

@@ -29,6 +29,8 @@ class ScanDuplicatesPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(ScanDuplicatesPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
+    // The page's data context with its type, so QML tools check the bindings to it.
+    Q_PROPERTY(Velmora::Views::ScanDuplicatesPageVMBaseAdapter* dataContext READ adapter NOTIFY dataContextChanged)
 
 public:
     using VM = ViewModels::ScanDuplicatesPageVM;
@@ -37,6 +39,7 @@ public:
     ~ScanDuplicatesPage() override;
 
     QObject* dataContext() const override { return adapter_; }
+    ScanDuplicatesPageVMBaseAdapter* adapter() const { return adapter_; }
 
     // The view model once the page has taken it over; null before.
     std::shared_ptr<VM> ScanDuplicatesPageVM() const { return takenOver_ ? viewModel_ : nullptr; }

@@ -19,6 +19,8 @@ class SettingsPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
+    // The page's data context with its type, so QML tools check the bindings to it.
+    Q_PROPERTY(Velmora::Views::SettingsPageVMAdapter* dataContext READ adapter NOTIFY dataContextChanged)
 
 public:
     // Makes the view model with the page.
@@ -26,6 +28,7 @@ public:
     ~SettingsPage() override;
 
     QObject* dataContext() const override { return adapter_; }
+    SettingsPageVMAdapter* adapter() const { return adapter_; }
     const std::shared_ptr<ViewModels::SettingsPageVM>& ViewModel() const { return vm_; }
 
     // The user's change of one control: the converter stores it and the row it returns
