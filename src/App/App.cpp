@@ -66,7 +66,7 @@ void App::BringToFront() {
     try {
         if (window_) window_->Activate();
     } catch (const std::exception& e) {
-        Log::Error(e.what());
+        Log::Error(Log::Escaped(e.what()));
     }
 }
 
@@ -84,7 +84,7 @@ void App::App_UnhandledException(std::exception_ptr error) {
         message = e.what();
     } catch (...) {
     }
-    Log::Error(message);
+    Log::Error(Log::Escaped(message));
     Platform::CrashReporting::TrackError(error, message);
 }
 

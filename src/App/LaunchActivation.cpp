@@ -59,8 +59,7 @@ void LaunchActivation::RegisterServicesOnce() {
     servicesRegistered_ = true;
     // Every page reads the database, so it is brought to the current schema before any page
     // opens. It logs its own failure and never throws.
-    auto files = Ioc::Default().GetService<Interfaces::IFileStorageContextService>();
-    if (!files) throw std::logic_error("The file storage service is not registered.");
+    auto files = Ioc::Default().GetRequiredService<Interfaces::IFileStorageContextService>();
     files->MigrateDB();
 }
 
@@ -73,12 +72,11 @@ Platform::Task<void> LaunchActivation::ShowQWDialog() {
         // return every third launch; it is not made at all.
         const bool storeConfigured = Platform::Launcher::IsAbsoluteUri(Shared::Constants::QW_STORE_LINK());
         if (n % 3 == 0 && !accepted && storeConfigured) {
-            auto dialogs = Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-            if (!dialogs) throw std::logic_error("The message dialog service is not registered.");
+            auto dialogs = Ioc::Default().GetRequiredService<Interfaces::IMessageDialogService>();
             co_await dialogs->ShowQWAdvertDialog();
         }
     } catch (const std::exception& e) {
-        Log::Error(e.what());
+        Log::Error(Log::Escaped(e.what()));
     } catch (...) {
         Log::Error("");
     }

@@ -28,8 +28,7 @@ std::any ScanTypeConverter::ConvertBack(const std::any& value, const std::type_i
 }
 
 Platform::Task<void> ScanTypeConverter::ShowSameAppearanceWarningAsync() {
-    auto dialogs = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-    if (!dialogs) throw std::logic_error("The message dialog service is not registered.");
+    auto dialogs = Platform::Ioc::Default().GetRequiredService<Interfaces::IMessageDialogService>();
     const auto answer = co_await dialogs->ShowSameAppearanceWarningDialog();
     if (answer == Platform::ContentDialogResult::None) CoreAppSettings::SetDontShowSameAppearanceWarning(true);
 }

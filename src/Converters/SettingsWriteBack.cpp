@@ -12,8 +12,7 @@ using DataModel::Model::SettingsModel;
 
 namespace {
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
-    auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!service) throw std::logic_error("The settings service is not registered.");
+    auto service = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
     return service;
 }
 } // namespace

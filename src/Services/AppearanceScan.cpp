@@ -147,7 +147,7 @@ struct AppearanceScan::State {
                 Log::Error(Log::Escaped(e.what()));
             }
         } catch (const std::exception& e) {
-            Log::Error(std::string("Reporting an image failure failed: ") + e.what());
+            Log::Error(std::string("Reporting an image failure failed: ") + Log::Escaped(e.what()));
         }
     }
 };
@@ -176,7 +176,7 @@ void AppearanceScan::LoadImageCoreSearchServices() {
             throw std::logic_error("Image services are not properly configured.");
         }
     } catch (const std::exception& e) {
-        Log::Error(std::string("Error loading image core services: ") + e.what() + "\n" +
+        Log::Error(std::string("Error loading image core services: ") + Log::Escaped(e.what()) + "\n" +
                    ScanFailure::From(std::current_exception()).Trace);
         throw;
     }

@@ -22,7 +22,7 @@ std::optional<std::string> ChangesLogReaderXMLService::GetVersionString() {
         if (!version) return std::nullopt;
         return version->InnerText();
     } catch (const std::exception& e) {
-        Platform::Log::Error(e.what());
+        Platform::Log::Error(Platform::Log::Escaped(e.what()));
         return std::nullopt;
     }
 }
@@ -38,7 +38,7 @@ std::optional<std::vector<std::string>> ChangesLogReaderXMLService::GetChanges()
         if (texts.empty()) return std::nullopt;
         return texts;
     } catch (const std::exception& e) {
-        Platform::Log::Error(e.what());
+        Platform::Log::Error(Platform::Log::Escaped(e.what()));
         return std::nullopt;
     }
 }

@@ -87,7 +87,7 @@ bool Write(const char* operation, F&& change) {
         LogLockWait(operation, context);
         return true;
     } catch (const std::exception& e) {
-        Platform::Log::Error(e.what());
+        Platform::Log::Error(Platform::Log::Escaped(e.what()));
         NoteFailure(e);
         return false;
     }
@@ -258,7 +258,7 @@ void DBContextService::MigrateDB() {
         StorageContext context;
         if (!context.GetPendingMigrations().empty()) context.Migrate();
     } catch (const std::exception& e) {
-        Platform::Log::Error(e.what());
+        Platform::Log::Error(Platform::Log::Escaped(e.what()));
         Platform::Log::Information("Migration failed");
     }
 }
@@ -431,7 +431,7 @@ void DBContextService::UpdateSettings(const SettingsModel& settings) {
                                      std::to_string(changed) + " row(s).");
         }
     } catch (const std::exception& e) {
-        Platform::Log::Error(e.what());
+        Platform::Log::Error(Platform::Log::Escaped(e.what()));
     }
 }
 

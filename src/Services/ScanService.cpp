@@ -25,15 +25,8 @@ using Platform::Storage::FolderDepth;
 using Platform::Storage::FutureAccessList;
 using Platform::Storage::IndexerOption;
 
-template <typename T>
-std::shared_ptr<T> Require(const char* what) {
-    auto service = Platform::Ioc::Default().GetService<T>();
-    if (!service) throw std::logic_error(std::string("The ") + what + " service is not registered.");
-    return service;
-}
-
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
-    return Require<Interfaces::IJQSettingsContextService>("settings");
+    return Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
 }
 
 } // namespace
@@ -105,7 +98,7 @@ Platform::Task<void> ScanService::AddQueryForFolder(QueryFolder folder, bool ret
 Platform::Task<void> ScanService::ShowTokenFailure(const std::string& token, std::exception_ptr failure) {
     auto described = ScanFailure::From(failure);
     Platform::Log::Information("Folder token: " + token);
-    Platform::Log::Error(described.Message);
+    Platform::Log::Error(Platform::Log::Escaped(described.Message));
     Platform::Log::Error(described.Trace);
     if (auto dialogs = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>())
         co_await dialogs->ShowExceptionRaisedDialog("At fold tokens fetch", failure);

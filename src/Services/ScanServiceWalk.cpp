@@ -36,8 +36,7 @@ constexpr std::int32_t SizeRetries = 3;
 constexpr std::size_t MaxQueuedStores = 4;
 
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
-    auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!service) throw std::logic_error("The settings service is not registered.");
+    auto service = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
     return service;
 }
 
@@ -74,10 +73,10 @@ Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWi
             co_return co_await file->GetBasicPropertiesAsync();
         } catch (const StorageException& e) {
             kind = e.Kind();
-            message = e.what();
+            message = Platform::Log::Escaped(e.what());
         } catch (const std::exception& e) {
             kind = StorageErrorKind::Unexpected;
-            message = e.what();
+            message = Platform::Log::Escaped(e.what());
         }
         switch (*kind) {
         case StorageErrorKind::Disconnected:
@@ -352,8 +351,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         progress->Report(value);
     };
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
-    // stretch of checks run long, after a few milliseconds.
-    constexpr auto Slice = std::chrono::milliseconds(8);
+    // stretch of checks run long, after one UI time slice.
     auto sliceStart = std::chrono::steady_clock::now();
     for (auto& [query, count] : QueryList) {
         if (stop->load()) co_return true;
@@ -385,7 +383,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                     stopped = true; // the batch cut short is not stored
                     break;
                 }
-                if (std::chrono::steady_clock::now() - sliceStart > Slice) {
+                if (std::chrono::steady_clock::now() - sliceStart > Platform::UiTimeSlice) {
                     co_await Platform::Yield();
                     sliceStart = std::chrono::steady_clock::now();
                 }
@@ -459,7 +457,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
 void ScanService::LogFileFailure(const std::string& path, std::uint64_t size, const std::string& token,
                                  std::exception_ptr failure) {
     auto described = ScanFailure::From(failure);
-    Platform::Log::Error(described.Message + "|" + std::to_string(described.HResult) + " - while processing file " + Platform::Log::Escaped(path) +
+    Platform::Log::Error(Platform::Log::Escaped(described.Message) + "|" + std::to_string(described.HResult) + " - while processing file " + Platform::Log::Escaped(path) +
                          "\n" + described.Trace);
     Platform::Log::Error("Size: " + std::to_string(size));
     Platform::Log::Error("Token: " + token);

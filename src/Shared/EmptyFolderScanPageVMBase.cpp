@@ -5,7 +5,7 @@
 namespace Velmora::Shared {
 
 std::shared_ptr<Interfaces::IFolderStorageContextService> EmptyFolderScanPageVMBase::FolderStorageContextService() const {
-    return Platform::Ioc::Default().GetService<Interfaces::IFolderStorageContextService>();
+    return Platform::Ioc::Default().GetRequiredService<Interfaces::IFolderStorageContextService>();
 }
 
 } // namespace Velmora::Shared

@@ -20,6 +20,14 @@ using MenuItemList = Platform::ObservableCollection<std::shared_ptr<Models::Menu
 // the summary texts and the result commands.
 class ScanDuplicatesPageVMBase : public VMBase {
 public:
+    // The names the setters raise in PropertyChanged (the adapters map the same constants).
+    struct Property : VMBase::Property {
+        static constexpr const char* FileContentModels = "FileContentModels";
+        static constexpr const char* MenuFlyoutItems = "MenuFlyoutItems";
+        static constexpr const char* TotalDuplicateCount = "TotalDuplicateCount";
+        static constexpr const char* TotalDuplicatesSize = "TotalDuplicatesSize";
+    };
+
     ScanDuplicatesPageVMBase() = default;
 
     // Resolved through the service locator at every read.
@@ -31,17 +39,17 @@ public:
     std::vector<DataModel::Model::ExcludeFolderModel> ExcludedFolders;
 
     const std::shared_ptr<FileRowList>& FileContentModels() const { return fileContentModels_; }
-    void SetFileContentModels(std::shared_ptr<FileRowList> value) { SetProperty(fileContentModels_, std::move(value), "FileContentModels"); }
+    void SetFileContentModels(std::shared_ptr<FileRowList> value) { SetProperty(fileContentModels_, std::move(value), Property::FileContentModels); }
 
     const std::shared_ptr<MenuItemList>& MenuFlyoutItems() const { return menuFlyoutItems_; }
-    void SetMenuFlyoutItems(std::shared_ptr<MenuItemList> value) { SetProperty(menuFlyoutItems_, std::move(value), "MenuFlyoutItems"); }
+    void SetMenuFlyoutItems(std::shared_ptr<MenuItemList> value) { SetProperty(menuFlyoutItems_, std::move(value), Property::MenuFlyoutItems); }
 
     const std::optional<std::string>& TotalDuplicateCount() const { return totalDuplicateCount_; }
-    void SetTotalDuplicateCount(std::optional<std::string> value) { SetProperty(totalDuplicateCount_, std::move(value), "TotalDuplicateCount"); }
+    void SetTotalDuplicateCount(std::optional<std::string> value) { SetProperty(totalDuplicateCount_, std::move(value), Property::TotalDuplicateCount); }
 
     // Bytes over the checked file rows.
     std::uint64_t TotalDuplicatesSize() const { return totalDuplicatesSize_; }
-    void SetTotalDuplicatesSize(std::uint64_t value) { SetProperty(totalDuplicatesSize_, value, "TotalDuplicatesSize"); }
+    void SetTotalDuplicatesSize(std::uint64_t value) { SetProperty(totalDuplicatesSize_, value, Property::TotalDuplicatesSize); }
 
     std::shared_ptr<Platform::ICommand> DeleteDuplicatesCommand;
     std::shared_ptr<Platform::ICommand> BackupCommand;

@@ -26,8 +26,7 @@ std::variant<NumberGrouping, TextGrouping> Choose(SettingsModel::ScanAlgorithm s
     case A::SameSize: return NumberGrouping(std::make_shared<Services::DuplicatesGroupingBySameSizeService>());
     case A::SameNameSize: return TextGrouping(std::make_shared<Services::DuplicatesGroupingBySameNameSizeService>());
     case A::SameAppearance: {
-        auto settings = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-        if (!settings) throw std::logic_error("The settings service is not registered.");
+        auto settings = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
         if (settings->JQSettings().ScanServiceType == SettingsModel::ScanType::Image)
             return NumberGrouping(std::make_shared<Services::DuplicatesGroupingBySameAppearanceService>());
         return NumberGrouping(std::make_shared<Services::DuplicatesGroupingByContentService>());

@@ -34,7 +34,7 @@ Platform::Task<std::uint64_t> Utility::GetHash(std::shared_ptr<Platform::Storage
 
 void Utility::LogHashFailure(const std::string& path, std::uint64_t file_size, const std::string& message) {
     Platform::Log::Information("Checking Hash For File: " + Platform::Log::Escaped(path) + " having size :" + std::to_string(file_size));
-    Platform::Log::Error(message);
+    Platform::Log::Error(Platform::Log::Escaped(message));
 }
 
 } // namespace Velmora::Shared

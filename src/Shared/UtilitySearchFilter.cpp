@@ -13,8 +13,7 @@ namespace Velmora::Shared {
 using DataModel::Model::SettingsModel;
 
 std::string Utility::GetApplicationSearchFilterParam(SettingsModel::ExcludeFileSize excludeFileSize) {
-    auto settingsService = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!settingsService) throw std::runtime_error("The settings service is not registered.");
+    auto settingsService = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
     auto algorithm = settingsService->JQSettings().ScanAlgorithmType;
     switch (excludeFileSize) {
     case SettingsModel::ExcludeFileSize::None:
@@ -39,8 +38,7 @@ void Utility::AddNestedFolderPaths(std::vector<std::string>& folderPaths) {
 }
 
 std::string Utility::AppendExcludedFolderFilter(const std::string& searchFilter) {
-    auto excludeService = Platform::Ioc::Default().GetService<Interfaces::IExcludeFolderContextService>();
-    if (!excludeService) throw std::runtime_error("The excluded-folder service is not registered.");
+    auto excludeService = Platform::Ioc::Default().GetRequiredService<Interfaces::IExcludeFolderContextService>();
     std::vector<std::string> paths;
     for (const auto& model : excludeService->GetExcludedFolders()) {
         if (model.ExcludeFolderPath) paths.push_back(*model.ExcludeFolderPath);

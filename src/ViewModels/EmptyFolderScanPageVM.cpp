@@ -7,13 +7,13 @@
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageFolder.h"
-#include "Shared/AppMessenger.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
 #include "Services/ScanFailure.h"
 #include "Shared/Utility.h"
 #include "ViewModels/PageMessages.h"
 #include "Tamsel/FolderService.h"
+#include "ViewModels/PageMessages.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -27,60 +27,21 @@ using Platform::FireAndForget;
 using Platform::Storage::FutureAccessList;
 using Platform::Storage::StorageFolder;
 
-namespace {
-
-// A command with one parameter of any type that runs the action while the view model lives.
-template <typename Action>
-std::shared_ptr<Platform::ICommand> WeakCommand(std::weak_ptr<EmptyFolderScanPageVM> weak, Action action) {
-    return std::make_shared<Platform::RelayCommandOf<std::any>>([weak, action](std::any parameter) {
-        if (auto self = weak.lock()) action(*self, std::move(parameter));
-    });
-}
-
-std::shared_ptr<Interfaces::IFolderStorageContextService> Require(
-    std::shared_ptr<Interfaces::IFolderStorageContextService> store) {
-    if (!store) throw std::logic_error("The folder store is not registered.");
-    return store;
-}
-
-} // namespace
-
-class EmptyFolderScanPageVM::BusyScope {
-public:
-    explicit BusyScope(EmptyFolderScanPageVM& vm) : vm_(vm.busy_ ? nullptr : &vm) {
-        if (vm_) vm_->busy_ = true;
-    }
-    ~BusyScope() {
-        if (vm_) vm_->busy_ = false;
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    explicit operator bool() const { return vm_ != nullptr; }
-
-private:
-    EmptyFolderScanPageVM* vm_;
-};
-
 EmptyFolderScanPageVM::EmptyFolderScanPageVM(Token) {}
 
 std::shared_ptr<EmptyFolderScanPageVM> EmptyFolderScanPageVM::Create() {
     auto vm = std::make_shared<EmptyFolderScanPageVM>(Token{});
     std::weak_ptr<EmptyFolderScanPageVM> weak = vm;
     // A new page starts with no stored empty folders.
-    Require(vm->FolderStorageContextService())->CleanFolderContents();
+    vm->FolderStorageContextService()->CleanFolderContents();
     vm->SetFolderList(std::make_shared<Shared::FolderModelList>());
-    auto command = [weak](void (*action)(EmptyFolderScanPageVM&)) {
-        return std::make_shared<Platform::RelayCommand>([weak, action] {
-            if (auto self = weak.lock()) action(*self);
-        });
-    };
-    vm->AddFolderCommand = command([](EmptyFolderScanPageVM& self) { self.AddFolder(); });
-    vm->ScanFoldersCommand = command([](EmptyFolderScanPageVM& self) { self.ScanFolders(); });
+    vm->AddFolderCommand = WeakCommand(weak, &EmptyFolderScanPageVM::AddFolder);
+    vm->ScanFoldersCommand = WeakCommand(weak, &EmptyFolderScanPageVM::ScanFolders);
     vm->FolderViewCommand = vm->NewViewFolderCommand();
-    vm->SortByNameCommand = command([](EmptyFolderScanPageVM& self) { self.SortFoldersByName(); });
-    vm->SortByPathCommand = command([](EmptyFolderScanPageVM& self) { self.SortFoldersByPath(); });
-    vm->ClearAllCommand = command([](EmptyFolderScanPageVM& self) { self.ClearScanData(); });
-    vm->DeleteEmptyFoldersCommand = command([](EmptyFolderScanPageVM& self) { self.DeleteEmptyFolders(); });
+    vm->SortByNameCommand = WeakCommand(weak, &EmptyFolderScanPageVM::SortFoldersByName);
+    vm->SortByPathCommand = WeakCommand(weak, &EmptyFolderScanPageVM::SortFoldersByPath);
+    vm->ClearAllCommand = WeakCommand(weak, &EmptyFolderScanPageVM::ClearScanData);
+    vm->DeleteEmptyFoldersCommand = WeakCommand(weak, &EmptyFolderScanPageVM::DeleteEmptyFolders);
     vm->SetIsFolderViewEnabled(true);
     vm->progress = std::make_shared<Platform::Progress<double>>([weak](double value) {
         if (auto self = weak.lock()) self->Progress_ProgressChanged(std::any(), value);
@@ -90,7 +51,7 @@ std::shared_ptr<EmptyFolderScanPageVM> EmptyFolderScanPageVM::Create() {
 }
 
 std::shared_ptr<Platform::ICommand> EmptyFolderScanPageVM::NewViewFolderCommand() {
-    return WeakCommand(weak_from_this(), [](EmptyFolderScanPageVM& self, std::any obj) { self.ViewFolder(std::move(obj)); });
+    return WeakCommandOf<std::any>(weak_from_this(), &EmptyFolderScanPageVM::ViewFolder);
 }
 
 void EmptyFolderScanPageVM::Progress_ProgressChanged(const std::any&, double e) { SetScanProgress(e); }
@@ -104,50 +65,15 @@ FireAndForget EmptyFolderScanPageVM::AddFolder() {
 
 void EmptyFolderScanPageVM::ProcessFolder(std::shared_ptr<StorageFolder> folder) {
     if (!IsFolderProper(folder)) return;
-    auto model = std::make_shared<FolderModel>();
+    auto model = NewFolderModel(folder, weak_from_this());
     model->IsDeepScanEnabled = true;
-    model->Folder = folder;
-    model->FolderName = folder->Name();
-    model->FolderPath = folder->Path();
-    model->RemoveFolderCommand =
-        WeakCommand(weak_from_this(), [](EmptyFolderScanPageVM& self, std::any obj) { self.RemoveFolder(obj); });
     FolderList()->Add(std::move(model));
-}
-
-bool EmptyFolderScanPageVM::IsFolderProper(const std::shared_ptr<StorageFolder>& folder) const {
-    if (!folder) return false;
-    const auto& chosen = FolderList()->Items();
-    return std::none_of(chosen.begin(), chosen.end(),
-                        [&](const auto& m) { return m->Folder && m->Folder->Path() == folder->Path(); });
-}
-
-void EmptyFolderScanPageVM::RemoveFolder(const std::any& obj) {
-    if (const auto* model = std::any_cast<std::shared_ptr<FolderModel>>(&obj)) FolderList()->Remove(*model);
-}
-
-void EmptyFolderScanPageVM::FilterSelectedFolders() {
-    const auto chosen = FolderList()->Items();
-    // After a failed scan the list can be changed again; a mark left from that scan would keep
-    // a folder out after the folder that held it was removed.
-    for (const auto& model : chosen) model->Exclude = false;
-    for (const auto& model : chosen) {
-        std::optional<std::string> path = model->Folder ? model->Folder->Path() : model->FolderPath;
-        // DirectoryName has no parent above the root, so the walk up always ends.
-        while ((path = Shared::PathText::DirectoryName(*path))) {
-            const bool listed = std::any_of(chosen.begin(), chosen.end(),
-                                            [&](const auto& other) { return other->FolderPath == *path; });
-            if (listed) {
-                model->Exclude = true;
-                break;
-            }
-        }
-    }
 }
 
 FireAndForget EmptyFolderScanPageVM::ScanFolders() {
     auto self = shared_from_this();
     if (FolderList()->empty()) co_return;
-    BusyScope busy(*this);
+    auto busy = TryEnterBusy();
     if (!busy) co_return;
     // Held until this scan's records are read: two scans at once would share one walk.
     auto scanService = ScanService();
@@ -162,9 +88,8 @@ FireAndForget EmptyFolderScanPageVM::ScanFolders() {
     SetIsAnalyzing(true);
     std::exception_ptr failure;
     try {
-        auto store = Require(FolderStorageContextService());
-        auto scan = ScanService();
-        if (!scan) throw std::logic_error("The scan service is not registered.");
+        auto store = FolderStorageContextService();
+        auto scan = Platform::Ioc::Default().GetRequiredService<Interfaces::IScanService>();
         scan->InitializeForEmptyFolderScan(store);
         std::vector<std::shared_ptr<StorageFolder>> folders;
         for (const auto& model : FolderList()->Items())
@@ -179,7 +104,7 @@ FireAndForget EmptyFolderScanPageVM::ScanFolders() {
         // The page stays usable: the folder list can be changed and the scan started again.
         SetIsAnalyzing(false);
         SetIsFolderViewEnabled(true);
-        Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(false));
+        PageMessages::SendScanState(false);
         std::rethrow_exception(failure);
     }
 }
@@ -209,16 +134,16 @@ void EmptyFolderScanPageVM::ArrangeEmptyFolders(const std::vector<FolderContentM
     SetTotalEmptyFoldersCount(Shared::Utility::EmptyFoldersFoundText(n - 1));
     SetSortButtonEnabled(true);
     SetClearButtonEnabled(true);
-    Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(false));
+    PageMessages::SendScanState(false);
 }
 
 void EmptyFolderScanPageVM::SortFoldersByName() { SortBy(true); }
 void EmptyFolderScanPageVM::SortFoldersByPath() { SortBy(false); }
 
 void EmptyFolderScanPageVM::SortBy(bool byName) {
-    if (busy_) return;
+    if (IsBusy()) return;
     if (FolderContentModels()) FolderContentModels()->Clear();
-    auto folders = Require(FolderStorageContextService())->GetFolderContentModels();
+    auto folders = FolderStorageContextService()->GetFolderContentModels();
     std::stable_sort(folders.begin(), folders.end(), [byName](const FolderContentModel& a, const FolderContentModel& b) {
         const auto& x = byName ? a.Name : a.Path;
         const auto& y = byName ? b.Name : b.Path;
@@ -229,10 +154,9 @@ void EmptyFolderScanPageVM::SortBy(bool byName) {
 
 FireAndForget EmptyFolderScanPageVM::ClearScanData() {
     auto self = shared_from_this();
-    BusyScope busy(*this);
+    auto busy = TryEnterBusy();
     if (!busy) co_return;
-    auto dialogs = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-    if (!dialogs) throw std::logic_error("The message dialog service is not registered.");
+    auto dialogs = Platform::Ioc::Default().GetRequiredService<Interfaces::IMessageDialogService>();
     const auto answer = co_await dialogs->ShowNewScanSessionStartDialog();
     if (answer != Platform::ContentDialogResult::Primary) co_return;
     FolderList()->Clear();
@@ -240,7 +164,7 @@ FireAndForget EmptyFolderScanPageVM::ClearScanData() {
     SetFolderListVisibility(Platform::Visibility::Visible);
     SetClearButtonEnabled(false);
     SetSortButtonEnabled(false);
-    Require(FolderStorageContextService())->CleanFolderContents();
+    FolderStorageContextService()->CleanFolderContents();
 }
 
 FireAndForget EmptyFolderScanPageVM::ViewFolder(std::any obj) {
@@ -256,7 +180,7 @@ FireAndForget EmptyFolderScanPageVM::ViewFolder(std::any obj) {
 
 FireAndForget EmptyFolderScanPageVM::DeleteEmptyFolders() {
     auto self = shared_from_this();
-    BusyScope busy(*this);
+    auto busy = TryEnterBusy();
     if (!busy) co_return;
     iprogress->Report(0);
     SetProgressBarVisibility(Platform::Visibility::Visible);
@@ -281,7 +205,7 @@ FireAndForget EmptyFolderScanPageVM::DeleteEmptyFolders() {
             if (!items.empty()) throw std::runtime_error("The folder is no longer empty.");
             co_await folder->DeleteAsync(Platform::Storage::StorageDeleteOption::Default);
             rows->Remove(row);
-            Require(FolderStorageContextService())->RemoveFolderContents(path);
+            FolderStorageContextService()->RemoveFolderContents(path);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -28,12 +28,6 @@ public:
     Platform::FireAndForget AddFolder();
     // Adds the folder unless it is null or already chosen (also the page's drop handler).
     void ProcessFolder(std::shared_ptr<Platform::Storage::StorageFolder> folder);
-    bool IsFolderProper(const std::shared_ptr<Platform::Storage::StorageFolder>& folder) const;
-    // obj: a std::shared_ptr<Models::FolderModel> of the list; anything else is ignored.
-    void RemoveFolder(const std::any& obj);
-    // Marks each chosen folder that lies inside another chosen folder as excluded; earlier
-    // marks are cleared first.
-    void FilterSelectedFolders();
     // Walks the chosen folders and lists the empty folders found (ScanFoldersCommand).
     Platform::FireAndForget ScanFolders();
     // Fills the current list with a numbered header row and a checked folder row per folder.
@@ -48,15 +42,11 @@ public:
     Platform::FireAndForget DeleteEmptyFolders();
     void Progress_ProgressChanged(const std::any& sender, double e);
 
-    // True while a scan, a deletion or a clear runs.
-    bool IsBusy() const { return busy_; }
     // Whether leaving the page loses something: listed folders, or chosen folders while no
     // results are shown.
     bool HasResultsToLose() const;
 
 private:
-    // Sets the busy flag for its lifetime; empty when the view model was busy already.
-    class BusyScope;
     void SortBy(bool byName);
     // After a deletion: the headers of deleted folders go, and the count line follows.
     void RemoveEmptyHeaders();
@@ -65,7 +55,6 @@ private:
 
     std::shared_ptr<Platform::Progress<double>> progress;
     std::shared_ptr<Platform::IProgress<double>> iprogress;
-    bool busy_ = false;
 };
 
 } // namespace Velmora::ViewModels

@@ -18,6 +18,7 @@
 #include "ViewModels/PageMessages.h"
 
 #include <charconv>
+#include <functional>
 #include <stdexcept>
 
 namespace Velmora::ViewModels {
@@ -68,31 +69,15 @@ ScanDuplicatesPageVM::ScanDuplicatesPageVM(Token) {
 
 void ScanDuplicatesPageVM::CreateCommands() {
     std::weak_ptr<ScanDuplicatesPageVM> weak = weak_from_this();
-    // Each command reaches the view model weakly: a command kept by a binding after the
-    // page went away does nothing.
-    auto plain = [weak](FireAndForget (ScanDuplicatesPageVM::*handler)()) {
-        return std::make_shared<Platform::RelayCommand>([weak, handler] {
-            if (auto self = weak.lock()) ((*self).*handler)();
-        });
-    };
-    AddFolderCommand = plain(&ScanDuplicatesPageVM::AddFolder);
-    ScanFoldersCommand = plain(&ScanDuplicatesPageVM::ScanFolders);
-    DeleteDuplicatesCommand = plain(&ScanDuplicatesPageVM::DeleteDuplicates);
-    BackupCommand = plain(&ScanDuplicatesPageVM::BackupFiles);
-    ClearAllCommand = plain(&ScanDuplicatesPageVM::ClearScanResults);
-    SortCommand = std::make_shared<Platform::RelayCommandOf<std::string>>([weak](std::string key) {
-        if (auto self = weak.lock()) self->SortDuplicateGroups(std::move(key));
-    });
-    SelectionCommand = std::make_shared<Platform::RelayCommandOf<std::string>>([weak](std::string key) {
-        if (auto self = weak.lock()) self->SelectOrUnselectFiles(std::move(key));
-    });
-    SaveResultsCommand = plain(&ScanDuplicatesPageVM::SaveDuplicateResults);
-    LoadResultsCommand = plain(&ScanDuplicatesPageVM::LoadDuplicateResults);
-}
-
-ScanDuplicatesPageVM::Busy ScanDuplicatesPageVM::TryEnterBusy() {
-    if (*busy_) return nullptr;
-    return std::make_shared<BusyScope>(busy_);
+    AddFolderCommand = WeakCommand(weak, &ScanDuplicatesPageVM::AddFolder);
+    ScanFoldersCommand = WeakCommand(weak, &ScanDuplicatesPageVM::ScanFolders);
+    DeleteDuplicatesCommand = WeakCommand(weak, &ScanDuplicatesPageVM::DeleteDuplicates);
+    BackupCommand = WeakCommand(weak, &ScanDuplicatesPageVM::BackupFiles);
+    ClearAllCommand = WeakCommand(weak, &ScanDuplicatesPageVM::ClearScanResults);
+    SortCommand = WeakCommandOf<std::string>(weak, &ScanDuplicatesPageVM::SortDuplicateGroups);
+    SelectionCommand = WeakCommandOf<std::string>(weak, &ScanDuplicatesPageVM::SelectOrUnselectFiles);
+    SaveResultsCommand = WeakCommand(weak, &ScanDuplicatesPageVM::SaveDuplicateResults);
+    LoadResultsCommand = WeakCommand(weak, &ScanDuplicatesPageVM::LoadDuplicateResults);
 }
 
 bool ScanDuplicatesPageVM::OwnsStoredRecords() const { return NewestPage().lock().get() == this; }
@@ -119,32 +104,10 @@ Task<void> ScanDuplicatesPageVM::ProcessFolder(StorageFolderPtr folder) {
             co_return;
         }
     }
-    auto model = std::make_shared<Models::FolderModel>();
-    model->Folder = folder;
-    model->FolderName = folder->Name();
-    model->FolderPath = folder->Path();
-    std::weak_ptr<ScanDuplicatesPageVM> weak = self;
-    model->RemoveFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
-        if (auto vm = weak.lock()) vm->RemoveFolder(parameter);
-    });
-    model->ViewFolderCommand = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
-        if (auto vm = weak.lock()) vm->ViewFolder(std::move(parameter));
-    });
+    auto model = NewFolderModel(folder, weak_from_this());
+    model->ViewFolderCommand = WeakCommandOf<std::any>(weak_from_this(), &ScanDuplicatesPageVM::ViewFolder);
     FolderList()->Add(model);
     Platform::Log::Information("Added folder: " + Platform::Log::Escaped(model->FolderPath));
-}
-
-bool ScanDuplicatesPageVM::IsFolderProper(const StorageFolderPtr& folder) const {
-    if (!folder) return false;
-    for (const auto& model : *FolderList()) {
-        if (model->Folder && model->Folder->Path() == folder->Path()) return false;
-    }
-    return true;
-}
-
-void ScanDuplicatesPageVM::RemoveFolder(const std::any& parameter) {
-    if (const auto* model = std::any_cast<std::shared_ptr<Models::FolderModel>>(&parameter))
-        FolderList()->Remove(*model);
 }
 
 FireAndForget ScanDuplicatesPageVM::ViewFolder(std::any parameter) {
@@ -162,25 +125,6 @@ FireAndForget ScanDuplicatesPageVM::ViewFolder(std::any parameter) {
     if (!failure.empty()) Platform::Log::Error("Error viewing folder: " + Platform::Log::Escaped(failure));
 }
 
-void ScanDuplicatesPageVM::FilterSelectedFolders() {
-    const auto models = FolderList()->Items();
-    // A mark from an earlier scan would keep a folder out after its ancestor was removed.
-    for (const auto& model : models) model->Exclude = false;
-    for (const auto& model : models) {
-        if (!model->Folder) continue;
-        auto path = Shared::PathText::DirectoryName(model->Folder->Path());
-        for (; path; path = Shared::PathText::DirectoryName(*path)) {
-            const auto& current = *path;
-            bool listed = false;
-            for (const auto& other : models) listed = listed || other->FolderPath == current;
-            if (listed) {
-                model->Exclude = true;
-                break;
-            }
-        }
-    }
-}
-
 void ScanDuplicatesPageVM::GenerateFolderTokens() {
     for (const auto& model : *FolderList()) {
         if (!model->Folder) continue;
@@ -196,8 +140,25 @@ void ScanDuplicatesPageVM::GenerateFolderTokens() {
 // ---- Scanning -------------------------------------------------------------------------
 
 FireAndForget ScanDuplicatesPageVM::ScanFolders() {
+    if (FolderList()->empty()) return {};
+    return RunFilePass([this] { FilterSelectedFolders(); },
+                       [this]() -> Task<void> {
+                           GenerateFolderTokens();
+                           std::vector<Models::FolderModel> chosen;
+                           for (const auto& model : *FolderList())
+                               if (!model->Exclude) chosen.push_back(*model);
+                           co_await ScanService()->GetQueryListFromFolderModels(std::move(chosen));
+                       });
+}
+
+FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
+    if (!IsUserLibraryScan()) return {};
+    return RunFilePass([this] { FileStorageContextService()->CleanFileContents(); },
+                       [this]() -> Task<void> { co_await ScanService()->CreateQueryOptionsForUserLibrary(); });
+}
+
+FireAndForget ScanDuplicatesPageVM::RunFilePass(std::function<void()> prepare, std::function<Task<void>()> query) {
     auto self = shared_from_this();
-    if (FolderList()->empty()) co_return;
     auto busy = TryEnterBusy();
     if (!busy) co_return;
     // Held until the arrangement has read this scan's records.
@@ -211,43 +172,11 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     std::exception_ptr failure;
     storeFailuresAtScan_ = FileStorageContextService()->WriteFailureCount();
     try {
-        FilterSelectedFolders();
+        prepare();
         SetIsFolderViewEnabled(false);
         SetIsAnalyzing(true);
         ScanService()->Initialize(FileStorageContextService(), ScanComponentService);
-        GenerateFolderTokens();
-        std::vector<Models::FolderModel> chosen;
-        for (const auto& model : *FolderList())
-            if (!model->Exclude) chosen.push_back(*model);
-        co_await ScanService()->GetQueryListFromFolderModels(std::move(chosen));
-        SetIsAnalyzing(false);
-        co_await ScanService()->ProcessFiles(iprogress);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    AfterFilePass(std::move(busy), std::move(engine), failure, scanStarted);
-}
-
-FireAndForget ScanDuplicatesPageVM::CheckIsUserLibraryScan() {
-    auto self = shared_from_this();
-    if (!IsUserLibraryScan()) co_return;
-    auto busy = TryEnterBusy();
-    if (!busy) co_return;
-    auto engine = ScanService()->TryReserve();
-    if (!engine) {
-        auto refused = PageMessages::ShowScanRefused();
-        co_await refused;
-        co_return;
-    }
-    const auto scanStarted = Platform::DateTimeOffset::Now();
-    std::exception_ptr failure;
-    storeFailuresAtScan_ = FileStorageContextService()->WriteFailureCount();
-    try {
-        FileStorageContextService()->CleanFileContents();
-        SetIsFolderViewEnabled(false);
-        SetIsAnalyzing(true);
-        ScanService()->Initialize(FileStorageContextService(), ScanComponentService);
-        co_await ScanService()->CreateQueryOptionsForUserLibrary();
+        co_await query();
         SetIsAnalyzing(false);
         co_await ScanService()->ProcessFiles(iprogress);
     } catch (...) {

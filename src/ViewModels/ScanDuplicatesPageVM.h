@@ -10,6 +10,7 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,12 +51,8 @@ public:
     Platform::FireAndForget AddFolder();
     // Adds a picked or dropped folder (none is ignored).
     Platform::Task<void> ProcessFolder(StorageFolderPtr folder);
-    bool IsFolderProper(const StorageFolderPtr& folder) const;
-    // The parameter of both is the chosen folder itself, a shared_ptr<FolderModel>.
-    void RemoveFolder(const std::any& parameter);
+    // parameter: the chosen folder itself, a shared_ptr<FolderModel>.
     Platform::FireAndForget ViewFolder(std::any parameter);
-    // Marks every chosen folder that has an ancestor in the list; earlier marks are cleared.
-    void FilterSelectedFolders();
     void GenerateFolderTokens();
     Platform::FireAndForget ScanFolders();
     // Scans the user libraries when the page's kind is the library kind.
@@ -93,27 +90,10 @@ public:
     std::shared_ptr<Platform::IProgress<double>> iprogress;
     std::shared_ptr<Platform::Progress<double>> progress;
 
-    // True while a scan, sort, deletion, backup or load holds the rows.
-    bool IsBusy() const { return *busy_; }
     // Whether the list came from a results file (its sets are not in the store).
     bool IsLoadedList() const { return loadedList_; }
 
 private:
-    // Held by a running operation; the rows are free again when the last copy goes.
-    class BusyScope {
-    public:
-        explicit BusyScope(std::shared_ptr<bool> flag) : flag_(std::move(flag)) { *flag_ = true; }
-        ~BusyScope() { *flag_ = false; }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        std::shared_ptr<bool> flag_;
-    };
-    using Busy = std::shared_ptr<BusyScope>;
-    // A new scope, or null when the rows are held already.
-    Busy TryEnterBusy();
-
     void CreateCommands();
     bool IsUserLibraryScan() const;
     // Whether this is the page made last. The stored records belong to it: an older page
@@ -126,6 +106,9 @@ private:
     // starts the arrangement and shows the results panels. scanStarted is when the walk
     // was about to read the first file.
     // engine is the scan engine's reservation, held until this scan's records are read.
+    // The file pass of a folder or library scan: prepare runs before the page shows the
+    // analysis, query makes the walk's queries once the engine is initialised.
+    Platform::FireAndForget RunFilePass(std::function<void()> prepare, std::function<Platform::Task<void>()> query);
     void AfterFilePass(Busy busy, std::shared_ptr<void> engine, std::exception_ptr failure,
                        Platform::DateTimeOffset scanStarted);
     Platform::Task<void> ArrangeDuplicates(Busy busy, std::shared_ptr<void> engine);
@@ -189,8 +172,6 @@ private:
     Platform::Task<void> TellStoreFailure(std::string reason);
     // The store's failed-write count when the running scan began; none between scans.
     std::optional<std::uint64_t> storeFailuresAtScan_;
-    // Whether a file row names an access token the access list no longer holds.
-    bool HasStaleTokens() const;
     Platform::Task<void> RateApp(std::int32_t deletedCount);
     // The row's file, reached through its access-key folder and the path relative to it.
     static Platform::Task<StorageFilePtr> ReopenFile(Row row);
@@ -208,7 +189,6 @@ private:
     // kept member must also be unchanged; the other criteria ask only that it is there.
     bool listIsCopies_ = true;
 
-    std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
     bool loadedList_ = false;
     ListGrouping listGrouping_;
     RowCommands rowCommands_;

@@ -345,7 +345,7 @@ Task<void> ScanDuplicatesPageVM::RateApp(std::int32_t deletedCount) {
             if (answer == ContentDialogResult::Primary) co_await PageMessages::Dialogs()->ShowRatingDialog();
         }
     } catch (const std::exception& e) {
-        Platform::Log::Error(e.what());
+        Platform::Log::Error(Platform::Log::Escaped(e.what()));
     }
 }
 

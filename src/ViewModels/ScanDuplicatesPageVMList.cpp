@@ -28,9 +28,8 @@ bool IsTextKeyed(SettingsModel::ScanAlgorithm algorithm) {
     return algorithm == SettingsModel::ScanAlgorithm::SameName || algorithm == SettingsModel::ScanAlgorithm::SameNameSize;
 }
 
-// How long the population appends rows before it lets the dispatcher run other work, and
-// about how many rows it appends with one notification.
-constexpr auto PopulationSlice = std::chrono::milliseconds(8);
+// About how many rows the population appends with one notification; it lets the dispatcher
+// run other work after each Platform::UiTimeSlice.
 constexpr std::size_t PopulationBatchRows = 512;
 
 } // namespace
@@ -44,9 +43,7 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates() {
 }
 
 SettingsModel ScanDuplicatesPageVM::StoredSettings() {
-    auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!service) throw std::runtime_error("The settings service is not registered.");
-    return service->JQSettings();
+    return Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>()->JQSettings();
 }
 
 ScanDuplicatesPageVM::ListGrouping ScanDuplicatesPageVM::CurrentGrouping(SettingsModel::ScanAlgorithm algorithm) {
@@ -209,7 +206,7 @@ Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList&
                                std::make_move_iterator(list.Rows.begin() + static_cast<std::ptrdiff_t>(end)));
         next = end;
         rows->AddRange(std::move(batch));
-        if (set == 1 || std::chrono::steady_clock::now() - sliceStart >= PopulationSlice) {
+        if (set == 1 || std::chrono::steady_clock::now() - sliceStart >= Platform::UiTimeSlice) {
             co_await Platform::Delay(1);
             sliceStart = std::chrono::steady_clock::now();
         }

@@ -1,12 +1,11 @@
-// Saving the list to a results file and loading one back.
+// Saving the list to a results file and loading one back; the file itself is DuplicateResultsFile.
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
 #include "Platform/Log.h"
-#include "Platform/Storage/FutureAccessList.h"
 #include "Shared/Constants.h"
 #include "Shared/Utility.h"
 #include "Tamsel/FileService.h"
-#include "Tamsel/ZlibStorage.h"
+#include "ViewModels/DuplicateResultsFile.h"
 #include "ViewModels/PageMessages.h"
 
 #include <algorithm>
@@ -27,8 +26,7 @@ FireAndForget ScanDuplicatesPageVM::SaveDuplicateResults() {
     if (!file) co_return;
     std::exception_ptr failure;
     try {
-        auto snapshot = CreateDuplicateResultsSnapshot();
-        auto save = Tamsel::ZlibStorage::SaveAsync(file->Path(), std::move(snapshot));
+        auto save = DuplicateResultsFile::Save(file, CreateDuplicateResultsSnapshot());
         co_await save;
         Platform::Log::Information("Duplicate results saved: " + Platform::Log::Escaped(file->Path()));
     } catch (...) {
@@ -50,15 +48,13 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
     PageMessages::SendScanState(true);
     std::exception_ptr failure;
     try {
+        // A file that holds no results leaves the list as it was.
+        auto load = DuplicateResultsFile::Load(file);
+        const auto loaded = co_await load;
+        ApplyDuplicateResultsSnapshot(loaded.Snapshot);
         // The list was made no later than its file was written: a listed file changed since
         // then may no longer be a copy.
-        const auto saved = co_await file->GetBasicPropertiesAsync();
-        auto load = Tamsel::ZlibStorage::LoadAsync<Models::DuplicateResultsSnapshot>(file->Path());
-        auto snapshot = co_await load;
-        // A file whose text is "null" holds no results; the list stays as it was.
-        if (!snapshot) throw std::runtime_error("The file holds no duplicate results.");
-        ApplyDuplicateResultsSnapshot(*snapshot);
-        listMadeAt_ = std::min(listMadeAt_, saved.DateModified);
+        listMadeAt_ = std::min(listMadeAt_, loaded.SavedAt);
         Platform::Log::Information("Duplicate results loaded: " + Platform::Log::Escaped(file->Path()));
     } catch (...) {
         failure = std::current_exception();
@@ -66,7 +62,7 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
     if (failure) {
         Platform::Log::Error(Platform::Log::Escaped(PageMessages::MessageOf(failure)));
         co_await PageMessages::Dialogs()->ShowExceptionRaisedDialog("Duplicate results load failed.", failure);
-    } else if (HasStaleTokens()) {
+    } else if (DuplicateResultsFile::HasStaleTokens(FileContentModels())) {
         Platform::Log::Information("The loaded results name folders of an earlier scan; their files cannot be acted on.");
         co_await PageMessages::Dialogs()->ShowNoticeDialog(Shared::Utility::GetResourceString(C::STALE_RESULTS_TITLE_TEXT),
                                                           Shared::Utility::GetResourceString(C::STALE_RESULTS_TEXT));
@@ -76,57 +72,14 @@ FireAndForget ScanDuplicatesPageVM::LoadDuplicateResults() {
 }
 
 Models::DuplicateResultsSnapshot ScanDuplicatesPageVM::CreateDuplicateResultsSnapshot() const {
-    Models::DuplicateResultsSnapshot snapshot;
-    if (!FileContentModels()) return snapshot;
-    snapshot.Items.reserve(FileContentModels()->size());
-    for (const auto& row : *FileContentModels()) {
-        Models::DuplicateResultItem item;
-        item.FileSize = row->FileSize;
-        item.AccessKey = row->AccessKey;
-        item.Name = row->Name;
-        item.CreatedDate = row->CreatedDate;
-        item.Path = row->Path;
-        item.IsDuplicateSetCompleted = row->IsDuplicateSetCompleted;
-        item.DuplicateSetCount = row->DuplicateSetCount;
-        item.FileChecked = row->FileChecked();
-        snapshot.Items.push_back(std::move(item));
-    }
-    return snapshot;
+    return DuplicateResultsFile::SnapshotOf(FileContentModels());
 }
 
 void ScanDuplicatesPageVM::ApplyDuplicateResultsSnapshot(const Models::DuplicateResultsSnapshot& snapshot) {
-    // The page draws a row as a header by one marker and the commands take it as a file by
-    // the other; a row whose markers disagree (only an edited file has one) could be deleted
-    // while it shows as a header, so such a file is refused before the list is touched.
-    for (std::size_t i = 0; i < snapshot.Items.size(); ++i) {
-        const auto& item = snapshot.Items[i];
-        if (item.DuplicateSetCount < 0 || item.IsDuplicateSetCompleted != (item.DuplicateSetCount > 0))
-            throw std::runtime_error("Row " + std::to_string(i + 1) + " of the file is neither a set header nor a file.");
-        // The system cuts a path at a NUL character, so such a row would act on another file
-        // than the one it shows.
-        const auto hasNul = [](const std::optional<std::string>& text) { return text && text->find('\0') != std::string::npos; };
-        if (hasNul(item.Path) || hasNul(item.AccessKey))
-            throw std::runtime_error("Row " + std::to_string(i + 1) + " of the file has a path with a NUL character.");
-    }
+    DuplicateResultsFile::Check(snapshot);
     auto rows = std::make_shared<Shared::FileRowList>();
     SetFileContentModels(rows);
-    std::vector<Row> made;
-    made.reserve(snapshot.Items.size());
-    for (const auto& item : snapshot.Items) {
-        auto row = MakeFileRow();
-        row->FileSize = item.FileSize;
-        row->AccessKey = item.AccessKey;
-        row->Name = item.Name;
-        row->CreatedDate = item.CreatedDate;
-        row->Path = item.Path;
-        row->IsDuplicateSetCompleted = item.IsDuplicateSetCompleted;
-        row->DuplicateSetCount = item.DuplicateSetCount;
-        // Only file rows carry a check: a checked header row in an edited file would offer its
-        // path for deletion although the user never saw it as a file.
-        row->SetFileChecked(item.FileChecked && item.DuplicateSetCount == 0);
-        made.push_back(std::move(row));
-    }
-    rows->AddRange(std::move(made));
+    rows->AddRange(DuplicateResultsFile::RowsOf(snapshot, [this] { return MakeFileRow(); }));
     loadedList_ = true;
     listIsCopies_ = true;
     listedIdentities_.clear();
@@ -138,16 +91,6 @@ void ScanDuplicatesPageVM::ApplyDuplicateResultsSnapshot(const Models::Duplicate
     SetClearButtonEnabled(true);
     SetIsFolderViewEnabled(false);
     UpdateDuplicateSummary(GetDuplicateSetCount());
-}
-
-bool ScanDuplicatesPageVM::HasStaleTokens() const {
-    if (!FileContentModels()) return false;
-    for (const auto& row : *FileContentModels()) {
-        if (row->DuplicateSetCount != 0) continue;
-        if (!Platform::Storage::StorageApplicationPermissions::FutureAccessList::ContainsItem(row->AccessKey.value_or("")))
-            return true;
-    }
-    return false;
 }
 
 std::int32_t ScanDuplicatesPageVM::GetDuplicateSetCount() const {

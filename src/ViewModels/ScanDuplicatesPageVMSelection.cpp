@@ -27,8 +27,6 @@ namespace {
 // How many rows a sort takes out of the shown list in one step.
 constexpr std::size_t EmptyingSliceRows = 16384;
 
-void Send(const Shared::AppMessenger& message) { Platform::WeakReferenceMessenger::Default().Send(message); }
-
 // The grouping operation of a sort key; null for any other text (keys compare exactly).
 template <typename T>
 auto SortOperation(const std::string& key) {
@@ -64,7 +62,7 @@ typename Interfaces::IDuplicatesGroupingService<T>::Groups Sorted(const Interfac
 void ScanDuplicatesPageVM::SelectOrUnselectFiles(std::string key) {
     if (IsBusy()) return;
     SetIsAnalyzing(true);
-    Send(Shared::AppMessenger(true));
+    PageMessages::SendScanState(true);
     if (key == C::UNSELECT_ALL) {
         SelectUnselectAll(false);
     } else if (key == C::SELECT_DUPES) {
@@ -73,7 +71,7 @@ void ScanDuplicatesPageVM::SelectOrUnselectFiles(std::string key) {
         SelectUnselectAll(true);
     } else {
         SelectionByFolder(key);
-        Send(Shared::AppMessenger(Shared::AppMessenger::MessageType::CloseSelectionMenuFlyout));
+        Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(Shared::AppMessenger::MessageType::CloseSelectionMenuFlyout));
     }
     SetIsAnalyzing(false);
     ShowDuplicatesSummary();
@@ -110,7 +108,7 @@ void ScanDuplicatesPageVM::ShowDuplicatesSummary() {
     SetTotalDuplicatesSize(CheckedSize());
     Platform::Log::Information("Duplicates size: " +
                                Tamsel::FileService::GetFileSizeInFormatForJQApp(static_cast<float>(TotalDuplicatesSize())));
-    Send(Shared::AppMessenger(false));
+    PageMessages::SendScanState(false);
 }
 
 Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string key) {

@@ -249,7 +249,7 @@ FireAndForget SettingsPageVM::RestoreSettings() {
         co_return;
     }
     // The page's controls read the restored row again.
-    OnPropertyChanged("JQSettingsData");
+    OnPropertyChanged(Property::JQSettingsData);
     co_await dialogs->ShowSettingsRestoredDialog();
 }
 

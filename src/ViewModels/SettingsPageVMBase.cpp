@@ -31,14 +31,12 @@ SettingsPageVMBase::SettingsPageVMBase()
       darkThemeText_(Utility::GetResourceString(C::DARK_THEME_TEXT)) {}
 
 DataModel::Model::SettingsModel SettingsPageVMBase::JQSettingsData() const {
-    auto service = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!service) throw std::runtime_error("The settings service is not registered.");
-    return service->JQSettings();
+    return Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>()->JQSettings();
 }
 
 void SettingsPageVMBase::SetJQSettingsData(DataModel::Model::SettingsModel value) {
     jqSettingsData_ = value;
-    OnPropertyChanged("JQSettingsData");
+    OnPropertyChanged(Property::JQSettingsData);
 }
 
 } // namespace Velmora::ViewModels

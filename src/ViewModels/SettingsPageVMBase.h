@@ -19,6 +19,20 @@ using CustomExtensionList = Platform::ObservableCollection<std::shared_ptr<Model
 // a text is the value of its settings enumeration.
 class SettingsPageVMBase : public Platform::ObservableObject {
 public:
+    // The names the setters raise in PropertyChanged (the adapters map the same constants).
+    struct Property {
+        static constexpr const char* Themes = "Themes";
+        static constexpr const char* ExcludedFolders = "ExcludedFolders";
+        static constexpr const char* CustomExtensions = "CustomExtensions";
+        static constexpr const char* DeletionModes = "DeletionModes";
+        static constexpr const char* DuplicateSelectionModes = "DuplicateSelectionModes";
+        static constexpr const char* ScanTypes = "ScanTypes";
+        static constexpr const char* FileExclusionFilters = "FileExclusionFilters";
+        static constexpr const char* OpenExcludeFolderExpander = "OpenExcludeFolderExpander";
+        static constexpr const char* OpenCustomExtensionExpander = "OpenCustomExtensionExpander";
+        static constexpr const char* JQSettingsData = "JQSettingsData";
+    };
+
     // Looks up the sixteen option texts.
     SettingsPageVMBase();
 
@@ -35,40 +49,40 @@ public:
     void SetJQSettingsData(DataModel::Model::SettingsModel value);
 
     const std::shared_ptr<TextList>& Themes() const { return themes_; }
-    void SetThemes(std::shared_ptr<TextList> value) { SetProperty(themes_, std::move(value), "Themes"); }
+    void SetThemes(std::shared_ptr<TextList> value) { SetProperty(themes_, std::move(value), Property::Themes); }
 
     const std::shared_ptr<ExcludedFolderList>& ExcludedFolders() const { return excludedFolders_; }
     void SetExcludedFolders(std::shared_ptr<ExcludedFolderList> value) {
-        SetProperty(excludedFolders_, std::move(value), "ExcludedFolders");
+        SetProperty(excludedFolders_, std::move(value), Property::ExcludedFolders);
     }
 
     const std::shared_ptr<CustomExtensionList>& CustomExtensions() const { return customExtensions_; }
     void SetCustomExtensions(std::shared_ptr<CustomExtensionList> value) {
-        SetProperty(customExtensions_, std::move(value), "CustomExtensions");
+        SetProperty(customExtensions_, std::move(value), Property::CustomExtensions);
     }
 
     const std::shared_ptr<TextList>& DeletionModes() const { return deletionModes_; }
-    void SetDeletionModes(std::shared_ptr<TextList> value) { SetProperty(deletionModes_, std::move(value), "DeletionModes"); }
+    void SetDeletionModes(std::shared_ptr<TextList> value) { SetProperty(deletionModes_, std::move(value), Property::DeletionModes); }
 
     const std::shared_ptr<TextList>& DuplicateSelectionModes() const { return duplicateSelectionModes_; }
     void SetDuplicateSelectionModes(std::shared_ptr<TextList> value) {
-        SetProperty(duplicateSelectionModes_, std::move(value), "DuplicateSelectionModes");
+        SetProperty(duplicateSelectionModes_, std::move(value), Property::DuplicateSelectionModes);
     }
 
     const std::shared_ptr<TextList>& ScanTypes() const { return scanTypes_; }
-    void SetScanTypes(std::shared_ptr<TextList> value) { SetProperty(scanTypes_, std::move(value), "ScanTypes"); }
+    void SetScanTypes(std::shared_ptr<TextList> value) { SetProperty(scanTypes_, std::move(value), Property::ScanTypes); }
 
     const std::shared_ptr<TextList>& FileExclusionFilters() const { return fileExclusionFilters_; }
     void SetFileExclusionFilters(std::shared_ptr<TextList> value) {
-        SetProperty(fileExclusionFilters_, std::move(value), "FileExclusionFilters");
+        SetProperty(fileExclusionFilters_, std::move(value), Property::FileExclusionFilters);
     }
 
     bool OpenExcludeFolderExpander() const { return openExcludeFolderExpander_; }
-    void SetOpenExcludeFolderExpander(bool value) { SetProperty(openExcludeFolderExpander_, value, "OpenExcludeFolderExpander"); }
+    void SetOpenExcludeFolderExpander(bool value) { SetProperty(openExcludeFolderExpander_, value, Property::OpenExcludeFolderExpander); }
 
     bool OpenCustomExtensionExpander() const { return openCustomExtensionExpander_; }
     void SetOpenCustomExtensionExpander(bool value) {
-        SetProperty(openCustomExtensionExpander_, value, "OpenCustomExtensionExpander");
+        SetProperty(openCustomExtensionExpander_, value, Property::OpenCustomExtensionExpander);
     }
 
 protected:

@@ -1,4 +1,5 @@
 #include "Platform/DateTimeOffset.h"
+#include "Platform/Log.h"
 #include "Platform/Storage/FileIO.h"
 #include "Platform/Storage/StorageErrors.h"
 #include "Platform/Storage/StorageFile.h"
@@ -100,7 +101,8 @@ TEST(StorageFile, FailuresCarryTheirKind) {
 
 // A failure names its item the way a log line can hold it: a crafted name cannot start a
 // line of its own, and bytes that are not UTF-8 are shown, not lost.
-TEST(StorageFile, FailureMessagesNameOddItemsEscaped) {
+// The message names the item as it is (a dialog shows it so); the log line escapes it once.
+TEST(StorageFile, FailureMessagesNameOddItemsPlainAndTheLogEscapesThem) {
     TestDispatcher();
     TempDir dir;
     const struct {
@@ -117,8 +119,10 @@ TEST(StorageFile, FailureMessagesNameOddItemsEscaped) {
             ADD_FAILURE() << c.shown;
         } catch (const NotFoundException& e) {
             const std::string message = e.what();
-            EXPECT_EQ(message.find_first_of("\n\r\x1b"), std::string::npos) << message;
-            EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+            EXPECT_NE(message.find(c.name), std::string::npos) << message;
+            const auto logged = Velmora::Platform::Log::Escaped(message);
+            EXPECT_EQ(logged.find_first_of("\n\r\x1b"), std::string::npos) << logged;
+            EXPECT_NE(logged.find(c.shown), std::string::npos) << logged;
         }
     }
 }

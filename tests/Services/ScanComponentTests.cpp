@@ -134,7 +134,7 @@ TEST_F(ScanComponents, CustomExtensionsAreReadAfreshAndUsedAsStored) {
     Platform::Ioc::Default().ResetForTests();
     Platform::Ioc::Default().ConfigureServices(Platform::ServiceCollection().BuildServiceProvider());
     EXPECT_THROW(custom.InitializeComponents(), std::runtime_error);
-    EXPECT_THROW(Shared::Utility::GetApplicationSearchFilterParam(SettingsModel::ExcludeFileSize::None), std::runtime_error);
+    EXPECT_THROW(Shared::Utility::GetApplicationSearchFilterParam(SettingsModel::ExcludeFileSize::None), std::logic_error);
 }
 
 TEST_F(ScanComponents, SizeFilterFollowsTheSettingAndTheCriterion) {

@@ -208,6 +208,26 @@ TEST_F(FilesTest, AFileThatCannotBeDeletedKeepsItsCheckedRowAndRecordAndTheUserI
     EXPECT_NE(dialogs_->Shown[0].Content.find("2 of 3"), std::string::npos);
 }
 
+TEST_F(FilesTest, AFailureNamingAnOddFolderIsEscapedOnceInTheLogAndPlainInTheDialog) {
+    auto files = WriteSetOfFour();
+    Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });
+    auto vm = ScanPage({tree_.Path() / "A"});
+    // A trash folder that cannot be made, below a folder whose name holds a backslash and a line feed.
+    const auto home = tree_.MakeDir("x\\y\nz");
+    tree_.Write("x\\y\nz/Trash", "not a folder");
+    const std::string saved = std::getenv("XDG_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    Run(vm->DeleteDuplicatesCommand);
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    for (const auto& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+    const std::string trash = (home / "Trash").string();
+    ASSERT_EQ(dialogs_->Shown.size(), 1U);
+    EXPECT_EQ(dialogs_->Shown[0].Title, "Some files could not be deleted.");
+    EXPECT_NE(dialogs_->Shown[0].Content.find("'" + trash + "'"), std::string::npos) << dialogs_->Shown[0].Content;
+    EXPECT_TRUE(Logged("'" + Platform::Log::Escaped(trash) + "'"));
+    EXPECT_FALSE(Logged(Platform::Log::Escaped(Platform::Log::Escaped(trash))));
+}
+
 TEST_F(FilesTest, AFileChangedWhileTheScanRanIsKept) {
     auto files = WriteSetOfFour();
     Settings([](SettingsModel& s) { s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable; });

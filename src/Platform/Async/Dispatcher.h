@@ -5,6 +5,10 @@
 
 namespace Velmora::Platform {
 
+// How long a stretch of work on the UI thread runs before it hands the thread back to the
+// queue, so input and painting keep up: about half a frame at 60 Hz.
+inline constexpr std::chrono::milliseconds UiTimeSlice{8};
+
 // The UI thread's work queue. Every continuation of the program's own code runs through it.
 class IDispatcher {
 public:

@@ -7,10 +7,10 @@
 
 namespace Velmora::Platform::Storage {
 
-// The message names the item, and callers log it as it stands: a name holding a line feed
-// or bytes that are not UTF-8 must not start a log line of its own.
+// The message is plain text and may name the item as it is. A log line escapes it (a name
+// holding a line feed must not start a line of its own); a dialog shows it unchanged.
 StorageException::StorageException(StorageErrorKind kind, const std::string& message, int errorNumber)
-    : std::runtime_error(Log::Escaped(message)), kind_(kind), errorNumber_(errorNumber) {}
+    : std::runtime_error(message), kind_(kind), errorNumber_(errorNumber) {}
 
 std::int32_t StorageException::HResult() const {
     switch (kind_) {

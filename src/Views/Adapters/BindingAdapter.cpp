@@ -1,6 +1,6 @@
 #include "Views/Adapters/BindingAdapter.h"
 
-#include "Views/Adapters/RowCommand.h"
+#include "Views/Lists/RowCommand.h"
 #include "Views/Navigation/Guarded.h"
 
 #include <stdexcept>

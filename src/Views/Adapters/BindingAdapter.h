@@ -3,6 +3,7 @@
 #include "Platform/Mvvm/RelayCommand.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <any>
 #include <functional>
@@ -20,6 +21,8 @@ namespace Velmora::Views {
 // entry point runs guarded: a failure goes to the unhandled-exception handler.
 class BindingAdapter : public QObject {
     Q_OBJECT
+    // Known to QML only as the base of the adapters.
+    QML_ANONYMOUS
 
 public:
     explicit BindingAdapter(QObject* parent = nullptr);

@@ -6,11 +6,12 @@ EmptyFolderScanPageVMBaseAdapter::EmptyFolderScanPageVMBaseAdapter(std::shared_p
                                                                    QObject* parent)
     : VMBaseAdapter(vm, false, parent), vm_(std::move(vm)), rows_(new EmptyFolderRowListModel(this)) {
     rows_->SetCollection(vm_->FolderContentModels());
-    Map("FolderContentModels", [this] {
+    using P = Shared::EmptyFolderScanPageVMBase::Property;
+    Map(P::FolderContentModels, [this] {
         rows_->SetCollection(vm_->FolderContentModels());
         emit folderContentModelsChanged();
     });
-    Map("TotalEmptyFoldersCount", [this] { emit totalEmptyFoldersCountChanged(); });
+    Map(P::TotalEmptyFoldersCount, [this] { emit totalEmptyFoldersCountChanged(); });
     Observe(vm_);
 }
 

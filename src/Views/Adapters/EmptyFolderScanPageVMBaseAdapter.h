@@ -13,7 +13,7 @@ namespace Velmora::Views {
 
 // Binds the empty-folder view model: the shared state plus the result rows, the count line
 // and the delete command.
-class EmptyFolderScanPageVMBaseAdapter : public VMBaseAdapter {
+class EmptyFolderScanPageVMBaseAdapter : public Velmora::Views::VMBaseAdapter {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the page classes.")

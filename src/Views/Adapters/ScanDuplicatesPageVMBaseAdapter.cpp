@@ -10,10 +10,11 @@ ScanDuplicatesPageVMBaseAdapter::ScanDuplicatesPageVMBaseAdapter(std::shared_ptr
       menu_(new MenuItemListModel(this)) {
     files_->SetCollection(vm_->FileContentModels());
     menu_->SetCollection(vm_->MenuFlyoutItems());
-    Map("FileContentModels", [this] { files_->SetCollection(vm_->FileContentModels()); });
-    Map("MenuFlyoutItems", [this] { menu_->SetCollection(vm_->MenuFlyoutItems()); });
-    Map("TotalDuplicateCount", [this] { emit totalDuplicateCountChanged(); });
-    Map("TotalDuplicatesSize", [this] { emit totalDuplicatesSizeChanged(); });
+    using P = Shared::ScanDuplicatesPageVMBase::Property;
+    Map(P::FileContentModels, [this] { files_->SetCollection(vm_->FileContentModels()); });
+    Map(P::MenuFlyoutItems, [this] { menu_->SetCollection(vm_->MenuFlyoutItems()); });
+    Map(P::TotalDuplicateCount, [this] { emit totalDuplicateCountChanged(); });
+    Map(P::TotalDuplicatesSize, [this] { emit totalDuplicatesSizeChanged(); });
     Observe(vm_);
 }
 

@@ -14,7 +14,7 @@ namespace Velmora::Views {
 
 // Binds the duplicate-scan view model: the shared state plus the result list, the
 // select-by-folder menu, the summary texts and the result commands.
-class ScanDuplicatesPageVMBaseAdapter : public VMBaseAdapter {
+class ScanDuplicatesPageVMBaseAdapter : public Velmora::Views::VMBaseAdapter {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the page classes.")

@@ -15,16 +15,17 @@ SettingsPageVMAdapter::SettingsPageVMAdapter(std::shared_ptr<ViewModels::Setting
       customExtensions_(new CustomExtensionListModel(this)) {
     excludedFolders_->SetCollection(vm_->ExcludedFolders());
     customExtensions_->SetCollection(vm_->CustomExtensions());
-    Map("OpenExcludeFolderExpander", [this] { emit openExcludeFolderExpanderChanged(); });
-    Map("OpenCustomExtensionExpander", [this] { emit openCustomExtensionExpanderChanged(); });
-    Map("ExcludedFolders", [this] { excludedFolders_->SetCollection(vm_->ExcludedFolders()); });
-    Map("CustomExtensions", [this] { customExtensions_->SetCollection(vm_->CustomExtensions()); });
-    Map("JQSettingsData", [this] { emit jqSettingsDataChanged(); });
-    Map("FileExclusionFilters", [this] { emit fileExclusionFiltersChanged(); });
-    Map("ScanTypes", [this] { emit scanTypesChanged(); });
-    Map("DuplicateSelectionModes", [this] { emit duplicateSelectionModesChanged(); });
-    Map("DeletionModes", [this] { emit deletionModesChanged(); });
-    Map("Themes", [this] { emit themesChanged(); });
+    using P = ViewModels::SettingsPageVMBase::Property;
+    Map(P::OpenExcludeFolderExpander, [this] { emit openExcludeFolderExpanderChanged(); });
+    Map(P::OpenCustomExtensionExpander, [this] { emit openCustomExtensionExpanderChanged(); });
+    Map(P::ExcludedFolders, [this] { excludedFolders_->SetCollection(vm_->ExcludedFolders()); });
+    Map(P::CustomExtensions, [this] { customExtensions_->SetCollection(vm_->CustomExtensions()); });
+    Map(P::JQSettingsData, [this] { emit jqSettingsDataChanged(); });
+    Map(P::FileExclusionFilters, [this] { emit fileExclusionFiltersChanged(); });
+    Map(P::ScanTypes, [this] { emit scanTypesChanged(); });
+    Map(P::DuplicateSelectionModes, [this] { emit duplicateSelectionModesChanged(); });
+    Map(P::DeletionModes, [this] { emit deletionModesChanged(); });
+    Map(P::Themes, [this] { emit themesChanged(); });
     Observe(vm_);
 }
 

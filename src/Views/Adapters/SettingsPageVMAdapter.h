@@ -32,7 +32,7 @@ struct SettingsConverters {
 
 // Binds the settings view model. The six control values are read from the store through
 // their converters whenever the view model raises "JQSettingsData".
-class SettingsPageVMAdapter : public BindingAdapter {
+class SettingsPageVMAdapter : public Velmora::Views::BindingAdapter {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the settings page.")

@@ -11,14 +11,15 @@ VMBaseAdapter::VMBaseAdapter(std::shared_ptr<Shared::VMBase> vm, QObject* parent
 VMBaseAdapter::VMBaseAdapter(std::shared_ptr<Shared::VMBase> vm, bool observe, QObject* parent)
     : BindingAdapter(parent), vm_(std::move(vm)), folderList_(new FolderListModel(this)) {
     folderList_->SetCollection(vm_->FolderList());
-    Map("IsAnalyzing", [this] { emit isAnalyzingChanged(); });
-    Map("ScanProgress", [this] { emit scanProgressChanged(); });
-    Map("IsFolderViewEnabled", [this] { emit isFolderViewEnabledChanged(); });
-    Map("ClearButtonEnabled", [this] { emit clearButtonEnabledChanged(); });
-    Map("SortButtonEnabled", [this] { emit sortButtonEnabledChanged(); });
-    Map("FolderListVisibility", [this] { emit folderListVisibilityChanged(); });
-    Map("ProgressBarVisibility", [this] { emit progressBarVisibilityChanged(); });
-    Map("FolderList", [this] { folderList_->SetCollection(vm_->FolderList()); });
+    using P = Shared::VMBase::Property;
+    Map(P::IsAnalyzing, [this] { emit isAnalyzingChanged(); });
+    Map(P::ScanProgress, [this] { emit scanProgressChanged(); });
+    Map(P::IsFolderViewEnabled, [this] { emit isFolderViewEnabledChanged(); });
+    Map(P::ClearButtonEnabled, [this] { emit clearButtonEnabledChanged(); });
+    Map(P::SortButtonEnabled, [this] { emit sortButtonEnabledChanged(); });
+    Map(P::FolderListVisibility, [this] { emit folderListVisibilityChanged(); });
+    Map(P::ProgressBarVisibility, [this] { emit progressBarVisibilityChanged(); });
+    Map(P::FolderList, [this] { folderList_->SetCollection(vm_->FolderList()); });
     if (observe) Observe(vm_);
 }
 

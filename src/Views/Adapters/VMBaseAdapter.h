@@ -14,7 +14,7 @@ namespace Velmora::Views {
 
 // Binds the state both scan view models share. Visibilities are offered as booleans;
 // resultListVisible is the inverse of the chosen-folder list's visibility.
-class VMBaseAdapter : public BindingAdapter {
+class VMBaseAdapter : public Velmora::Views::BindingAdapter {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the page classes.")

@@ -1,6 +1,6 @@
 #include "Views/Lists/CustomExtensionListModel.h"
 
-#include "Views/Adapters/RowCommand.h"
+#include "Views/Lists/RowCommand.h"
 
 namespace Velmora::Views {
 

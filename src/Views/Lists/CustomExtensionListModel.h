@@ -7,7 +7,12 @@
 namespace Velmora::Views {
 
 // The settings page's custom extensions, each with its remove command.
+// moc and the QML type registrar are shown the non-template base (see ObservableListModel).
+#ifdef Q_MOC_RUN
+class CustomExtensionListModel : public Velmora::Views::ObservableListModelBase {
+#else
 class CustomExtensionListModel : public ObservableListModel<CustomExtensionRoles> {
+#endif
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the binding adapters.")

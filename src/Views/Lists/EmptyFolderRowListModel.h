@@ -7,7 +7,12 @@
 namespace Velmora::Views {
 
 // The empty-folder result list: header and folder rows, with the rows' open command.
+// moc and the QML type registrar are shown the non-template base (see ObservableListModel).
+#ifdef Q_MOC_RUN
+class EmptyFolderRowListModel : public Velmora::Views::ObservableListModelBase {
+#else
 class EmptyFolderRowListModel : public ObservableListModel<EmptyFolderRowRoles> {
+#endif
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the binding adapters.")

@@ -7,7 +7,12 @@
 namespace Velmora::Views {
 
 // The duplicate result list: header and file rows, with the rows' open commands.
+// moc and the QML type registrar are shown the non-template base (see ObservableListModel).
+#ifdef Q_MOC_RUN
+class FileRowListModel : public Velmora::Views::ObservableListModelBase {
+#else
 class FileRowListModel : public ObservableListModel<FileRowRoles> {
+#endif
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the binding adapters.")

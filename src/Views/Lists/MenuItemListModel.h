@@ -7,7 +7,12 @@
 namespace Velmora::Views {
 
 // The select-by-folder menu entries.
+// moc and the QML type registrar are shown the non-template base (see ObservableListModel).
+#ifdef Q_MOC_RUN
+class MenuItemListModel : public Velmora::Views::ObservableListModelBase {
+#else
 class MenuItemListModel : public ObservableListModel<MenuItemRoles> {
+#endif
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the binding adapters.")

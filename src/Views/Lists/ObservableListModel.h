@@ -23,6 +23,9 @@ namespace Velmora::Views {
 // watched: their property changes become dataChanged, merged per dispatcher turn.
 // The model keeps its own copy of the row list, because the collection reports a change
 // after making it and Qt wants to be told before.
+// The template adds no meta-object of its own (it has no Q_OBJECT): a derived model's
+// meta-object follows ObservableListModelBase's directly, so the derived models show moc
+// that class as their base, which gives QML's type file a base it knows.
 template <typename Roles>
 class ObservableListModel : public ObservableListModelBase {
 public:

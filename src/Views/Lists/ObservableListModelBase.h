@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +11,8 @@ namespace Velmora::Views {
 // changes, so that all row changes of one dispatcher turn become one dataChanged signal.
 class ObservableListModelBase : public QAbstractListModel {
     Q_OBJECT
+    // Known to QML only as the base of the list models.
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -19,8 +19,7 @@ namespace Velmora::Views {
 
 namespace {
 std::shared_ptr<Services::IContentDialogService> Dialogs() {
-    auto dialogs = Platform::Ioc::Default().GetService<Services::IContentDialogService>();
-    if (!dialogs) throw std::logic_error("The content dialog service is not registered.");
+    auto dialogs = Platform::Ioc::Default().GetRequiredService<Services::IContentDialogService>();
     return dialogs;
 }
 std::string Text(const char* key) { return Platform::Resources::GetString(key); }

@@ -9,7 +9,7 @@ namespace Velmora::Views {
 
 // The about page: the copyright notice with the current year and the update check
 // through the store. The check button is disabled while a check runs.
-class AboutPage : public Page {
+class AboutPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(AboutPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")

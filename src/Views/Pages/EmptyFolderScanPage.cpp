@@ -13,12 +13,10 @@ EmptyFolderScanPage::~EmptyFolderScanPage() = default;
 
 void EmptyFolderScanPage::OnDataContextChanged() { EmptyFolderScanPage_DataContextChanged(viewModel_); }
 
-void EmptyFolderScanPage::EmptyFolderScanPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>& dataContext) {
-    if (auto vm = std::dynamic_pointer_cast<VM>(dataContext)) emptyFolderScanPageVM_ = std::move(vm);
-}
+void EmptyFolderScanPage::EmptyFolderScanPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>&) {}
 
 Platform::FireAndForget EmptyFolderScanPage::folders_grid_Drop(std::vector<std::string> paths) {
-    auto vm = emptyFolderScanPageVM_ ? emptyFolderScanPageVM_ : viewModel_;
+    auto vm = viewModel_;
     auto folders = co_await OpenDroppedFolders(std::move(paths));
     for (auto& folder : folders) vm->ProcessFolder(folder);
 }

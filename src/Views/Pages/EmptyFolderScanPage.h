@@ -18,10 +18,12 @@
 namespace Velmora::Views {
 
 // The empty-folder page: everything but the drop of folders lives in its view model.
-class EmptyFolderScanPage : public Page {
+class EmptyFolderScanPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(EmptyFolderScanPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
+    // The page's data context with its type, so QML tools check the bindings to it.
+    Q_PROPERTY(Velmora::Views::EmptyFolderScanPageVMBaseAdapter* dataContext READ adapter NOTIFY dataContextChanged)
 
 public:
     using VM = ViewModels::EmptyFolderScanPageVM;
@@ -30,14 +32,15 @@ public:
     ~EmptyFolderScanPage() override;
 
     QObject* dataContext() const override { return adapter_; }
+    EmptyFolderScanPageVMBaseAdapter* adapter() const { return adapter_; }
 
-    // The view model taken from the data context; used by the drop handler.
-    const std::shared_ptr<VM>& EmptyFolderScanPageVM() const { return emptyFolderScanPageVM_; }
-    // The view model made with the page, its data context.
+    // The view model made with the page, its data context; the drop handler adds to it.
+    const std::shared_ptr<VM>& EmptyFolderScanPageVM() const { return viewModel_; }
     const std::shared_ptr<VM>& ViewModel() const { return viewModel_; }
 
     void OnDataContextChanged() override;
-    // Keeps a new data context that is this page's kind of view model; anything else is ignored.
+    // The data context is always the page's own view model, which it holds from the start:
+    // nothing to take; any other object is ignored (the markup would not show it).
     void EmptyFolderScanPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>& dataContext);
     // Adds the dropped folders in FolderDrop::InNameOrder, one after another; files are ignored. Also
     // while a scan runs or results are shown.
@@ -47,7 +50,6 @@ public:
     Q_INVOKABLE void dropFolders(const QVariantList& items);
 
 private:
-    std::shared_ptr<VM> emptyFolderScanPageVM_;
     std::shared_ptr<VM> viewModel_;
     EmptyFolderScanPageVMBaseAdapter* adapter_ = nullptr;
 };

@@ -147,8 +147,7 @@ Platform::Task<void> MainPage::NavigateToSelectedPage(int selectedMenuIndex) {
 
 Platform::Task<bool> MainPage::ConfirmNavigationAsync() {
     if (!HasScanResultsToLose()) co_return true;
-    auto dialogs = Platform::Ioc::Default().GetService<Interfaces::IMessageDialogService>();
-    if (!dialogs) throw std::logic_error("The message dialog service is not registered.");
+    auto dialogs = Platform::Ioc::Default().GetRequiredService<Interfaces::IMessageDialogService>();
     const auto answer = co_await dialogs->ShowNavigationWarningDialog();
     co_return answer == Platform::ContentDialogResult::Primary;
 }
@@ -179,7 +178,7 @@ Platform::FireAndForget MainPage::ToggleThemeTeachingTip1_Closed() {
         try {
             co_await Tamsel::CoreWebService::LaunchUrlFromBrowser(link);
         } catch (const std::exception& e) {
-            Log::Error(e.what());
+            Log::Error(Log::Escaped(e.what()));
         }
     } else {
         Log::Information("No tutorial address is configured; the guide is not opened");

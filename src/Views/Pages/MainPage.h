@@ -25,7 +25,7 @@ namespace Velmora::Views {
 // the settings page. It asks before leaving a page that holds results or chosen folders,
 // disables the pane while a long operation runs, and shows the first-run tip.
 // Entry indexes: 0-11 the menu entries in their order, 99 the settings entry, -1 none.
-class MainPage : public Page {
+class MainPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(MainPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")

@@ -9,7 +9,7 @@ namespace Velmora::Views {
 
 // Links to the maker's other offerings. A button whose address is not configured as an
 // absolute address is disabled (its click could only fail).
-class MorePage : public Page {
+class MorePage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(MorePageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")

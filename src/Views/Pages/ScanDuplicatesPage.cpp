@@ -96,8 +96,7 @@ void ScanDuplicatesPage::OnNavigatedTo(const std::any& parameter) {
     if (!type) return;
     kindTextKey_ = QString::fromLatin1(KindTextKey(*type));
     emit kindTextKeyChanged();
-    auto settingsService = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    if (!settingsService) throw std::logic_error("The settings service is not registered.");
+    auto settingsService = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
     auto settings = settingsService->JQSettings();
     settings.ScanServiceType = *type;
     settingsService->UpdateSettings(settings);
@@ -106,11 +105,11 @@ void ScanDuplicatesPage::OnNavigatedTo(const std::any& parameter) {
 void ScanDuplicatesPage::OnDataContextChanged() { ScanDuplicatesPage_DataContextChanged(viewModel_); }
 
 void ScanDuplicatesPage::ScanDuplicatesPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>& dataContext) {
-    auto vm = std::dynamic_pointer_cast<VM>(dataContext);
-    if (!vm || scanDuplicatesPageVM_) return;
-    scanDuplicatesPageVM_ = std::move(vm);
-    scanDuplicatesPageVM_->ScanComponentService = _scanComponentService;
-    scanDuplicatesPageVM_->CheckIsUserLibraryScan();
+    // The markup shows the page's own view model; another one would scan unseen.
+    if (takenOver_ || !dataContext || dataContext != viewModel_) return;
+    takenOver_ = true;
+    viewModel_->ScanComponentService = _scanComponentService;
+    viewModel_->CheckIsUserLibraryScan();
 }
 
 void ScanDuplicatesPage::Receive(const Shared::AppMessenger& message) {
@@ -119,24 +118,23 @@ void ScanDuplicatesPage::Receive(const Shared::AppMessenger& message) {
 }
 
 FireAndForget ScanDuplicatesPage::folders_grid_Drop(std::vector<std::string> paths) {
-    // Dropped before the page took its view model over: the one it made is the one to use.
-    auto vm = scanDuplicatesPageVM_ ? scanDuplicatesPageVM_ : viewModel_;
+    auto vm = viewModel_;
     auto folders = co_await OpenDroppedFolders(std::move(paths));
     for (auto& folder : folders) co_await vm->ProcessFolder(folder);
 }
 
 void ScanDuplicatesPage::CheckBox_Checked(const std::any& dataContext) {
     const auto* row = FileRowOf(dataContext);
-    if (!row || !scanDuplicatesPageVM_) return;
-    scanDuplicatesPageVM_->SetTotalDuplicatesSize(scanDuplicatesPageVM_->TotalDuplicatesSize() + row->FileSize);
+    if (!row || !takenOver_) return;
+    viewModel_->SetTotalDuplicatesSize(viewModel_->TotalDuplicatesSize() + row->FileSize);
 }
 
 void ScanDuplicatesPage::CheckBox_Unchecked(const std::any& dataContext) {
     const auto* row = FileRowOf(dataContext);
-    if (!row || !scanDuplicatesPageVM_) return;
+    if (!row || !takenOver_) return;
     // The total is unsigned: it never wraps below nothing.
-    const auto total = scanDuplicatesPageVM_->TotalDuplicatesSize();
-    scanDuplicatesPageVM_->SetTotalDuplicatesSize(total > row->FileSize ? total - row->FileSize : 0);
+    const auto total = viewModel_->TotalDuplicatesSize();
+    viewModel_->SetTotalDuplicatesSize(total > row->FileSize ? total - row->FileSize : 0);
 }
 
 FireAndForget ScanDuplicatesPage::ToggleThemeTeachingTip2_Closed() {

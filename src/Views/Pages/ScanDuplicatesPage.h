@@ -25,13 +25,15 @@ namespace Velmora::Views {
 // component; the page records its kind in the settings row, hands the component to its view
 // model, adds dropped folders, keeps the size total on a row's check-box toggle and serves
 // the messenger's two requests: open the add-folder tip, hide the selection menu.
-class ScanDuplicatesPage : public Page {
+class ScanDuplicatesPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(ScanDuplicatesPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
     // The text key of the kind of file the page scans (its navigation entry's text); empty
     // before a component arrives. The page's accessible name.
     Q_PROPERTY(QString kindTextKey READ kindTextKey NOTIFY kindTextKeyChanged)
+    // The page's data context with its type, so QML tools check the bindings to it.
+    Q_PROPERTY(Velmora::Views::ScanDuplicatesPageVMBaseAdapter* dataContext READ adapter NOTIFY dataContextChanged)
 
 public:
     using VM = ViewModels::ScanDuplicatesPageVM;
@@ -40,17 +42,19 @@ public:
     ~ScanDuplicatesPage() override;
 
     QObject* dataContext() const override { return adapter_; }
+    ScanDuplicatesPageVMBaseAdapter* adapter() const { return adapter_; }
 
     // The view model once the page has taken it over; null before.
-    const std::shared_ptr<VM>& ScanDuplicatesPageVM() const { return scanDuplicatesPageVM_; }
+    std::shared_ptr<VM> ScanDuplicatesPageVM() const { return takenOver_ ? viewModel_ : nullptr; }
     // The view model made with the page, its data context.
     const std::shared_ptr<VM>& ViewModel() const { return viewModel_; }
     const std::shared_ptr<Interfaces::IScanComponentService>& ScanComponentService() const { return _scanComponentService; }
 
     void OnNavigatedTo(const std::any& parameter) override;
     void OnDataContextChanged() override;
-    // Takes the view model over once: hands it the component and starts the library scan
-    // when the kind is the library kind. Later calls change nothing.
+    // Takes the page's own view model over once: hands it the component and starts the
+    // library scan when the kind is the library kind. Later calls, and any other object,
+    // change nothing.
     void ScanDuplicatesPage_DataContextChanged(const std::shared_ptr<Platform::ObservableObject>& dataContext);
     void Receive(const Shared::AppMessenger& message);
     // Adds the dropped folders in FolderDrop::InNameOrder, one after another: each is awaited, so two
@@ -79,9 +83,9 @@ signals:
 private:
     class Recipient;
 
-    std::shared_ptr<VM> scanDuplicatesPageVM_;
     std::shared_ptr<Interfaces::IScanComponentService> _scanComponentService;
     std::shared_ptr<VM> viewModel_;
+    bool takenOver_ = false;
     ScanDuplicatesPageVMBaseAdapter* adapter_ = nullptr;
     std::shared_ptr<Recipient> recipient_;
     QString kindTextKey_;

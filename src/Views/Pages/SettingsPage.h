@@ -15,10 +15,12 @@ namespace Velmora::Views {
 // The settings page: the settings row's six controls, the excluded folders, the custom
 // extensions, backup, restore and the log copy. A control writes its field back only when
 // the user changes it; the stored row then refreshes all six controls.
-class SettingsPage : public Page {
+class SettingsPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
+    // The page's data context with its type, so QML tools check the bindings to it.
+    Q_PROPERTY(Velmora::Views::SettingsPageVMAdapter* dataContext READ adapter NOTIFY dataContextChanged)
 
 public:
     // Makes the view model with the page.
@@ -26,6 +28,7 @@ public:
     ~SettingsPage() override;
 
     QObject* dataContext() const override { return adapter_; }
+    SettingsPageVMAdapter* adapter() const { return adapter_; }
     const std::shared_ptr<ViewModels::SettingsPageVM>& ViewModel() const { return vm_; }
 
     // The user's change of one control: the converter stores it and the row it returns

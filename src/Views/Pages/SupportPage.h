@@ -4,7 +4,7 @@
 namespace Velmora::Views {
 
 // Help for when something goes wrong; no handlers of its own. It shows where the log is.
-class SupportPage : public Page {
+class SupportPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(SupportPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")

@@ -13,7 +13,7 @@ namespace Velmora::Views {
 
 // The first page after an update: shows the packaged change log, remembers the version
 // on continue and moves on to the main page.
-class WhatsNewPage : public Page {
+class WhatsNewPage : public Velmora::Views::Page {
     Q_OBJECT
     QML_NAMED_ELEMENT(WhatsNewPageLogic)
     QML_UNCREATABLE("Pages are created by a Frame.")
