@@ -7,7 +7,8 @@
 // longest time the event loop handled no event from Scan until the scan's work is done
 // (ui_stall_ms: the walk, the turn that ends it with its synchronous tail, and the records
 // read back and grouped on a worker), when progress first moved above 0 (progress_first_ms,
-// from Scan) and the peak memory; with --jdupes it then runs "jdupes -r -q" on the same
+// from Scan), the longest time progress stood still before it reached 100 (progress_gap_ms)
+// and the peak memory; with --jdupes it then runs "jdupes -r -q" on the same
 // folders and prints its time, the ratio and whether its sets, narrowed to the files this
 // scan admits, are the same.
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
@@ -100,6 +101,9 @@ struct Outcome {
     bool Scanning = false; // from the set-up until the sets are made
     std::chrono::steady_clock::time_point ScanStart;
     double ProgressFirstMs = -1; // when progress first moved above 0, from ScanStart
+    // The longest time progress stood still, from ScanStart until it reached 100.
+    double ProgressGapMs = 0;
+    std::chrono::steady_clock::time_point ProgressMoved;
     std::exception_ptr Failure;
     bool Done = false;
 };
@@ -151,6 +155,12 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - outcome->ScanStart).count();
             // As the page does: one line per distinct value (the walk reports once per file).
             if (value == outcome->LastProgress) return;
+            if (outcome->LastProgress < 100) {
+                auto now = std::chrono::steady_clock::now();
+                auto from = std::max(outcome->ProgressMoved, outcome->ScanStart);
+                outcome->ProgressGapMs = std::max(outcome->ProgressGapMs, std::chrono::duration<double, std::milli>(now - from).count());
+                outcome->ProgressMoved = now;
+            }
             outcome->LastProgress = value;
             char text[32];
             std::snprintf(text, sizeof text, "%g", value);
@@ -249,6 +259,7 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
         // event loop could not handle an event.
         using Clock = std::chrono::steady_clock;
         double stallMs = 0;
+        double stallEndMs = 0; // when the longest stall ended, from Scan
         Outcome outcome;
         auto lastTick = Clock::now();
         QTimer heartbeat;
@@ -259,8 +270,13 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             auto now = Clock::now();
             // Gaps are counted from the scan's set-up on, not from the page's own before it,
             // up to and including the gap that ends at the first tick after the work is done.
-            if (outcome.Scanning || counting)
-                stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(now - std::max(lastTick, outcome.ScanStart)).count());
+            if (outcome.Scanning || counting) {
+                auto gap = std::chrono::duration<double, std::milli>(now - std::max(lastTick, outcome.ScanStart)).count();
+                if (gap > stallMs) {
+                    stallMs = gap;
+                    stallEndMs = std::chrono::duration<double, std::milli>(now - outcome.ScanStart).count();
+                }
+            }
             counting = outcome.Scanning;
             lastTick = now;
             if (outcome.Done) QCoreApplication::quit();
@@ -285,8 +301,10 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             }
             if (!out) throw std::runtime_error("Cannot write " + setsFile);
         }
-        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f progress_first_ms=%.0f peak_mb=%.1f%s", outcome.Sets.size(),
-                    files, outcome.Seconds, stallMs, outcome.ProgressFirstMs, outcome.Peak,
+        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f stall_end_ms=%.0f progress_first_ms=%.0f progress_gap_ms=%.0f "
+                    "peak_mb=%.1f%s",
+                    outcome.Sets.size(), files, outcome.Seconds, stallMs, stallEndMs, outcome.ProgressFirstMs, outcome.ProgressGapMs,
+                    outcome.Peak,
                     outcome.ProgressWentBack ? " progress_went_back=yes" : "");
         if (jdupes) {
             auto reference = RunJdupes(folders);

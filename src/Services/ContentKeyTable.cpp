@@ -111,6 +111,7 @@ struct ContentKeyTable::Pipeline {
         std::coroutine_handle<> Waiter;
         std::size_t Chunks = 0;
         std::vector<std::thread::id> Threads;
+        std::size_t LastCandidate = 0; // walk position of its last file among the candidates
         bool Done() const { return Stage == 3; }
     };
     struct Claim {
@@ -127,6 +128,7 @@ struct ContentKeyTable::Pipeline {
     std::shared_ptr<Keys> keys;
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> lookups{0};
+    std::size_t candidateCount = 0;
     Platform::IDispatcher* dispatcher = nullptr;
 
     mutable std::mutex mutex;
@@ -356,6 +358,25 @@ ContentKeyTable::Statistics ContentKeyTable::LastStatistics() const {
     return s;
 }
 
+bool ContentKeyTable::HasPlannedWork() const { return pipeline_ && !pipeline_->jobs.empty(); }
+
+std::optional<ContentKeyTable::Waiting> ContentKeyTable::WaitingOn() const {
+    if (!waitingJob_ || !pipeline_ || pipeline_->candidateCount == 0 || *waitingJob_ >= pipeline_->jobs.size())
+        return std::nullopt;
+    std::lock_guard lock(pipeline_->mutex);
+    const auto& job = pipeline_->jobs[*waitingJob_];
+    if (job.Done()) return std::nullopt;
+    // The fingerprints count for the first half, the digests for the second.
+    double done = 0;
+    if (job.Stage == 0)
+        done = 0.5 * static_cast<double>(job.Finished) / static_cast<double>(std::max<std::size_t>(1, job.Members.size()));
+    else if (job.Stage == 2)
+        done = 0.5 + 0.5 * static_cast<double>(job.Finished) / static_cast<double>(std::max<std::size_t>(1, job.ToDigest.size()));
+    else
+        done = 0.5;
+    return Waiting{done, static_cast<double>(job.LastCandidate + 1) / static_cast<double>(pipeline_->candidateCount)};
+}
+
 std::shared_ptr<void> ContentKeyTable::Release() {
     Stop();
     auto keys = std::make_shared<Keys>(keys_->proposal);
@@ -375,6 +396,7 @@ std::shared_ptr<void> ContentKeyTable::Release() {
     auto garbage = std::make_shared<Garbage>(Garbage{std::move(pipeline_), std::exchange(keys_, keys),
                                                      std::move(entries_), std::move(buckets_)});
     pipeline_.reset();
+    waitingJob_.reset();
     entries_.clear();
     buckets_.clear();
     return garbage;
@@ -402,6 +424,7 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     }
     perSize.reserve(candidates.size());
     for (const auto& c : candidates) ++perSize[c.Size];
+    p->candidateCount = candidates.size();
 
     // A job is made when the size's second file comes up, so jobs are in order of need.
     constexpr std::uint32_t NoJob = static_cast<std::uint32_t>(-1);
@@ -417,7 +440,8 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     p->memberOfPath.reserve(memberCount);
     firstAndJob.reserve(jobCount);
     std::uint32_t jobsMade = 0;
-    for (auto& c : candidates) {
+    for (std::size_t position = 0; position < candidates.size(); ++position) {
+        auto& c = candidates[position];
         if (perSize[c.Size] < 2) continue;
         auto index = static_cast<std::uint32_t>(p->members.size());
         Pipeline::Member member;
@@ -436,6 +460,7 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
             }
             member.Job = it->second.second;
             p->jobs[member.Job].Members.push_back(index);
+            p->jobs[member.Job].LastCandidate = position;
         }
         p->members.push_back(std::move(member));
         p->memberOfPath.emplace(p->members.back().File->Path(), index);
@@ -474,8 +499,12 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     if (it == entries_.end() && held) {
         auto found = held->memberOfPath.find(path);
         if (found != held->memberOfPath.end()) {
-            JobAwaiter done{held, held->members[found->second].Job};
-            if (!co_await done) co_return 0; // stopped before this file was read
+            const auto job = held->members[found->second].Job;
+            JobAwaiter done{held, job};
+            waitingJob_ = job;
+            const bool finished = co_await done;
+            waitingJob_.reset();
+            if (!finished) co_return 0; // stopped before this file was read
             if (pipeline_ != held) co_return 0; // cleared meanwhile
             member = &held->members[found->second];
         }

@@ -70,6 +70,17 @@ public:
     // worker, once no worker of this table runs any more).
     std::shared_ptr<void> Release();
 
+    // While the walk waits in KeyOf for a job: how far that job is (0 to 1) and how far
+    // through the planned files, in walk order, its last file lies (0 to 1). None when the
+    // walk is not waiting on the workers.
+    struct Waiting {
+        double Done = 0;
+        double Reach = 0;
+    };
+    std::optional<Waiting> WaitingOn() const;
+    // Some files are being keyed on the workers.
+    bool HasPlannedWork() const;
+
     // What the last Start did, for tests: the fingerprint look-ups made to find the shared
     // fingerprints (linear in the files of a size), and the most chunks and distinct worker
     // threads any one job was spread over.
@@ -101,6 +112,8 @@ private:
 
     std::shared_ptr<Keys> keys_;
     std::shared_ptr<Pipeline> pipeline_;
+    // The job KeyOf waits on, if any.
+    std::optional<std::size_t> waitingJob_;
     // Files keyed here on the UI thread (not planned, or changed since), by full path.
     std::unordered_map<std::string, Entry> entries_;
     // Fingerprints seen only by those files: (size, fingerprint).

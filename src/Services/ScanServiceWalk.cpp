@@ -2,6 +2,7 @@
 
 #include "Interfaces/IJQSettingsContextService.h"
 #include "Platform/Async/Awaitables.h"
+#include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/WorkerPool.h"
 #include "Platform/Log.h"
 #include "Platform/Mvvm/ServiceCollection.h"
@@ -16,6 +17,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <malloc.h>
 #include <set>
 #include <stdexcept>
@@ -344,13 +347,45 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
     using A = SettingsModel::ScanAlgorithm;
     auto stop = stopRequested_;
     std::uint32_t processed = 1;
-    // Posted only when the value changes: one post per file cost the UI thread a turn each.
-    std::optional<double> shown;
-    auto report = [&](double value) {
-        if (!progress || shown == value) return;
-        shown = value;
+    // Posted only when the value grows: one post per file cost the UI thread a turn each.
+    struct Shown {
+        std::optional<double> Value;
+        bool Walking = true;
+    };
+    auto shown = std::make_shared<Shown>();
+    auto report = [progress, shown](double value) {
+        if (!progress || (shown->Value && value <= *shown->Value)) return;
+        shown->Value = value;
         progress->Report(value);
     };
+    // While the walk waits for the workers to key a large size group, a timer moves the
+    // value on with that group's keying, by one at a time and at most half way to where the
+    // walk will be once the group's last file is keyed (the walk still has to pass the files
+    // up to there); the walk's own values take over once they are higher.
+    struct Ticker {
+        static void Arm(std::shared_ptr<Shown> shown, std::function<void()> tick) {
+            Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(250), [shown, tick] {
+                if (!shown->Walking) return;
+                tick();
+                Arm(shown, tick);
+            });
+        }
+    };
+    const std::uint32_t total = totalFilesCount_;
+    auto tick = [this, report, shown, &processed, total] {
+        auto waiting = contentKeys_.WaitingOn();
+        if (!waiting) return;
+        const double walked = static_cast<double>(static_cast<std::uint64_t>(processed - 1) * 100U / total);
+        const double reach = std::min(99.0, std::floor(waiting->Reach * 100.0));
+        if (reach <= walked) return;
+        const double target = walked + std::floor((reach - walked) * waiting->Done * 0.5);
+        report(std::min(target, std::max(walked, shown->Value.value_or(0.0)) + 1.0));
+    };
+    if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);
+    struct EndTicker {
+        std::shared_ptr<Shown> shown;
+        ~EndTicker() { shown->Walking = false; }
+    } endTicker{shown};
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
     // stretch of checks run long, after a few milliseconds.
     constexpr auto Slice = std::chrono::milliseconds(8);
