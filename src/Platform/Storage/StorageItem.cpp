@@ -57,9 +57,14 @@ int ReadItemStatusAt(int dirFd, const char* name, bool noFollow, ItemStatus& sta
 } // namespace Internal
 
 StorageItem::StorageItem(std::string path, const ItemStatus& status)
-    : path_(std::move(path)), status_(status) {
-    name_ = std::filesystem::path(path_).filename().string();
-    if (name_.empty()) name_ = path_;
+    : path_(std::move(path)), status_(status) {}
+
+std::string StorageItem::Name() const {
+    // What std::filesystem's filename() gives for these paths, without building a path.
+    const auto slash = path_.rfind('/');
+    if (slash == std::string::npos) return path_;
+    if (slash + 1 == path_.size()) return path_;
+    return path_.substr(slash + 1);
 }
 
 Task<BasicProperties> StorageItem::GetBasicPropertiesAsync() {
