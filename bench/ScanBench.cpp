@@ -10,7 +10,8 @@
 // from Scan), the longest time progress stood still before it reached 100 (progress_gap_ms)
 // and the peak memory; with --jdupes it then runs "jdupes -r -q" on the same
 // folders and prints its time, the ratio and whether its sets, narrowed to the files this
-// scan admits, are the same.
+// scan admits, are the same. With --exit-at MS it does, MS after the start, what the
+// program does when its window is closed, and prints how long that took (exit_ms).
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
 // and the kind are written into the settings row.
 #include "ScanBench.h"
@@ -24,6 +25,7 @@
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/Async/Progress.h"
 #include "Platform/Async/QtDispatcher.h"
+#include "Platform/Async/WorkerPool.h"
 #include "Platform/Log.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
@@ -45,6 +47,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -66,7 +69,7 @@ int Usage(const std::string& problem) {
     std::cerr << "velmora-bench: " << problem << "\n"
               << "usage: velmora-bench scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]\n"
               << "                          [--kind Image|Audio|Video|Doc|Archive|All|Custom]\n"
-              << "                          [--shallow] [--sets FILE] [--jdupes] FOLDER...\n";
+              << "                          [--shallow] [--sets FILE] [--jdupes] [--exit-at MS] FOLDER...\n";
     return 2;
 }
 
@@ -212,6 +215,7 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
     auto kind = SettingsModel::ScanType::All;
     bool shallow = false;
     bool jdupes = false;
+    int exitAt = -1;
     std::string setsFile;
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -231,6 +235,14 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             kind = kinds.at(*v);
         } else if (a == "--jdupes") {
             jdupes = true;
+        } else if (a == "--exit-at") {
+            auto v = value("exit-at");
+            if (!v) return Usage("--exit-at needs milliseconds");
+            try {
+                exitAt = std::stoi(*v);
+            } catch (const std::exception&) {
+                return Usage("--exit-at needs milliseconds");
+            }
         } else if (a == "--shallow") {
             shallow = true;
         } else if (a == "--sets") {
@@ -286,6 +298,19 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             heartbeat.start();
             RunScan(criterion, kind, folders, shallow, jdupes, &outcome);
         });
+        if (exitAt >= 0) {
+            // What the program does when its window is closed, timed until the workers end.
+            QTimer::singleShot(exitAt, [&] {
+                auto begun = Clock::now();
+                if (auto scan = Platform::Ioc::Default().GetService<Interfaces::IScanService>()) scan->Stop();
+                Platform::Dispatcher::Current().Close();
+                Platform::WorkerPool::Shutdown();
+                std::printf("exit_at_ms=%d exit_ms=%.0f scanning=%s\n", exitAt,
+                            std::chrono::duration<double, std::milli>(Clock::now() - begun).count(), outcome.Done ? "no" : "yes");
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
+        }
         app.exec();
         heartbeat.stop();
         if (outcome.Failure) std::rethrow_exception(outcome.Failure);
