@@ -331,6 +331,7 @@ ContentKeyTable::ContentKeyTable(KeyProposal proposal)
 ContentKeyTable::~ContentKeyTable() { Stop(); }
 
 void ContentKeyTable::Stop() {
+    planning_->store(true);
     if (pipeline_) pipeline_->stop.store(true);
 }
 
@@ -407,8 +408,12 @@ void ContentKeyTable::Clear() {
 }
 
 // The jobs of the candidates; runs on a worker (it touches nothing but its arguments).
-std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Candidate> candidates) {
+std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Candidate> candidates,
+                                                                  const std::atomic<bool>& stop) {
     auto p = std::make_shared<Pipeline>();
+    // Tested every few thousand files: a stop (the program closing) need not wait for a plan.
+    auto stopped = [&stop](std::size_t i) { return (i & 4095) == 0 && stop.load(std::memory_order_relaxed); };
+    const auto none = [] { return std::make_shared<Pipeline>(); };
 
     // Only sizes met more than once can pair; a path met twice is one file.
     std::unordered_map<std::uint64_t, std::uint32_t> perSize;
@@ -418,8 +423,10 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
         seen.reserve(candidates.size());
         std::vector<Candidate> unique;
         unique.reserve(candidates.size());
-        for (auto& c : candidates)
-            if (seen.insert(c.File->Path()).second) unique.push_back(std::move(c));
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (stopped(i)) return none();
+            if (seen.insert(candidates[i].File->Path()).second) unique.push_back(std::move(candidates[i]));
+        }
         candidates = std::move(unique);
     }
     perSize.reserve(candidates.size());
@@ -441,6 +448,7 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     firstAndJob.reserve(jobCount);
     std::uint32_t jobsMade = 0;
     for (std::size_t position = 0; position < candidates.size(); ++position) {
+        if (stopped(position)) return none();
         auto& c = candidates[position];
         if (perSize[c.Size] < 2) continue;
         auto index = static_cast<std::uint32_t>(p->members.size());
@@ -470,8 +478,9 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
 
 Platform::Task<void> ContentKeyTable::Start(std::vector<Candidate> candidates) {
     Clear();
+    planning_ = std::make_shared<std::atomic<bool>>(false);
     // Planned off the UI thread: for a large scan this is tens of milliseconds of work.
-    auto plan = [candidates = std::move(candidates)]() mutable { return Plan(std::move(candidates)); };
+    auto plan = [candidates = std::move(candidates), stop = planning_]() mutable { return Plan(std::move(candidates), *stop); };
     auto p = co_await Platform::RunOnWorker(std::move(plan));
     p->dispatcher = &Platform::Dispatcher::Current();
     p->keys = keys_;

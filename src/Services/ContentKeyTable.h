@@ -2,6 +2,7 @@
 #include "Platform/Async/Task.h"
 #include "Services/ContentHasher.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -105,13 +106,16 @@ private:
     enum class Bucket { Unique, Whole };
 
     struct Keys;
-    static std::shared_ptr<Pipeline> Plan(std::vector<Candidate> candidates);
+    // An empty plan when stop is set meanwhile.
+    static std::shared_ptr<Pipeline> Plan(std::vector<Candidate> candidates, const std::atomic<bool>& stop);
     Platform::Task<std::optional<Bucket>> PlannedBucket(std::uint64_t size, std::uint64_t fingerprint);
     Platform::Task<std::uint64_t> ComputeNow(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size,
                                              std::optional<ContentHasher::Stamp> now);
 
     std::shared_ptr<Keys> keys_;
     std::shared_ptr<Pipeline> pipeline_;
+    // Set by Stop while a Start is still planning.
+    std::shared_ptr<std::atomic<bool>> planning_ = std::make_shared<std::atomic<bool>>(false);
     // The job KeyOf waits on, if any.
     std::optional<std::size_t> waitingJob_;
     // Files keyed here on the UI thread (not planned, or changed since), by full path.

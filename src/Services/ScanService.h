@@ -46,7 +46,8 @@ public:
     Platform::Task<void> GetAllFoldersDeep(std::vector<std::shared_ptr<Platform::Storage::StorageFolder>> Folders) override;
     Platform::Task<void> CreateQueryOptionsForUserLibrary() override;
     // Ends a running walk at its next file: the records of the batches stored so far stay,
-    // nothing more is stored, and the content keys not yet computed are dropped. The next
+    // nothing more is stored, and the content keys not yet computed are dropped. A query
+    // still reading its folder tree ends at its next folder and counts no file. The next
     // Initialize starts afresh.
     void Stop() override;
     std::shared_ptr<void> TryReserve() override;

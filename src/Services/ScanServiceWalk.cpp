@@ -119,7 +119,7 @@ Platform::Task<void> ScanService::StartContentKeys() {
         perQuery.push_back(std::move(files));
     }
     // Sorted out on a worker: for a large scan this is tens of milliseconds of work.
-    auto collect = [perQuery = std::move(perQuery)] {
+    auto collect = [perQuery = std::move(perQuery), stop = stopRequested_] {
         std::vector<ContentKeyTable::Candidate> candidates;
         std::size_t total = 0;
         for (const auto& files : perQuery) total += files.size();
@@ -128,6 +128,8 @@ Platform::Task<void> ScanService::StartContentKeys() {
         seen.reserve(total);
         for (const auto& files : perQuery) {
             for (const auto& file : files) {
+                // A stop (the program closing) need not wait for the rest.
+                if ((candidates.size() & 4095) == 0 && stop->load(std::memory_order_relaxed)) return candidates;
                 if (OnlineOnly(file->Attributes())) continue;
                 if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
                 candidates.push_back({file, file->StatusWhenMade().Size});
@@ -136,6 +138,8 @@ Platform::Task<void> ScanService::StartContentKeys() {
         return candidates;
     };
     auto candidates = co_await Platform::RunOnWorker(std::move(collect));
+    // Stopped meanwhile: no worker is set to read files the walk will not ask for.
+    if (StopRequested()) co_return;
     co_await contentKeys_.Start(std::move(candidates));
 }
 
