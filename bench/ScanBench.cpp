@@ -8,8 +8,8 @@
 // (ui_stall_ms: the walk, the turn that ends it with its synchronous tail, and the records
 // read back and grouped on a worker), when progress first moved above 0 (progress_first_ms,
 // from Scan), the longest time progress stood still before it reached 100 (progress_gap_ms)
-// and the peak memory; with --jdupes it then runs "jdupes -r -q" on the same
-// folders and prints its time, the ratio and whether its sets, narrowed to the files this
+// and the peak memory by the end of the walk (walk_peak_mb) and in all (peak_mb); with
+// --jdupes it then runs "jdupes -r -q" on the same folders and prints its time, the ratio and whether its sets, narrowed to the files this
 // scan admits, are the same. With --exit-at MS it does, MS after the start, what the
 // program does when its window is closed, and prints how long that took (exit_ms).
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
@@ -101,6 +101,7 @@ struct Outcome {
     double LastProgress = -1;
     bool ProgressWentBack = false;
     double Peak = 0; // by the time the sets are made
+    double WalkPeak = 0; // by the end of the walk, before the records are read back
     bool Scanning = false; // from the set-up until the sets are made
     std::chrono::steady_clock::time_point ScanStart;
     double ProgressFirstMs = -1; // when progress first moved above 0, from ScanStart
@@ -170,6 +171,7 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
             Platform::Log::Information(std::string("Progress: ") + text);
         });
         co_await scan->ProcessFiles(progress);
+        outcome->WalkPeak = PeakMegabytes();
         // The sets are made off the event loop, as the page makes its list; what the walk
         // leaves on the event loop after its last wait still counts.
         auto makeSets = [db, criterion] {
@@ -327,9 +329,9 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             if (!out) throw std::runtime_error("Cannot write " + setsFile);
         }
         std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f stall_end_ms=%.0f progress_first_ms=%.0f progress_gap_ms=%.0f "
-                    "peak_mb=%.1f%s",
+                    "walk_peak_mb=%.1f peak_mb=%.1f%s",
                     outcome.Sets.size(), files, outcome.Seconds, stallMs, stallEndMs, outcome.ProgressFirstMs, outcome.ProgressGapMs,
-                    outcome.Peak,
+                    outcome.WalkPeak, outcome.Peak,
                     outcome.ProgressWentBack ? " progress_went_back=yes" : "");
         if (jdupes) {
             auto reference = RunJdupes(folders);
