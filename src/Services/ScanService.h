@@ -182,7 +182,8 @@ private:
     // The stores of the batches walked last, oldest first, while the walk goes on.
     std::deque<Platform::Task<void>> storing_;
     // Files already walked, by device and inode: a file reached through two paths is checked
-    // once. The files stay held by their queries for the whole walk.
+    // once. With one query only files of more than one link are kept here. The files stay
+    // held by their queries for the whole walk.
     struct FileIdHash {
         std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const noexcept {
             return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ULL ^ id.second);

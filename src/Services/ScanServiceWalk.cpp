@@ -119,19 +119,20 @@ Platform::Task<void> ScanService::StartContentKeys() {
         perQuery.push_back(std::move(files));
     }
     // Sorted out on a worker: for a large scan this is tens of milliseconds of work.
-    auto collect = [perQuery = std::move(perQuery), stop = stopRequested_] {
+    auto collect = [perQuery = std::move(perQuery), stop = stopRequested_, single = QueryList.size() == 1] {
         std::vector<ContentKeyTable::Candidate> candidates;
         std::size_t total = 0;
         for (const auto& files : perQuery) total += files.size();
         candidates.reserve(total);
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
-        seen.reserve(total);
+        if (!single) seen.reserve(total);
         for (const auto& files : perQuery) {
             for (const auto& file : files) {
                 // A stop (the program closing) need not wait for the rest.
                 if ((candidates.size() & 4095) == 0 && stop->load(std::memory_order_relaxed)) return candidates;
                 if (OnlineOnly(file->Attributes())) continue;
-                if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
+                if (!single || file->StatusWhenMade().Links != 1)
+                    if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
                 candidates.push_back({file, file->StatusWhenMade().Size});
             }
         }
@@ -296,7 +297,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance)) co_await StartContentKeys();
 
     seenFiles_.clear();
-    seenFiles_.reserve(totalFilesCount_);
+    if (QueryList.size() > 1) seenFiles_.reserve(totalFilesCount_);
     FilesData.reserve(totalFilesCount_);
     walkFolders_.clear();
     // A failure that ends the walk still lets the batch being stored finish first.
@@ -437,7 +438,9 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 }
                 // One file reached through two paths (a linked or mounted folder, a hard link)
                 // is checked once: paired with itself it would offer the only copy for deletion.
-                if (auto id = file->FileId(); id.second != 0) {
+                // One query walks each folder once, so there only a file with more than one
+                // link can come up twice; the others need not be remembered.
+                if (auto id = file->FileId(); id.second != 0 && (QueryList.size() > 1 || file->StatusWhenMade().Links != 1)) {
                     auto [seen, first] = seenFiles_.try_emplace(id, file.get());
                     if (!first) {
                         Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is the same file as " + Platform::Log::Escaped(seen->second->Path()) +

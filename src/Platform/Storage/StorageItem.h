@@ -18,6 +18,8 @@ struct ItemStatus {
     DateTimeOffset DateCreated;
     DateTimeOffset DateModified;
     FileAttributes Attributes = FileAttributes::Normal;
+    // The number of hard links to the file; 0 when not known.
+    std::uint32_t Links = 0;
     bool IsDirectory = false;
     // Which file this is (two paths may lead to one file through links or mounts) and when
     // its content or status last changed, in nanoseconds since 1970.
