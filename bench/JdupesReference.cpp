@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,16 +66,28 @@ JdupesRun RunJdupes(const std::vector<std::string>& folders) {
     return run;
 }
 
+namespace {
+
+// A file's identity: paths that are hard links of one file give the same text.
+std::string Identity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return path;
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+} // namespace
+
 std::vector<std::vector<std::string>> Narrowed(const std::vector<std::vector<std::string>>& sets,
                                                const std::set<std::string>& admitted) {
+    std::set<std::string> admittedFiles;
+    for (const auto& p : admitted) admittedFiles.insert(Identity(p));
     std::vector<std::vector<std::string>> result;
     for (const auto& s : sets) {
-        std::vector<std::string> kept;
+        std::set<std::string> kept;
         for (const auto& p : s)
-            if (admitted.contains(p)) kept.push_back(p);
+            if (auto id = Identity(p); admittedFiles.contains(id)) kept.insert(id);
         if (kept.size() < 2) continue;
-        std::sort(kept.begin(), kept.end());
-        result.push_back(std::move(kept));
+        result.emplace_back(kept.begin(), kept.end());
     }
     std::sort(result.begin(), result.end());
     return result;

@@ -7,9 +7,11 @@
 // longest time the event loop handled no event from Scan until the scan's work is done
 // (ui_stall_ms: the walk, the turn that ends it with its synchronous tail, and the records
 // read back and grouped on a worker), when progress first moved above 0 (progress_first_ms,
-// from Scan) and the peak memory; with --jdupes it then runs "jdupes -r -q" on the same
-// folders and prints its time, the ratio and whether its sets, narrowed to the files this
-// scan admits, are the same.
+// from Scan), the longest time progress stood still before it reached 100 (progress_gap_ms)
+// and the peak memory by the end of the walk (walk_peak_mb) and in all (peak_mb); with
+// --jdupes it then runs "jdupes -r -q" on the same folders and prints its time, the ratio and whether its sets, narrowed to the files this
+// scan admits, are the same. With --exit-at MS it does, MS after the start, what the
+// program does when its window is closed, and prints how long that took (exit_ms).
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
 // and the kind are written into the settings row.
 #include "ScanBench.h"
@@ -23,6 +25,7 @@
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/Async/Progress.h"
 #include "Platform/Async/QtDispatcher.h"
+#include "Platform/Async/WorkerPool.h"
 #include "Platform/Log.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
@@ -44,6 +47,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -65,7 +69,7 @@ int Usage(const std::string& problem) {
     std::cerr << "velmora-bench: " << problem << "\n"
               << "usage: velmora-bench scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]\n"
               << "                          [--kind Image|Audio|Video|Doc|Archive|All|Custom]\n"
-              << "                          [--shallow] [--sets FILE] [--jdupes] FOLDER...\n";
+              << "                          [--shallow] [--sets FILE] [--jdupes] [--exit-at MS] FOLDER...\n";
     return 2;
 }
 
@@ -97,9 +101,13 @@ struct Outcome {
     double LastProgress = -1;
     bool ProgressWentBack = false;
     double Peak = 0; // by the time the sets are made
+    double WalkPeak = 0; // by the end of the walk, before the records are read back
     bool Scanning = false; // from the set-up until the sets are made
     std::chrono::steady_clock::time_point ScanStart;
     double ProgressFirstMs = -1; // when progress first moved above 0, from ScanStart
+    // The longest time progress stood still, from ScanStart until it reached 100.
+    double ProgressGapMs = 0;
+    std::chrono::steady_clock::time_point ProgressMoved;
     std::exception_ptr Failure;
     bool Done = false;
 };
@@ -151,12 +159,19 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - outcome->ScanStart).count();
             // As the page does: one line per distinct value (the walk reports once per file).
             if (value == outcome->LastProgress) return;
+            if (outcome->LastProgress < 100) {
+                auto now = std::chrono::steady_clock::now();
+                auto from = std::max(outcome->ProgressMoved, outcome->ScanStart);
+                outcome->ProgressGapMs = std::max(outcome->ProgressGapMs, std::chrono::duration<double, std::milli>(now - from).count());
+                outcome->ProgressMoved = now;
+            }
             outcome->LastProgress = value;
             char text[32];
             std::snprintf(text, sizeof text, "%g", value);
             Platform::Log::Information(std::string("Progress: ") + text);
         });
         co_await scan->ProcessFiles(progress);
+        outcome->WalkPeak = PeakMegabytes();
         // The sets are made off the event loop, as the page makes its list; what the walk
         // leaves on the event loop after its last wait still counts.
         auto makeSets = [db, criterion] {
@@ -202,6 +217,7 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
     auto kind = SettingsModel::ScanType::All;
     bool shallow = false;
     bool jdupes = false;
+    int exitAt = -1;
     std::string setsFile;
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -221,6 +237,14 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             kind = kinds.at(*v);
         } else if (a == "--jdupes") {
             jdupes = true;
+        } else if (a == "--exit-at") {
+            auto v = value("exit-at");
+            if (!v) return Usage("--exit-at needs milliseconds");
+            try {
+                exitAt = std::stoi(*v);
+            } catch (const std::exception&) {
+                return Usage("--exit-at needs milliseconds");
+            }
         } else if (a == "--shallow") {
             shallow = true;
         } else if (a == "--sets") {
@@ -249,6 +273,7 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
         // event loop could not handle an event.
         using Clock = std::chrono::steady_clock;
         double stallMs = 0;
+        double stallEndMs = 0; // when the longest stall ended, from Scan
         Outcome outcome;
         auto lastTick = Clock::now();
         QTimer heartbeat;
@@ -259,8 +284,13 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             auto now = Clock::now();
             // Gaps are counted from the scan's set-up on, not from the page's own before it,
             // up to and including the gap that ends at the first tick after the work is done.
-            if (outcome.Scanning || counting)
-                stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(now - std::max(lastTick, outcome.ScanStart)).count());
+            if (outcome.Scanning || counting) {
+                auto gap = std::chrono::duration<double, std::milli>(now - std::max(lastTick, outcome.ScanStart)).count();
+                if (gap > stallMs) {
+                    stallMs = gap;
+                    stallEndMs = std::chrono::duration<double, std::milli>(now - outcome.ScanStart).count();
+                }
+            }
             counting = outcome.Scanning;
             lastTick = now;
             if (outcome.Done) QCoreApplication::quit();
@@ -270,6 +300,19 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             heartbeat.start();
             RunScan(criterion, kind, folders, shallow, jdupes, &outcome);
         });
+        if (exitAt >= 0) {
+            // What the program does when its window is closed, timed until the workers end.
+            QTimer::singleShot(exitAt, [&] {
+                auto begun = Clock::now();
+                if (auto scan = Platform::Ioc::Default().GetService<Interfaces::IScanService>()) scan->Stop();
+                Platform::Dispatcher::Current().Close();
+                Platform::WorkerPool::Shutdown();
+                std::printf("exit_at_ms=%d exit_ms=%.0f scanning=%s\n", exitAt,
+                            std::chrono::duration<double, std::milli>(Clock::now() - begun).count(), outcome.Done ? "no" : "yes");
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
+        }
         app.exec();
         heartbeat.stop();
         if (outcome.Failure) std::rethrow_exception(outcome.Failure);
@@ -285,8 +328,10 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             }
             if (!out) throw std::runtime_error("Cannot write " + setsFile);
         }
-        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f progress_first_ms=%.0f peak_mb=%.1f%s", outcome.Sets.size(),
-                    files, outcome.Seconds, stallMs, outcome.ProgressFirstMs, outcome.Peak,
+        std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f stall_end_ms=%.0f progress_first_ms=%.0f progress_gap_ms=%.0f "
+                    "walk_peak_mb=%.1f peak_mb=%.1f%s",
+                    outcome.Sets.size(), files, outcome.Seconds, stallMs, stallEndMs, outcome.ProgressFirstMs, outcome.ProgressGapMs,
+                    outcome.WalkPeak, outcome.Peak,
                     outcome.ProgressWentBack ? " progress_went_back=yes" : "");
         if (jdupes) {
             auto reference = RunJdupes(folders);

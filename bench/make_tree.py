@@ -67,7 +67,9 @@ def main():
         parts = [f"d{rng.randrange(n_folders // 4 + 1):03d}" for _ in range(depth - 1)] + [f"f{i:04d}"]
         folders.append(os.path.join(*parts))
 
-    files = []  # (folder, name, bytes)
+    # Each file is written as soon as it is drawn, so a tree of a million files needs no more
+    # memory than its largest file.
+    counts = {"files": 0, "bytes": 0}
     serial = [0]
 
     def name(ext=None):
@@ -75,7 +77,13 @@ def main():
         return f"file{serial[0]:06d}{ext or rng.choice(KNOWN)}"
 
     def add(content, ext=None, folder=None):
-        files.append((folder or rng.choice(folders), name(ext), content))
+        folder = folder or rng.choice(folders)
+        path = os.path.join(root, folder, name(ext))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+        counts["files"] += 1
+        counts["bytes"] += len(content)
 
     budget = args.files
     # Sets of identical copies, each copy in its own folder (about 22 % of the files).
@@ -118,19 +126,13 @@ def main():
         add(rng.randbytes(size_kb(rng)))
         budget -= 1
 
-    for folder, fname, content in files:
-        path = os.path.join(root, folder, fname)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(content)
     # Empty folders: some alone, some nested inside other empty folders.
     for i in range(max(5, args.files // 500)):
         base = os.path.join(root, rng.choice(folders), f"empty{i:03d}")
         if i % 3 == 0:
             base = os.path.join(base, "inner", "innermost")
         os.makedirs(base, exist_ok=True)
-    total = sum(len(c) for _, _, c in files)
-    print(f"files={len(files)} bytes={total} folders={n_folders}", file=sys.stderr)
+    print(f"files={counts['files']} bytes={counts['bytes']} folders={n_folders}", file=sys.stderr)
 
 
 def shaped(args, root, rng):
@@ -155,14 +157,18 @@ def shaped(args, root, rng):
 
     def uniform(count, dups):
         copies = int(count * dups)
-        originals = []
+        originals = []  # paths: the copies are read back from the disk, not held in memory
         for _ in range(count - copies):
             data = rng.randbytes(int(1024 * rng.uniform(args.min_kb, args.max_kb)))
             write(data)
             if len(originals) < copies:
-                originals.append(data)
+                originals.append(written[-1])
         for i in range(copies):
-            write(originals[i % len(originals)] if originals else rng.randbytes(10000))
+            if originals:
+                with open(originals[i % len(originals)], "rb") as f:
+                    write(f.read())
+            else:
+                write(rng.randbytes(10000))
 
     if args.shape in ("uniform", "deep"):
         uniform(n, args.dups)

@@ -111,6 +111,7 @@ struct ContentKeyTable::Pipeline {
         std::coroutine_handle<> Waiter;
         std::size_t Chunks = 0;
         std::vector<std::thread::id> Threads;
+        std::size_t LastCandidate = 0; // walk position of its last file among the candidates
         bool Done() const { return Stage == 3; }
     };
     struct Claim {
@@ -127,6 +128,7 @@ struct ContentKeyTable::Pipeline {
     std::shared_ptr<Keys> keys;
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> lookups{0};
+    std::size_t candidateCount = 0;
     Platform::IDispatcher* dispatcher = nullptr;
 
     mutable std::mutex mutex;
@@ -329,6 +331,7 @@ ContentKeyTable::ContentKeyTable(KeyProposal proposal)
 ContentKeyTable::~ContentKeyTable() { Stop(); }
 
 void ContentKeyTable::Stop() {
+    planning_->store(true);
     if (pipeline_) pipeline_->stop.store(true);
 }
 
@@ -356,6 +359,25 @@ ContentKeyTable::Statistics ContentKeyTable::LastStatistics() const {
     return s;
 }
 
+bool ContentKeyTable::HasPlannedWork() const { return pipeline_ && !pipeline_->jobs.empty(); }
+
+std::optional<ContentKeyTable::Waiting> ContentKeyTable::WaitingOn() const {
+    if (!waitingJob_ || !pipeline_ || pipeline_->candidateCount == 0 || *waitingJob_ >= pipeline_->jobs.size())
+        return std::nullopt;
+    std::lock_guard lock(pipeline_->mutex);
+    const auto& job = pipeline_->jobs[*waitingJob_];
+    if (job.Done()) return std::nullopt;
+    // The fingerprints count for the first half, the digests for the second.
+    double done = 0;
+    if (job.Stage == 0)
+        done = 0.5 * static_cast<double>(job.Finished) / static_cast<double>(std::max<std::size_t>(1, job.Members.size()));
+    else if (job.Stage == 2)
+        done = 0.5 + 0.5 * static_cast<double>(job.Finished) / static_cast<double>(std::max<std::size_t>(1, job.ToDigest.size()));
+    else
+        done = 0.5;
+    return Waiting{done, static_cast<double>(job.LastCandidate + 1) / static_cast<double>(pipeline_->candidateCount)};
+}
+
 std::shared_ptr<void> ContentKeyTable::Release() {
     Stop();
     auto keys = std::make_shared<Keys>(keys_->proposal);
@@ -375,6 +397,7 @@ std::shared_ptr<void> ContentKeyTable::Release() {
     auto garbage = std::make_shared<Garbage>(Garbage{std::move(pipeline_), std::exchange(keys_, keys),
                                                      std::move(entries_), std::move(buckets_)});
     pipeline_.reset();
+    waitingJob_.reset();
     entries_.clear();
     buckets_.clear();
     return garbage;
@@ -385,8 +408,12 @@ void ContentKeyTable::Clear() {
 }
 
 // The jobs of the candidates; runs on a worker (it touches nothing but its arguments).
-std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Candidate> candidates) {
+std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Candidate> candidates,
+                                                                  const std::atomic<bool>& stop) {
     auto p = std::make_shared<Pipeline>();
+    // Tested every few thousand files: a stop (the program closing) need not wait for a plan.
+    auto stopped = [&stop](std::size_t i) { return (i & 4095) == 0 && stop.load(std::memory_order_relaxed); };
+    const auto none = [] { return std::make_shared<Pipeline>(); };
 
     // Only sizes met more than once can pair; a path met twice is one file.
     std::unordered_map<std::uint64_t, std::uint32_t> perSize;
@@ -396,12 +423,15 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
         seen.reserve(candidates.size());
         std::vector<Candidate> unique;
         unique.reserve(candidates.size());
-        for (auto& c : candidates)
-            if (seen.insert(c.File->Path()).second) unique.push_back(std::move(c));
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (stopped(i)) return none();
+            if (seen.insert(candidates[i].File->Path()).second) unique.push_back(std::move(candidates[i]));
+        }
         candidates = std::move(unique);
     }
     perSize.reserve(candidates.size());
     for (const auto& c : candidates) ++perSize[c.Size];
+    p->candidateCount = candidates.size();
 
     // A job is made when the size's second file comes up, so jobs are in order of need.
     constexpr std::uint32_t NoJob = static_cast<std::uint32_t>(-1);
@@ -417,7 +447,9 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     p->memberOfPath.reserve(memberCount);
     firstAndJob.reserve(jobCount);
     std::uint32_t jobsMade = 0;
-    for (auto& c : candidates) {
+    for (std::size_t position = 0; position < candidates.size(); ++position) {
+        if (stopped(position)) return none();
+        auto& c = candidates[position];
         if (perSize[c.Size] < 2) continue;
         auto index = static_cast<std::uint32_t>(p->members.size());
         Pipeline::Member member;
@@ -436,6 +468,7 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
             }
             member.Job = it->second.second;
             p->jobs[member.Job].Members.push_back(index);
+            p->jobs[member.Job].LastCandidate = position;
         }
         p->members.push_back(std::move(member));
         p->memberOfPath.emplace(p->members.back().File->Path(), index);
@@ -445,8 +478,9 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
 
 Platform::Task<void> ContentKeyTable::Start(std::vector<Candidate> candidates) {
     Clear();
+    planning_ = std::make_shared<std::atomic<bool>>(false);
     // Planned off the UI thread: for a large scan this is tens of milliseconds of work.
-    auto plan = [candidates = std::move(candidates)]() mutable { return Plan(std::move(candidates)); };
+    auto plan = [candidates = std::move(candidates), stop = planning_]() mutable { return Plan(std::move(candidates), *stop); };
     auto p = co_await Platform::RunOnWorker(std::move(plan));
     p->dispatcher = &Platform::Dispatcher::Current();
     p->keys = keys_;
@@ -474,8 +508,12 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     if (it == entries_.end() && held) {
         auto found = held->memberOfPath.find(path);
         if (found != held->memberOfPath.end()) {
-            JobAwaiter done{held, held->members[found->second].Job};
-            if (!co_await done) co_return 0; // stopped before this file was read
+            const auto job = held->members[found->second].Job;
+            JobAwaiter done{held, job};
+            waitingJob_ = job;
+            const bool finished = co_await done;
+            waitingJob_.reset();
+            if (!finished) co_return 0; // stopped before this file was read
             if (pipeline_ != held) co_return 0; // cleared meanwhile
             member = &held->members[found->second];
         }

@@ -2,6 +2,7 @@
 #include "Platform/Async/Task.h"
 #include "Services/ContentHasher.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,6 +71,17 @@ public:
     // worker, once no worker of this table runs any more).
     std::shared_ptr<void> Release();
 
+    // While the walk waits in KeyOf for a job: how far that job is (0 to 1) and how far
+    // through the planned files, in walk order, its last file lies (0 to 1). None when the
+    // walk is not waiting on the workers.
+    struct Waiting {
+        double Done = 0;
+        double Reach = 0;
+    };
+    std::optional<Waiting> WaitingOn() const;
+    // Some files are being keyed on the workers.
+    bool HasPlannedWork() const;
+
     // What the last Start did, for tests: the fingerprint look-ups made to find the shared
     // fingerprints (linear in the files of a size), and the most chunks and distinct worker
     // threads any one job was spread over.
@@ -94,13 +106,18 @@ private:
     enum class Bucket { Unique, Whole };
 
     struct Keys;
-    static std::shared_ptr<Pipeline> Plan(std::vector<Candidate> candidates);
+    // An empty plan when stop is set meanwhile.
+    static std::shared_ptr<Pipeline> Plan(std::vector<Candidate> candidates, const std::atomic<bool>& stop);
     Platform::Task<std::optional<Bucket>> PlannedBucket(std::uint64_t size, std::uint64_t fingerprint);
     Platform::Task<std::uint64_t> ComputeNow(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size,
                                              std::optional<ContentHasher::Stamp> now);
 
     std::shared_ptr<Keys> keys_;
     std::shared_ptr<Pipeline> pipeline_;
+    // Set by Stop while a Start is still planning.
+    std::shared_ptr<std::atomic<bool>> planning_ = std::make_shared<std::atomic<bool>>(false);
+    // The job KeyOf waits on, if any.
+    std::optional<std::size_t> waitingJob_;
     // Files keyed here on the UI thread (not planned, or changed since), by full path.
     std::unordered_map<std::string, Entry> entries_;
     // Fingerprints seen only by those files: (size, fingerprint).

@@ -83,10 +83,12 @@ void ScanService::InitializeForEmptyFolderScan(std::shared_ptr<Interfaces::IFold
 
 Platform::Task<void> ScanService::AddQueryForFolder(QueryFolder folder, bool retryWithoutIndexer) {
     auto query = folder->CreateFileQueryWithOptions(*searchQueryOptions_);
+    query->SetStopFlag(stopRequested_);
     auto count = co_await query->GetItemCountAsync();
-    if (count == 0 && retryWithoutIndexer) {
+    if (count == 0 && retryWithoutIndexer && !StopRequested()) {
         searchQueryOptions_->SetIndexerOption(IndexerOption::DoNotUseIndexer);
         query = folder->CreateFileQueryWithOptions(*searchQueryOptions_);
+        query->SetStopFlag(stopRequested_);
         count = co_await query->GetItemCountAsync();
     }
     if (count > 0) {
@@ -111,6 +113,7 @@ Platform::Task<void> ScanService::GetQueryListFromFolders(std::vector<std::strin
         try {
             auto folder = co_await FutureAccessList::GetFolderAsync(token);
             auto query = folder->CreateFileQueryWithOptions(*searchQueryOptions_);
+            query->SetStopFlag(stopRequested_);
             auto count = co_await query->GetItemCountAsync();
             if (count > 0) {
                 QueryList.emplace_back(query, count);
@@ -150,6 +153,7 @@ Platform::Task<void> ScanService::CreateQueryOptionsForUserLibrary() {
     for (auto id : {KnownLibraryId::Pictures, KnownLibraryId::Music, KnownLibraryId::Videos}) {
         auto library = co_await Platform::Storage::StorageLibrary::GetLibraryAsync(id);
         auto query = library->SaveFolder()->CreateFileQueryWithOptions(*searchQueryOptions_);
+        query->SetStopFlag(stopRequested_);
         auto count = co_await query->GetItemCountAsync();
         found.emplace_back(query, count);
     }

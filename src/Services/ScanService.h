@@ -46,7 +46,8 @@ public:
     Platform::Task<void> GetAllFoldersDeep(std::vector<std::shared_ptr<Platform::Storage::StorageFolder>> Folders) override;
     Platform::Task<void> CreateQueryOptionsForUserLibrary() override;
     // Ends a running walk at its next file: the records of the batches stored so far stay,
-    // nothing more is stored, and the content keys not yet computed are dropped. The next
+    // nothing more is stored, and the content keys not yet computed are dropped. A query
+    // still reading its folder tree ends at its next folder and counts no file. The next
     // Initialize starts afresh.
     void Stop() override;
     std::shared_ptr<void> TryReserve() override;
@@ -181,7 +182,8 @@ private:
     // The stores of the batches walked last, oldest first, while the walk goes on.
     std::deque<Platform::Task<void>> storing_;
     // Files already walked, by device and inode: a file reached through two paths is checked
-    // once. The files stay held by their queries for the whole walk.
+    // once. With one query only files of more than one link are kept here. The files stay
+    // held by their queries for the whole walk.
     struct FileIdHash {
         std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const noexcept {
             return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ULL ^ id.second);

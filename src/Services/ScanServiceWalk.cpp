@@ -2,6 +2,7 @@
 
 #include "Interfaces/IJQSettingsContextService.h"
 #include "Platform/Async/Awaitables.h"
+#include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/WorkerPool.h"
 #include "Platform/Log.h"
 #include "Platform/Mvvm/ServiceCollection.h"
@@ -16,6 +17,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <malloc.h>
 #include <set>
 #include <stdexcept>
@@ -115,23 +118,28 @@ Platform::Task<void> ScanService::StartContentKeys() {
         perQuery.push_back(std::move(files));
     }
     // Sorted out on a worker: for a large scan this is tens of milliseconds of work.
-    auto collect = [perQuery = std::move(perQuery)] {
+    auto collect = [perQuery = std::move(perQuery), stop = stopRequested_, single = QueryList.size() == 1] {
         std::vector<ContentKeyTable::Candidate> candidates;
         std::size_t total = 0;
         for (const auto& files : perQuery) total += files.size();
         candidates.reserve(total);
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
-        seen.reserve(total);
+        if (!single) seen.reserve(total);
         for (const auto& files : perQuery) {
             for (const auto& file : files) {
+                // A stop (the program closing) need not wait for the rest.
+                if ((candidates.size() & 4095) == 0 && stop->load(std::memory_order_relaxed)) return candidates;
                 if (OnlineOnly(file->Attributes())) continue;
-                if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
+                if (!single || file->StatusWhenMade().Links != 1)
+                    if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
                 candidates.push_back({file, file->StatusWhenMade().Size});
             }
         }
         return candidates;
     };
     auto candidates = co_await Platform::RunOnWorker(std::move(collect));
+    // Stopped meanwhile: no worker is set to read files the walk will not ask for.
+    if (StopRequested()) co_return;
     co_await contentKeys_.Start(std::move(candidates));
 }
 
@@ -288,7 +296,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance)) co_await StartContentKeys();
 
     seenFiles_.clear();
-    seenFiles_.reserve(totalFilesCount_);
+    if (QueryList.size() > 1) seenFiles_.reserve(totalFilesCount_);
     FilesData.reserve(totalFilesCount_);
     walkFolders_.clear();
     // A failure that ends the walk still lets the batch being stored finish first.
@@ -343,13 +351,45 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
     using A = SettingsModel::ScanAlgorithm;
     auto stop = stopRequested_;
     std::uint32_t processed = 1;
-    // Posted only when the value changes: one post per file cost the UI thread a turn each.
-    std::optional<double> shown;
-    auto report = [&](double value) {
-        if (!progress || shown == value) return;
-        shown = value;
+    // Posted only when the value grows: one post per file cost the UI thread a turn each.
+    struct Shown {
+        std::optional<double> Value;
+        bool Walking = true;
+    };
+    auto shown = std::make_shared<Shown>();
+    auto report = [progress, shown](double value) {
+        if (!progress || (shown->Value && value <= *shown->Value)) return;
+        shown->Value = value;
         progress->Report(value);
     };
+    // While the walk waits for the workers to key a large size group, a timer moves the
+    // value on with that group's keying, by one at a time and at most half way to where the
+    // walk will be once the group's last file is keyed (the walk still has to pass the files
+    // up to there); the walk's own values take over once they are higher.
+    struct Ticker {
+        static void Arm(std::shared_ptr<Shown> shown, std::function<void()> tick) {
+            Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(250), [shown, tick] {
+                if (!shown->Walking) return;
+                tick();
+                Arm(shown, tick);
+            });
+        }
+    };
+    const std::uint32_t total = totalFilesCount_;
+    auto tick = [this, report, shown, &processed, total] {
+        auto waiting = contentKeys_.WaitingOn();
+        if (!waiting) return;
+        const double walked = static_cast<double>(static_cast<std::uint64_t>(processed - 1) * 100U / total);
+        const double reach = std::min(99.0, std::floor(waiting->Reach * 100.0));
+        if (reach <= walked) return;
+        const double target = walked + std::floor((reach - walked) * waiting->Done * 0.5);
+        report(std::min(target, std::max(walked, shown->Value.value_or(0.0)) + 1.0));
+    };
+    if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);
+    struct EndTicker {
+        std::shared_ptr<Shown> shown;
+        ~EndTicker() { shown->Walking = false; }
+    } endTicker{shown};
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
     // stretch of checks run long, after one UI time slice.
     auto sliceStart = std::chrono::steady_clock::now();
@@ -396,7 +436,9 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 }
                 // One file reached through two paths (a linked or mounted folder, a hard link)
                 // is checked once: paired with itself it would offer the only copy for deletion.
-                if (auto id = file->FileId(); id.second != 0) {
+                // One query walks each folder once, so there only a file with more than one
+                // link can come up twice; the others need not be remembered.
+                if (auto id = file->FileId(); id.second != 0 && (QueryList.size() > 1 || file->StatusWhenMade().Links != 1)) {
                     auto [seen, first] = seenFiles_.try_emplace(id, file.get());
                     if (!first) {
                         Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is the same file as " + Platform::Log::Escaped(seen->second->Path()) +

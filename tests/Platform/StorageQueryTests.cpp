@@ -136,6 +136,18 @@ TEST_F(QueryTree, QueryEnumeratesOnceAndPagesThroughItsResult) {
     EXPECT_EQ(Await(root->CreateFileQueryWithOptions(Options(""))->GetItemCountAsync()), 10u);
 }
 
+TEST_F(QueryTree, StoppedQueryCountsNoFileAndKeepsNothingOfItsWalk) {
+    auto query = root->CreateFileQueryWithOptions(Options(""));
+    auto stop = std::make_shared<std::atomic<bool>>(true);
+    query->SetStopFlag(stop);
+    EXPECT_EQ(Await(query->GetItemCountAsync()), 0u);
+    EXPECT_TRUE(Await(query->GetFilesAsync()).empty());
+    EXPECT_TRUE(Await(query->GetFilesAsync(0, 100)).empty());
+    // The stopped walk left no partial list behind: cleared, the query reads the whole tree.
+    stop->store(false);
+    EXPECT_EQ(Await(query->GetItemCountAsync()), 9u);
+}
+
 // Runs as the user nobody in a root run of the suite (see run_unprivileged.sh).
 TEST_F(QueryTree, UnprivilegedUnreadableSubfolderIsSkippedWithOneWarning) {
     if (RunningAsRoot()) GTEST_SKIP() << "root reads every folder; this test runs again as nobody";

@@ -45,6 +45,7 @@ std::string Lower(std::string s) {
 struct Enumerated {
     std::vector<std::shared_ptr<StorageFile>> files;
     std::vector<std::string> warnings;
+    bool stopped = false; // the walk was stopped: files holds only part of the tree
 };
 
 // An open folder whose subfolders are opened relative to it (no path walk per folder); it
@@ -77,6 +78,8 @@ struct WalkContext {
     const std::function<bool(const std::string&)>& extensionMatches;
     bool prefetched;
     bool deep;
+    const std::atomic<bool>* stop; // none: the walk cannot be stopped
+    bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
 // Folders kept open for their subfolders at most; beyond it a subfolder is opened by its path.
@@ -210,7 +213,8 @@ std::unique_ptr<FolderNode> ReadTree(const std::string& root, const WalkContext&
             FolderNode* node = shared->stack.back();
             shared->stack.pop_back();
             lock.unlock();
-            ReadFolder(*node, false, context, shared->openFolders);
+            // Once stopped, the folders left are taken off the stack unread.
+            if (!context.Stopped()) ReadFolder(*node, false, context, shared->openFolders);
             lock.lock();
             // Pushed last first, so a thread goes on with the first subfolder (walk order).
             for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) shared->stack.push_back(it->get());
@@ -231,7 +235,8 @@ std::unique_ptr<FolderNode> ReadTree(const std::string& root, const WalkContext&
     return top;
 }
 
-Enumerated Enumerate(const std::string& root, const QueryOptions& options, const QueryFilter& filter) {
+Enumerated Enumerate(const std::string& root, const QueryOptions& options, const QueryFilter& filter,
+                     const std::atomic<bool>* stop) {
     std::unordered_set<std::string> extensions;
     bool anyExtension = options.FileTypeFilter().empty();
     for (const auto& e : options.FileTypeFilter()) {
@@ -244,13 +249,17 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
         return dot != std::string::npos && extensions.count(Lower(name.substr(dot))) > 0;
     };
     WalkContext context{filter, extensionMatches, options.PropertyPrefetch() == PropertyPrefetchOptions::BasicProperties,
-                        options.FolderDepth() == FolderDepth::Deep};
+                        options.FolderDepth() == FolderDepth::Deep, stop};
     auto top = ReadTree(root, context);
     if (top->err != 0) ThrowForErrno(top->err, "Cannot query the folder", root);
+    Enumerated result;
+    if (context.Stopped()) {
+        result.stopped = true;
+        return result;
+    }
 
     // Walk order: in each folder its files, then its subfolders depth first; a folder shown
     // twice (a bind mount) is walked once, where the walk meets it first.
-    Enumerated result;
     std::set<std::pair<dev_t, ino_t>> visited;
     std::vector<FolderNode*> pending{top.get()};
     while (!pending.empty()) {
@@ -283,14 +292,21 @@ Task<void> StorageFileQueryResult::EnsureEnumerated() {
     QueryOptions options = options_;
     QueryFilter filter = filter_;
     // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
-    auto work = RunOnWorker([root, options, filter] { return Enumerate(root, options, filter); });
+    auto stop = stop_;
+    auto work = RunOnWorker([root, options, filter, stop] { return Enumerate(root, options, filter, stop.get()); });
     auto result = co_await work;
+    // A stopped walk counts no file; the query reads the tree afresh when asked again.
+    if (result.stopped) {
+        files_.reset();
+        co_return;
+    }
     for (const auto& warning : result.warnings) Log::Warning(warning);
     files_ = std::move(result.files);
 }
 
 Task<std::uint32_t> StorageFileQueryResult::GetItemCountAsync() {
     co_await EnsureEnumerated();
+    if (!files_) co_return 0;
     auto count = files_->size();
     co_return static_cast<std::uint32_t>(std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
@@ -300,7 +316,7 @@ Task<std::vector<std::shared_ptr<StorageFile>>> StorageFileQueryResult::GetFiles
     co_await EnsureEnumerated();
     std::vector<std::shared_ptr<StorageFile>> page;
     std::size_t start = startIndex;
-    if (start >= files_->size()) co_return page;
+    if (!files_ || start >= files_->size()) co_return page;
     std::size_t end = std::min(files_->size(), start + static_cast<std::size_t>(maxNumberOfItems));
     page.assign(files_->begin() + static_cast<std::ptrdiff_t>(start), files_->begin() + static_cast<std::ptrdiff_t>(end));
     co_return page;
@@ -308,6 +324,7 @@ Task<std::vector<std::shared_ptr<StorageFile>>> StorageFileQueryResult::GetFiles
 
 Task<std::vector<std::shared_ptr<StorageFile>>> StorageFileQueryResult::GetFilesAsync() {
     co_await EnsureEnumerated();
+    if (!files_) co_return std::vector<std::shared_ptr<StorageFile>>{};
     co_return *files_;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Storage/QueryFilter.h"
 #include "Platform/Storage/QueryOptions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     // Lets go of the files kept from the walk of the tree (a large scan holds many) and hands
     // them to the caller, who may free them off the UI thread; a later count or fetch walks
     // the tree again.
+    // Once the flag is set, a walk of the tree under way ends at its next folder and finds
+    // no file (the count is 0); nothing read is kept.
+    void SetStopFlag(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
     std::vector<std::shared_ptr<StorageFile>> ReleaseFiles() {
         auto files = files_ ? std::move(*files_) : std::vector<std::shared_ptr<StorageFile>>{};
         files_.reset();
@@ -45,6 +49,7 @@ private:
     QueryOptions options_;
     QueryFilter filter_;
     std::optional<std::vector<std::shared_ptr<StorageFile>>> files_;
+    std::shared_ptr<const std::atomic<bool>> stop_;
 };
 
 } // namespace Velmora::Platform::Storage

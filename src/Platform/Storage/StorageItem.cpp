@@ -34,7 +34,7 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 int ReadItemStatusAt(int dirFd, const char* name, bool noFollow, ItemStatus& status, bool& isSymlink, bool& isRegular) {
     struct statx sx {};
-    unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME | STATX_INO;
+    unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME | STATX_INO | STATX_NLINK;
     if (::statx(dirFd, name, noFollow ? AT_SYMLINK_NOFOLLOW : 0, mask, &sx) != 0) return errno;
     isSymlink = S_ISLNK(sx.stx_mode);
     isRegular = S_ISREG(sx.stx_mode);
@@ -42,6 +42,7 @@ int ReadItemStatusAt(int dirFd, const char* name, bool noFollow, ItemStatus& sta
     status.Size = sx.stx_size;
     status.Device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     status.Inode = sx.stx_ino;
+    status.Links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 0;
     status.ModifiedNanoseconds = static_cast<std::int64_t>(sx.stx_mtime.tv_sec) * 1'000'000'000 + sx.stx_mtime.tv_nsec;
     status.ChangedNanoseconds = static_cast<std::int64_t>(sx.stx_ctime.tv_sec) * 1'000'000'000 + sx.stx_ctime.tv_nsec;
     // Not every file system records a birth time; the status-change time stands in then.
@@ -57,9 +58,14 @@ int ReadItemStatusAt(int dirFd, const char* name, bool noFollow, ItemStatus& sta
 } // namespace Internal
 
 StorageItem::StorageItem(std::string path, const ItemStatus& status)
-    : path_(std::move(path)), status_(status) {
-    name_ = std::filesystem::path(path_).filename().string();
-    if (name_.empty()) name_ = path_;
+    : path_(std::move(path)), status_(status) {}
+
+std::string StorageItem::Name() const {
+    // What std::filesystem's filename() gives for these paths, without building a path.
+    const auto slash = path_.rfind('/');
+    if (slash == std::string::npos) return path_;
+    if (slash + 1 == path_.size()) return path_;
+    return path_.substr(slash + 1);
 }
 
 Task<BasicProperties> StorageItem::GetBasicPropertiesAsync() {

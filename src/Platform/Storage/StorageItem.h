@@ -18,6 +18,8 @@ struct ItemStatus {
     DateTimeOffset DateCreated;
     DateTimeOffset DateModified;
     FileAttributes Attributes = FileAttributes::Normal;
+    // The number of hard links to the file; 0 when not known.
+    std::uint32_t Links = 0;
     bool IsDirectory = false;
     // Which file this is (two paths may lead to one file through links or mounts) and when
     // its content or status last changed, in nanoseconds since 1970.
@@ -35,7 +37,9 @@ public:
     StorageItem(const StorageItem&) = delete;
     StorageItem& operator=(const StorageItem&) = delete;
 
-    const std::string& Name() const { return name_; }
+    // The last part of the path (the whole path for the root); made from the path on each
+    // call, so a scan's hundreds of thousands of files do not hold their names twice.
+    std::string Name() const;
     const std::string& Path() const { return path_; }
     // Birth time where the file system records it, else the status-change time; local offset.
     DateTimeOffset DateCreated() const { return status_.DateCreated; }
@@ -56,7 +60,6 @@ protected:
 
 private:
     std::string path_;
-    std::string name_;
     ItemStatus status_;
 };
 
