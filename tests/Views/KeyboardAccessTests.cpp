@@ -39,17 +39,6 @@ protected:
         harness->Pump();
         return harness;
     }
-    // Pumps until the condition holds: the scan's workers run on their own threads.
-    static bool WaitFor(PageHarness& harness, const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            harness.Pump();
-            QQuickTest::qWaitForPolish(harness.Window());
-            if (condition()) return true;
-            QTest::qWait(5);
-        }
-        return false;
-    }
     // Runs the named action of the item's accessible interface, as assistive technology does.
     static void Do(PageHarness& harness, QQuickItem* item, const QString& action) {
         auto* actions = Actions(item);
@@ -62,7 +51,7 @@ protected:
         pickers_->Enqueue(path);
         const auto before = FindAll(harness.Window()->contentItem(), QStringLiteral("folderNameText")).size();
         harness.Click(harness.Find(QStringLiteral("AddFolderAppBarButton")));
-        ASSERT_TRUE(WaitFor(harness, [&] {
+        ASSERT_TRUE(harness.WaitFor([&] {
             return FindAll(harness.Window()->contentItem(), QStringLiteral("folderNameText")).size() == before + 1;
         }));
     }
@@ -109,7 +98,7 @@ TEST_F(KeyboardAccessTest, ToggleAndPressOnTheDuplicatePageReachTheViewModelOnce
     EXPECT_TRUE(two->IsDeepScanEnabled);
 
     harness->Click(harness->Find(QStringLiteral("ScanButton")));
-    ASSERT_TRUE(WaitFor(*harness, [&] { return FindAll(Root(*harness), QStringLiteral("fileCheckBox")).size() == 4; }));
+    ASSERT_TRUE(harness->WaitFor([&] { return FindAll(Root(*harness), QStringLiteral("fileCheckBox")).size() == 4; }));
     const auto& rows = *vm->FileContentModels();
     auto checkedTotal = [&] {
         std::uint64_t total = 0;
@@ -149,9 +138,9 @@ TEST_F(KeyboardAccessTest, ToggleAndPressOnTheDuplicatePageReachTheViewModelOnce
     Do(*harness, harness->Find(QStringLiteral("SelectionAppBarButton")), QAccessibleActionInterface::pressAction());
     auto* menu = harness->Window()->findChild<QObject*>(QStringLiteral("SelectionMenuFlyout"));
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(WaitFor(*harness, [&] { return menu->property("opened").toBool(); }));
+    ASSERT_TRUE(harness->WaitFor([&] { return menu->property("opened").toBool(); }));
     Do(*harness, harness->Find(QStringLiteral("selectAllMenuItem")), QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(WaitFor(*harness, [&] { return !menu->property("visible").toBool(); }));
+    ASSERT_TRUE(harness->WaitFor([&] { return !menu->property("visible").toBool(); }));
     for (const auto& row : rows) {
         if (row->DuplicateSetCount == 0) {
             EXPECT_TRUE(row->FileChecked()) << row->Path.value_or("");
@@ -163,7 +152,7 @@ TEST_F(KeyboardAccessTest, ToggleAndPressOnTheDuplicatePageReachTheViewModelOnce
     for (const char* selection : {"selectAll", "unselectAll", "selectDupes"}) {
         SCOPED_TRACE(selection);
         QMetaObject::invokeMethod(page->dataContext(), "select", Q_ARG(QString, QString::fromLatin1(selection)));
-        ASSERT_TRUE(WaitFor(*harness, [&] {
+        ASSERT_TRUE(harness->WaitFor([&] {
             for (auto* box : FindAll(Root(*harness), QStringLiteral("fileCheckBox"))) {
                 const auto row = model->RowAt(box->parentItem()->parentItem()->property("index").toInt());
                 if (!row || box->property("checked").toBool() != row->FileChecked()) return false;
@@ -181,7 +170,7 @@ TEST_F(KeyboardAccessTest, ToggleAndPressOnAnEmptyFolderRowReachTheViewModelOnce
     auto harness = Show("EmptyFolderScanPage");
     AddFolder(*harness, P("Projects"));
     harness->Click(harness->Find(QStringLiteral("ScanButton")));
-    ASSERT_TRUE(WaitFor(*harness, [&] { return FindAll(Root(*harness), QStringLiteral("folderCheckBox")).size() == 2; }));
+    ASSERT_TRUE(harness->WaitFor([&] { return FindAll(Root(*harness), QStringLiteral("folderCheckBox")).size() == 2; }));
     auto* page = qobject_cast<Views::EmptyFolderScanPage*>(harness->RootFrame()->currentPage());
     ASSERT_NE(page, nullptr);
     const auto& rows = *page->ViewModel()->FolderContentModels();
@@ -202,7 +191,7 @@ TEST_F(KeyboardAccessTest, ToggleAndPressOnAnEmptyFolderRowReachTheViewModelOnce
     EXPECT_EQ(checkedRows(), 1);
     // Sorting rebuilds the rows, all checked: the boxes follow and write nothing back.
     QMetaObject::invokeMethod(page->dataContext(), "sortByName");
-    ASSERT_TRUE(WaitFor(*harness, [&] {
+    ASSERT_TRUE(harness->WaitFor([&] {
         auto boxes = FindAll(Root(*harness), QStringLiteral("folderCheckBox"));
         return boxes.size() == 2 && boxes[0]->property("checked").toBool() && boxes[1]->property("checked").toBool();
     }));
@@ -219,12 +208,12 @@ TEST_F(KeyboardAccessTest, ParkedRowsAreHiddenAndTheFocusStaysOnAShownRow) {
     AddFolder(*harness, P("Two"));
     harness->Click(harness->Find(QStringLiteral("ScanButton")));
     auto* list = harness->Find(QStringLiteral("duplicatesListView"));
-    ASSERT_TRUE(WaitFor(*harness, [&] { return list->isVisible() && list->property("count").toInt() == 90; }));
+    ASSERT_TRUE(harness->WaitFor([&] { return list->isVisible() && list->property("count").toInt() == 90; }));
     auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness->RootFrame()->currentPage());
     auto* model = page->dataContext()->property("fileContentModels").value<Views::FileRowListModel*>();
 
     // After the scan the focus is on the first file; Down walks the rows and the list follows.
-    ASSERT_TRUE(WaitFor(*harness, [&] { return list->hasActiveFocus(); }));
+    ASSERT_TRUE(harness->WaitFor([&] { return list->hasActiveFocus(); }));
     EXPECT_EQ(list->property("currentIndex").toInt(), 1);
     // One press at a time, with the frames between them a user's presses have.
     for (int i = 0; i < 39; ++i) {
@@ -238,7 +227,7 @@ TEST_F(KeyboardAccessTest, ParkedRowsAreHiddenAndTheFocusStaysOnAShownRow) {
     EXPECT_EQ(list->property("currentIndex").toInt(), 40);
     EXPECT_EQ(focused->property("index").toInt(), 40);
     // The view follows on its next frames.
-    EXPECT_TRUE(WaitFor(*harness, [&] {
+    EXPECT_TRUE(harness->WaitFor([&] {
         const auto inList = focused->mapToItem(list, QPointF(0, 0));
         return inList.y() >= 0 && inList.y() + focused->height() <= list->height();
     })) << "the focused row is in view";
@@ -267,7 +256,7 @@ TEST_F(KeyboardAccessTest, ParkedRowsAreHiddenAndTheFocusStaysOnAShownRow) {
     EXPECT_EQ(row->FileChecked(), !before);
     // The first file of its set goes: the set's other file takes its place and the focus.
     page->ViewModel()->FileContentModels()->RemoveAt(40);
-    ASSERT_TRUE(WaitFor(*harness, [&] { return list->property("count").toInt() == 89; }));
+    ASSERT_TRUE(harness->WaitFor([&] { return list->property("count").toInt() == 89; }));
     focused = harness->Window()->activeFocusItem();
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(focused->isVisible());

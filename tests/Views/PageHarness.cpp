@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 
 namespace Velmora::Tests {
 
@@ -59,6 +61,17 @@ bool PageHarness::Navigate(const std::string& pageType, const std::any& paramete
     const bool done = frame_->Navigate(pageType, parameter);
     Pump();
     return done;
+}
+
+bool PageHarness::WaitFor(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        Pump();
+        QQuickTest::qWaitForPolish(window_);
+        if (condition()) return true;
+        QTest::qWait(5);
+    }
+    return false;
 }
 
 void PageHarness::Pump() {

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ public:
     bool Navigate(const std::string& pageType, const std::any& parameter = {});
     // Runs queued work and Qt events until both are idle.
     void Pump();
+    // Pumps (and lets the window lay out) until the condition holds, for up to 20 s: the
+    // scan's workers run on their own threads. False when it never held.
+    bool WaitFor(const std::function<bool()>& condition);
     // An item of the current page (or anywhere in the window) by objectName; null if none.
     QQuickItem* Find(const QString& objectName) const;
     // A mouse click at the item's centre, then a pump.

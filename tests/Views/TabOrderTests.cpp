@@ -104,16 +104,6 @@ protected:
         harness.Pump();
         return qobject_cast<MainPage*>(harness.RootFrame()->currentPage());
     }
-    static bool WaitFor(PageHarness& harness, const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            harness.Pump();
-            QQuickTest::qWaitForPolish(harness.Window());
-            if (condition()) return true;
-            QTest::qWait(5);
-        }
-        return false;
-    }
     static void Key(PageHarness& harness, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(harness.Window(), key, modifiers);
         harness.Pump();
@@ -200,7 +190,7 @@ protected:
         harness.Find(QStringLiteral("AddFolderAppBarButton"))->forceActiveFocus(Qt::TabFocusReason);
         const auto rows = harness.Find(QStringLiteral("foldersList"))->property("count").toInt();
         Key(harness, Qt::Key_Return);
-        ASSERT_TRUE(WaitFor(harness, [&] { return harness.Find(QStringLiteral("foldersList"))->property("count").toInt() == rows + 1; }));
+        ASSERT_TRUE(harness.WaitFor([&] { return harness.Find(QStringLiteral("foldersList"))->property("count").toInt() == rows + 1; }));
     }
 };
 
@@ -230,7 +220,7 @@ TEST_F(TabOrderTest, TabFromTheFirstControlReachesEveryControlOfEachPage) {
     harness.Find(QStringLiteral("ScanButton"))->forceActiveFocus(Qt::TabFocusReason);
     Key(harness, Qt::Key_Return);
     auto* list = harness.Find(QStringLiteral("duplicatesListView"));
-    ASSERT_TRUE(WaitFor(harness, [&] { return list && list->isVisible() && list->property("count").toInt() == 3; }));
+    ASSERT_TRUE(harness.WaitFor([&] { return list && list->isVisible() && list->property("count").toInt() == 3; }));
     EXPECT_TRUE(list->hasActiveFocus()) << "after a scan the focus is on the first result";
     EXPECT_EQ(list->property("currentIndex").toInt(), 1);
     ExpectAllReached(harness, QStringLiteral("All file types, results"));
@@ -250,7 +240,7 @@ TEST_F(TabOrderTest, TabFromTheFirstControlReachesEveryControlOfEachPage) {
         harness.Find(QString::fromLatin1(add))->forceActiveFocus(Qt::TabFocusReason);
         Key(harness, Qt::Key_Space);
     }
-    ASSERT_TRUE(WaitFor(harness, [&] {
+    ASSERT_TRUE(harness.WaitFor([&] {
         return harness.Find(QStringLiteral("ExcludedFolderList"))->property("count").toInt() == 1 &&
                harness.Find(QStringLiteral("CustomExtensionList"))->property("count").toInt() == 1;
     }));
@@ -353,7 +343,7 @@ TEST_F(TabOrderTest, ScreenshotsOfTheFocusFrameInLightAndDark) {
         harness.Find(QStringLiteral("ScanButton"))->forceActiveFocus(Qt::TabFocusReason);
         Key(harness, Qt::Key_Return);
         auto* list = harness.Find(QStringLiteral("duplicatesListView"));
-        ASSERT_TRUE(WaitFor(harness, [&] { return list && list->isVisible() && list->hasActiveFocus(); }));
+        ASSERT_TRUE(harness.WaitFor([&] { return list && list->isVisible() && list->hasActiveFocus(); }));
         Key(harness, Qt::Key_Down);
         harness.Grab(QStringLiteral("focus-result-row"));
 
