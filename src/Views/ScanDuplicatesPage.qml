@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
 import QtQuick.Layouts
-import Qt.labs.qmlmodels
 import Velmora.Views
 
 // The duplicate-scan page: the command bar, the chosen folders (before a scan) or the
@@ -308,43 +307,13 @@ Item {
                 elide: Text.ElideRight
             }
 
-            ListView {
+            DuplicateResultList {
                 id: duplicatesListView
-                objectName: "duplicatesListView"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                reuseItems: true
-                cacheBuffer: 400
-                boundsBehavior: Flickable.StopAtBounds
-                model: root.vm.fileContentModels
-                ScrollBar.vertical: ScrollBar {}
-                // One Tab stop: Tab lands on the current row, the arrow keys move along the
-                // rows (the list follows), Tab again goes through that row's controls.
-                activeFocusOnTab: true
-                onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
+                rows: root.vm.fileContentModels
+                page: root.page
                 onCountChanged: if (root.focusWhenFilled && count > 0) Qt.callLater(root.focusFirstResult)
-                // The view jumps to the current row at once, so the focused row is in view.
-                highlightMoveDuration: 0
-                highlightResizeDuration: 0
-
-                delegate: DelegateChooser {
-                    role: "template"
-
-                    DelegateChoice {
-                        roleValue: "SeparatorTemplate"
-                        delegate: SetHeaderRow { width: ListView.view.width }
-                    }
-
-                    DelegateChoice {
-                        roleValue: "DuplicateFileTemplate"
-                        delegate: DuplicateFileRow {
-                            width: ListView.view.width
-                            page: root.page
-                            rows: root.vm.fileContentModels
-                        }
-                    }
-                }
             }
 
             RowLayout {
