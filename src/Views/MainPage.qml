@@ -131,16 +131,17 @@ Page {
                         Repeater {
                             model: root.menuEntries
                             delegate: ColumnLayout {
+                                id: menuEntry
                                 required property var modelData
                                 required property int index
                                 Layout.fillWidth: true
                                 spacing: 0
                                 // Separators before the empty-folder entry and the information pages.
-                                PaneSeparator { visible: index + 1 === 8 || index + 1 === 9 }
+                                PaneSeparator { visible: menuEntry.index + 1 === 8 || menuEntry.index + 1 === 9 }
                                 NavigationEntry {
-                                    objectName: modelData.name
-                                    entryIndex: index + 1
-                                    text: Texts.text(modelData.key)
+                                    objectName: menuEntry.modelData.name
+                                    entryIndex: menuEntry.index + 1
+                                    text: Texts.text(menuEntry.modelData.key)
                                 }
                             }
                         }
