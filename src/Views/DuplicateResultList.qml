@@ -28,7 +28,7 @@ ListView {
     highlightMoveDuration: 0
     highlightResizeDuration: 0
 
-    delegate: DelegateChooser {
+    delegate: DelegateChooser { // qmllint disable import type
         role: "template"
 
         DelegateChoice {
@@ -40,8 +40,8 @@ ListView {
             roleValue: "DuplicateFileTemplate"
             delegate: DuplicateFileRow {
                 width: ListView.view.width
-                page: list.page
-                rows: list.rows
+                page: list.page // qmllint disable unqualified
+                rows: list.rows // qmllint disable unqualified
             }
         }
     }

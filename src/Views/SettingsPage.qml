@@ -34,9 +34,9 @@ Page {
                 objectName: "comboEntry" + index
                 width: ListView.view ? ListView.view.width : implicitWidth
                 text: modelData
-                highlighted: combo.highlightedIndex === index
-                font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal
-                hoverEnabled: combo.hoverEnabled
+                highlighted: combo.highlightedIndex === index // qmllint disable unqualified
+                font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal // qmllint disable unqualified
+                hoverEnabled: combo.hoverEnabled // qmllint disable unqualified
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
             }
@@ -76,7 +76,7 @@ Page {
         Layout.topMargin: 16
     }
 
-    KeepFocusInView { flickable: scroller.contentItem }
+    KeepFocusInView { flickable: scroller.contentItem as Flickable }
 
     ScrollView {
         id: scroller
@@ -218,7 +218,7 @@ Page {
                             ToolTip.visible: hovered
                             Accessible.name: Texts.text("RemoveText") + " " + excludedRow.folderPath
                             Accessible.onPressAction: clicked()
-                            onClicked: root.viewModel.excludedFolders.removeFolder(excludedRow.index)
+                            onClicked: root.viewModel.excludedFolders.removeFolder(excludedRow.index) // qmllint disable unqualified
                         }
                     }
                 }
@@ -275,7 +275,7 @@ Page {
                             ToolTip.visible: hovered
                             Accessible.name: Texts.text("RemoveText") + " " + extensionRow.extension
                             Accessible.onPressAction: clicked()
-                            onClicked: root.viewModel.customExtensions.removeExtension(extensionRow.index)
+                            onClicked: root.viewModel.customExtensions.removeExtension(extensionRow.index) // qmllint disable unqualified
                         }
                     }
                 }

@@ -10,7 +10,7 @@ Page {
     Accessible.name: title
     required property WhatsNewPageLogic page
 
-    KeepFocusInView { flickable: scroller.contentItem }
+    KeepFocusInView { flickable: scroller.contentItem as Flickable }
 
     ScrollView {
         id: scroller
