@@ -120,8 +120,8 @@ int RunScrollBench(int argc, char** argv) {
         engine.loadData("import QtQuick\nWindow { width: 1000; height: 720; visible: true }");
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         if (!window) throw std::runtime_error("The window did not load.");
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Velmora/Views/FileRowList.qml")));
-        std::unique_ptr<QObject> created(component.createWithInitialProperties({{"rowModel", QVariant::fromValue(&model)}}));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Velmora/Views/DuplicateResultList.qml")));
+        std::unique_ptr<QObject> created(component.createWithInitialProperties({{"rows", QVariant::fromValue(&model)}}));
         auto* view = qobject_cast<QQuickItem*>(created.get());
         if (!view) throw std::runtime_error(component.errorString().toStdString());
         view->setParentItem(window->contentItem());

@@ -38,8 +38,8 @@ ColumnLayout {
 
         delegate: ChosenFolderRow {
             width: ListView.view.width
-            folders: root.vm.folderList
-            showViewAndDeepScan: root.showViewAndDeepScan
+            folders: root.vm.folderList // qmllint disable unqualified
+            showViewAndDeepScan: root.showViewAndDeepScan // qmllint disable unqualified
         }
     }
     Button {

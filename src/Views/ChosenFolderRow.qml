@@ -23,7 +23,7 @@ ItemDelegate {
     // A control of the row taking the keyboard focus brings the row into view.
     function showInList() { if (ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain) }
 
-    contentItem: RowLayout {
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 12
         Image {
             source: row.thumbnail

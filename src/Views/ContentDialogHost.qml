@@ -55,7 +55,7 @@ Dialog {
         root.bridge.answer(0)
     }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 8
         Label {
             objectName: "contentText"

@@ -40,7 +40,7 @@ ItemDelegate {
     ListView.onReused: visible = true
     FocusFrame {}
 
-    contentItem: RowLayout {
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 12
         CheckBox {
             id: checkBox

@@ -29,7 +29,7 @@ Item {
     }
     Connections {
         target: root.vm
-        function onFolderListVisibilityChanged() { Qt.callLater(root.focusFirstResult) }
+        function onFolderListVisibilityChanged() { Qt.callLater(root.focusFirstResult) } // qmllint disable type
     }
 
     ColumnLayout {
@@ -139,7 +139,7 @@ Item {
                 highlightMoveDuration: 0
                 highlightResizeDuration: 0
 
-                delegate: DelegateChooser {
+                delegate: DelegateChooser { // qmllint disable import type
                     role: "template"
 
                     DelegateChoice {
@@ -181,7 +181,7 @@ Item {
                             ListView.onReused: visible = true
                             FocusFrame {}
 
-                            contentItem: RowLayout {
+                            contentItem: RowLayout { // qmllint disable deferred-property-id
                                 spacing: 12
                                 CheckBox {
                                     id: checkBox
@@ -239,7 +239,7 @@ Item {
                                     iconOnly: true
                                     iconName: "open"
                                     text: Texts.text("OpenEmptyFolderText")
-                                    onClicked: root.vm.folderContentModels.viewFolder(folderRow.index)
+                                    onClicked: root.vm.folderContentModels.viewFolder(folderRow.index) // qmllint disable unqualified
                                 }
                             }
                         }

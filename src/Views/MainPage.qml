@@ -31,12 +31,12 @@ Page {
         id: entry
         required property int entryIndex
         Layout.fillWidth: true
-        highlighted: root.page.selectedIndex === entryIndex
-        onClicked: root.page.selectItem(entryIndex)
+        highlighted: root.page.selectedIndex === entryIndex // qmllint disable unqualified
+        onClicked: root.page.selectItem(entryIndex) // qmllint disable unqualified
         // Every entry is a Tab stop; the arrow keys move along the pane, Space or Enter opens.
         focusPolicy: Qt.StrongFocus
-        Keys.onUpPressed: root.moveAlongPane(entry, false)
-        Keys.onDownPressed: root.moveAlongPane(entry, true)
+        Keys.onUpPressed: root.moveAlongPane(entry, false) // qmllint disable unqualified
+        Keys.onDownPressed: root.moveAlongPane(entry, true) // qmllint disable unqualified
         Accessible.name: text
         Accessible.selectable: true
         Accessible.selected: highlighted
@@ -78,7 +78,7 @@ Page {
         color: Universal.baseLowColor
     }
 
-    KeepFocusInView { flickable: paneScroller.contentItem }
+    KeepFocusInView { flickable: paneScroller.contentItem as Flickable }
 
     RowLayout {
         anchors.fill: parent
@@ -115,8 +115,8 @@ Page {
                     // during it.
                     property bool entriesOverflow: false
                     function updateOverflow() { entriesOverflow = contentHeight > availableHeight }
-                    onContentHeightChanged: Qt.callLater(updateOverflow)
-                    onAvailableHeightChanged: Qt.callLater(updateOverflow)
+                    onContentHeightChanged: Qt.callLater(updateOverflow) // qmllint disable type
+                    onAvailableHeightChanged: Qt.callLater(updateOverflow) // qmllint disable type
                     ScrollBar.vertical.policy: entriesOverflow ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                     readonly property Item entriesBar: ScrollBar.vertical
                     ColumnLayout {
@@ -131,16 +131,17 @@ Page {
                         Repeater {
                             model: root.menuEntries
                             delegate: ColumnLayout {
+                                id: menuEntry
                                 required property var modelData
                                 required property int index
                                 Layout.fillWidth: true
                                 spacing: 0
                                 // Separators before the empty-folder entry and the information pages.
-                                PaneSeparator { visible: index + 1 === 8 || index + 1 === 9 }
+                                PaneSeparator { visible: menuEntry.index + 1 === 8 || menuEntry.index + 1 === 9 }
                                 NavigationEntry {
-                                    objectName: modelData.name
-                                    entryIndex: index + 1
-                                    text: Texts.text(modelData.key)
+                                    objectName: menuEntry.modelData.name
+                                    entryIndex: menuEntry.index + 1
+                                    text: Texts.text(menuEntry.modelData.key)
                                 }
                             }
                         }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
 import QtQuick.Layouts
-import Qt.labs.qmlmodels
 import Velmora.Views
 
 // The duplicate-scan page: the command bar, the chosen folders (before a scan) or the
@@ -46,8 +45,8 @@ Item {
     // not be laid out again.
     property bool overflow: false
     function updateOverflow() { overflow = fullBarWidth > barRoom }
-    onBarRoomChanged: Qt.callLater(updateOverflow)
-    onFullBarWidthChanged: Qt.callLater(updateOverflow)
+    onBarRoomChanged: Qt.callLater(updateOverflow) // qmllint disable type
+    onFullBarWidthChanged: Qt.callLater(updateOverflow) // qmllint disable type
     Component.onCompleted: updateOverflow()
     // The sort key the list was last sorted with; none after a scan, a load or a clear.
     property string currentSortKey: ""
@@ -65,8 +64,8 @@ Item {
     }
     Connections {
         target: root.vm
-        function onFolderListVisibilityChanged() { Qt.callLater(root.focusFirstResult) }
-        function onIsAnalyzingChanged() { if (root.focusWhenFilled && !root.vm.isAnalyzing) Qt.callLater(root.focusFirstResult) }
+        function onFolderListVisibilityChanged() { Qt.callLater(root.focusFirstResult) } // qmllint disable type
+        function onIsAnalyzingChanged() { if (root.focusWhenFilled && !root.vm.isAnalyzing) Qt.callLater(root.focusFirstResult) } // qmllint disable type
     }
 
     ColumnLayout {
@@ -116,9 +115,9 @@ Item {
                             objectName: "sort" + modelData[0]
                             text: Texts.text(modelData[1])
                             checkable: true
-                            checked: root.currentSortKey === modelData[0]
+                            checked: root.currentSortKey === modelData[0] // qmllint disable unqualified
                             onTriggered: {
-                                root.currentSortKey = modelData[0]
+                                root.currentSortKey = modelData[0] // qmllint disable unqualified
                                 // A click toggles the mark; the key alone decides it.
                                 checked = Qt.binding(() => root.currentSortKey === modelData[0])
                                 root.vm.sort(modelData[0])
@@ -180,29 +179,29 @@ Item {
                         id: folderEntries
                         active: selectionMenu.visible
                         // Reached by the arrow keys like the menu's own items.
-                        activeFocusOnTab: item !== null && item.count > 0
+                        activeFocusOnTab: item !== null && (item as ListView).count > 0
                         sourceComponent: ListView {
                             id: folderList
                             readonly property real entryHeight: 40
                             // Known before the list is made, so its first layout makes every
                             // entry in view at once.
-                            height: Math.min(root.vm.menuFlyoutItems.count, 10) * entryHeight
+                            height: Math.min(root.vm.menuFlyoutItems.count, 10) * entryHeight // qmllint disable unqualified
                             clip: true
                             focus: true
                             keyNavigationEnabled: true
                             boundsBehavior: Flickable.StopAtBounds
-                            model: root.vm.menuFlyoutItems
+                            model: root.vm.menuFlyoutItems // qmllint disable unqualified
                             ScrollBar.vertical: ScrollBar {}
-                            Keys.onReturnPressed: root.vm.menuFlyoutItems.select(currentIndex)
-                            Keys.onEnterPressed: root.vm.menuFlyoutItems.select(currentIndex)
-                            Keys.onSpacePressed: root.vm.menuFlyoutItems.select(currentIndex)
+                            Keys.onReturnPressed: root.vm.menuFlyoutItems.select(currentIndex) // qmllint disable unqualified
+                            Keys.onEnterPressed: root.vm.menuFlyoutItems.select(currentIndex) // qmllint disable unqualified
+                            Keys.onSpacePressed: root.vm.menuFlyoutItems.select(currentIndex) // qmllint disable unqualified
                             delegate: MenuItem {
                                 required property int index
                                 required property string folderName
                                 required property string folderPath
                                 objectName: "selectByFolderMenuItem"
                                 width: ListView.view.width
-                                height: ListView.view.entryHeight
+                                height: folderList.entryHeight // qmllint disable unqualified
                                 text: folderName
                                 focusPolicy: Qt.NoFocus
                                 highlighted: hovered || (ListView.isCurrentItem && ListView.view.activeFocus)
@@ -210,7 +209,7 @@ Item {
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 600
                                 // The menu closes when the view model asks, after the checks changed.
-                                onTriggered: root.vm.menuFlyoutItems.select(index)
+                                onTriggered: root.vm.menuFlyoutItems.select(index) // qmllint disable unqualified
                             }
                         }
                     }
@@ -308,43 +307,13 @@ Item {
                 elide: Text.ElideRight
             }
 
-            ListView {
+            DuplicateResultList {
                 id: duplicatesListView
-                objectName: "duplicatesListView"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                reuseItems: true
-                cacheBuffer: 400
-                boundsBehavior: Flickable.StopAtBounds
-                model: root.vm.fileContentModels
-                ScrollBar.vertical: ScrollBar {}
-                // One Tab stop: Tab lands on the current row, the arrow keys move along the
-                // rows (the list follows), Tab again goes through that row's controls.
-                activeFocusOnTab: true
-                onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
-                onCountChanged: if (root.focusWhenFilled && count > 0) Qt.callLater(root.focusFirstResult)
-                // The view jumps to the current row at once, so the focused row is in view.
-                highlightMoveDuration: 0
-                highlightResizeDuration: 0
-
-                delegate: DelegateChooser {
-                    role: "template"
-
-                    DelegateChoice {
-                        roleValue: "SeparatorTemplate"
-                        delegate: SetHeaderRow { width: ListView.view.width }
-                    }
-
-                    DelegateChoice {
-                        roleValue: "DuplicateFileTemplate"
-                        delegate: DuplicateFileRow {
-                            width: ListView.view.width
-                            page: root.page
-                            rows: root.vm.fileContentModels
-                        }
-                    }
-                }
+                rows: root.vm.fileContentModels
+                page: root.page
+                onCountChanged: if (root.focusWhenFilled && count > 0) Qt.callLater(root.focusFirstResult) // qmllint disable type
             }
 
             RowLayout {

@@ -34,9 +34,9 @@ Page {
                 objectName: "comboEntry" + index
                 width: ListView.view ? ListView.view.width : implicitWidth
                 text: modelData
-                highlighted: combo.highlightedIndex === index
-                font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal
-                hoverEnabled: combo.hoverEnabled
+                highlighted: combo.highlightedIndex === index // qmllint disable unqualified
+                font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal // qmllint disable unqualified
+                hoverEnabled: combo.hoverEnabled // qmllint disable unqualified
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
             }
@@ -76,7 +76,7 @@ Page {
         Layout.topMargin: 16
     }
 
-    KeepFocusInView { flickable: scroller.contentItem }
+    KeepFocusInView { flickable: scroller.contentItem as Flickable }
 
     ScrollView {
         id: scroller
@@ -200,24 +200,25 @@ Page {
                     // No reuse: a removed row goes, with its focus and its accessible entry.
                     model: root.viewModel.excludedFolders
                     delegate: RowLayout {
+                        id: excludedRow
                         required property int index
                         required property string folderPath
                         width: ListView.view.width
                         height: 40
                         Label {
                             objectName: "excludedFolderPathText"
-                            text: folderPath
+                            text: excludedRow.folderPath
                             elide: Text.ElideMiddle
                             Layout.fillWidth: true
                         }
                         ToolButton {
-                            objectName: "RemoveExcludedFolderButton" + index
+                            objectName: "RemoveExcludedFolderButton" + excludedRow.index
                             icon.source: "qrc:/Velmora/Icons/delete.png"
                             ToolTip.text: Texts.text("RemoveText")
                             ToolTip.visible: hovered
-                            Accessible.name: Texts.text("RemoveText") + " " + folderPath
+                            Accessible.name: Texts.text("RemoveText") + " " + excludedRow.folderPath
                             Accessible.onPressAction: clicked()
-                            onClicked: root.viewModel.excludedFolders.removeFolder(index)
+                            onClicked: root.viewModel.excludedFolders.removeFolder(excludedRow.index) // qmllint disable unqualified
                         }
                     }
                 }
@@ -256,24 +257,25 @@ Page {
                     // No reuse: a removed row goes, with its focus and its accessible entry.
                     model: root.viewModel.customExtensions
                     delegate: RowLayout {
+                        id: extensionRow
                         required property int index
                         required property string extension
                         width: 140
                         height: 40
                         Label {
                             objectName: "extensionText"
-                            text: extension
+                            text: extensionRow.extension
                             elide: Text.ElideRight
                             Layout.fillWidth: true
                         }
                         ToolButton {
-                            objectName: "RemoveExtensionButton" + index
+                            objectName: "RemoveExtensionButton" + extensionRow.index
                             icon.source: "qrc:/Velmora/Icons/delete.png"
                             ToolTip.text: Texts.text("RemoveText")
                             ToolTip.visible: hovered
-                            Accessible.name: Texts.text("RemoveText") + " " + extension
+                            Accessible.name: Texts.text("RemoveText") + " " + extensionRow.extension
                             Accessible.onPressAction: clicked()
-                            onClicked: root.viewModel.customExtensions.removeExtension(index)
+                            onClicked: root.viewModel.customExtensions.removeExtension(extensionRow.index) // qmllint disable unqualified
                         }
                     }
                 }

@@ -10,7 +10,7 @@ Popup {
     property string title
     property string subtitle
 
-    parent: target ? target : Overlay.overlay
+    parent: root.target ? root.target : Overlay.overlay as Item
     // Starts at the target's left edge, so a tip never reaches back over what lies left of it.
     x: 0
     y: target ? target.height + 6 : 0

@@ -10,7 +10,7 @@ Page {
     Accessible.name: title
     required property WhatsNewPageLogic page
 
-    KeepFocusInView { flickable: scroller.contentItem }
+    KeepFocusInView { flickable: scroller.contentItem as Flickable }
 
     ScrollView {
         id: scroller
@@ -37,6 +37,7 @@ Page {
                 model: root.page.changes
                 // The bullet apart from its text, so wrapped lines stay indented under the text.
                 delegate: RowLayout {
+                    id: changeRow
                     required property string modelData
                     spacing: 8
                     Layout.fillWidth: true
@@ -49,7 +50,7 @@ Page {
                     }
                     Label {
                         objectName: "changeText"
-                        text: modelData
+                        text: changeRow.modelData
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }

@@ -31,7 +31,7 @@ std::vector<QQuickItem*> Thumbnails(QQuickItem* root) {
 }
 
 
-TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack) {
+TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxFollowsItsRow) {
     TestDispatcher();
     PageHarness::Application();
     TempDir pictures;
@@ -53,8 +53,8 @@ TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack)
         harness.Engine()->addImageProvider(QLatin1String(Views::ThumbnailUrl::ProviderId), new Views::ThumbnailProvider());
         Views::FileRowListModel model;
         model.SetCollection(list);
-        QQmlComponent component(harness.Engine(), QUrl(QStringLiteral("qrc:/Velmora/Views/FileRowList.qml")));
-        std::unique_ptr<QObject> created(component.createWithInitialProperties({{"rowModel", QVariant::fromValue(&model)}}));
+        QQmlComponent component(harness.Engine(), QUrl(QStringLiteral("qrc:/Velmora/Views/DuplicateResultList.qml")));
+        std::unique_ptr<QObject> created(component.createWithInitialProperties({{"rows", QVariant::fromValue(&model)}}));
         ASSERT_NE(created, nullptr) << component.errorString().toStdString();
         auto* view = qobject_cast<QQuickItem*>(created.get());
         view->setParentItem(harness.Window()->contentItem());
@@ -73,14 +73,17 @@ TEST(ListViewTest, TwentyThousandRowsShowWithThumbnailsAndTheCheckBoxWritesBack)
             return shown > 0;
         };
         EXPECT_TRUE(QTest::qWaitFor(thumbnailsArrived, 20000));
-        harness.Grab(QStringLiteral("FileRowList-20000"));
+        harness.Grab(QStringLiteral("DuplicateResultList-20000"));
 
         if (dark) continue;
+        // A click goes through the page, which keeps the size total (the scan page's window
+        // tests); here the view model's change reaches the box.
         auto* box = harness.Find(QStringLiteral("fileCheckBox"));
         ASSERT_NE(box, nullptr);
-        harness.Click(box);
-        EXPECT_TRUE(rows[1]->FileChecked()) << "the first file row's check reaches the row";
-        rows[1]->SetFileChecked(false); // and the view model's change reaches the box
+        rows[1]->SetFileChecked(true);
+        harness.Pump();
+        EXPECT_TRUE(box->property("checked").toBool());
+        rows[1]->SetFileChecked(false);
         harness.Pump();
         EXPECT_FALSE(box->property("checked").toBool());
     }

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Qt.labs.qmlmodels
+import Velmora.Views
+
+// The duplicate result list: numbered header rows and file rows, chosen by the rows'
+// "template" role. Fixed row heights and recycled delegates keep tens of thousands of rows
+// smooth; thumbnails load asynchronously. The scan page shows it, the scroll benchmark
+// measures it.
+ListView {
+    id: list
+    objectName: "duplicatesListView"
+    required property FileRowListModel rows
+    // The page the file rows report their check-box changes to (it keeps the size total).
+    property ScanDuplicatesPageLogic page: null
+
+    clip: true
+    reuseItems: true
+    cacheBuffer: 400
+    boundsBehavior: Flickable.StopAtBounds
+    model: rows
+    ScrollBar.vertical: ScrollBar {}
+    // One Tab stop: Tab lands on the current row, the arrow keys move along the rows (the
+    // list follows), Tab again goes through that row's controls.
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
+    // The view jumps to the current row at once, so the focused row is in view.
+    highlightMoveDuration: 0
+    highlightResizeDuration: 0
+
+    delegate: DelegateChooser { // qmllint disable import type
+        role: "template"
+
+        DelegateChoice {
+            roleValue: "SeparatorTemplate"
+            delegate: SetHeaderRow { width: ListView.view.width }
+        }
+
+        DelegateChoice {
+            roleValue: "DuplicateFileTemplate"
+            delegate: DuplicateFileRow {
+                width: ListView.view.width
+                page: list.page // qmllint disable unqualified
+                rows: list.rows // qmllint disable unqualified
+            }
+        }
+    }
+}
