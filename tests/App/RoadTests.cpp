@@ -236,8 +236,6 @@ protected:
 
 TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
     ScopedDataDir data;
-    // The theme the last run stored, applied at this start.
-    Shared::CoreAppSettings::SetThemeOptionIndex(GetParam() ? 1 : 0);
     TempDir tree;
     const auto a = tree.Path() / "Pictures", b = tree.Path() / "Backup", inner = b / "Old", c = tree.Path() / "Projects";
     WriteContent(a / "photo.zip", 1);
@@ -250,19 +248,9 @@ TEST_P(RoadTest, FirstRunScanReviewDeleteSaveLoadSettingsAndEmptyFolders) {
     fs::create_directories(c / "nested" / "empty-two");
     WriteContent(c / "keep.zip", 6);
 
-    App::App app;
-    app.OnLaunched();
-    window_ = qobject_cast<QQuickWindow*>(app.Engine()->rootObjects().value(0));
-    ASSERT_NE(window_, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-    window_->resize(1200, 800);
-    pickers_ = ScriptedPickerHost::Install();
-    // The settings row holds the same theme, as after a choice on the settings page.
+    Launch();
+    if (HasFatalFailure()) return;
     auto settings = Platform::Ioc::Default().GetService<Interfaces::IJQSettingsContextService>();
-    auto row = settings->JQSettings();
-    row.JQTheme = GetParam() ? DataModel::Model::SettingsModel::ThemeSelected::Dark : DataModel::Model::SettingsModel::ThemeSelected::Light;
-    settings->UpdateSettings(row);
-    Idle();
 
     // First run: what's new, then Continue to the main page with the first entry shown.
     EXPECT_EQ(CurrentPage("rootFrame"), "WhatsNewPage");
