@@ -60,6 +60,14 @@ protected:
         }));
         harness.Pump();
     }
+    // The duplicate page of documents in a window wide enough for the whole command bar.
+    static void OpenDocumentsPage(PageHarness& harness) {
+        ASSERT_TRUE(harness.Navigate("ScanDuplicatesPage",
+                                     std::any(std::shared_ptr<Interfaces::IScanComponentService>(
+                                         std::make_shared<Services::DocScanComponentService>()))));
+        harness.Window()->resize(1000, 700);
+        harness.Pump();
+    }
     void Press(PageHarness& harness, const char* name) {
         auto* item = harness.Find(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
@@ -91,11 +99,8 @@ TEST_F(SaveThroughDialogTest, ResultsLoadedAndSavedThroughTheDialogWriteTheTyped
     Await(Tamsel::ZlibStorage::SaveAsync(earlier.string(), saved));
 
     PageHarness harness;
-    ASSERT_TRUE(harness.Navigate("ScanDuplicatesPage",
-                                 std::any(std::shared_ptr<Interfaces::IScanComponentService>(
-                                     std::make_shared<Services::DocScanComponentService>()))));
-    harness.Window()->resize(1000, 700);
-    harness.Pump();
+    OpenDocumentsPage(harness);
+    if (HasFatalFailure()) return;
     Press(harness, "LoadResultsAppBarButton");
     TypeIntoDialog(harness, QString::fromStdString(earlier.string()));
     auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness.RootFrame()->currentPage());
@@ -122,11 +127,8 @@ TEST_F(SaveThroughDialogTest, ResultsLoadedAndSavedThroughTheDialogWriteTheTyped
 
 TEST_F(SaveThroughDialogTest, SavingAndLoadingWaitForARunningScan) {
     PageHarness harness;
-    ASSERT_TRUE(harness.Navigate("ScanDuplicatesPage",
-                                 std::any(std::shared_ptr<Interfaces::IScanComponentService>(
-                                     std::make_shared<Services::DocScanComponentService>()))));
-    harness.Window()->resize(1000, 700);
-    harness.Pump();
+    OpenDocumentsPage(harness);
+    if (HasFatalFailure()) return;
     auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness.RootFrame()->currentPage());
     ASSERT_NE(page, nullptr);
     auto vm = page->ViewModel();
