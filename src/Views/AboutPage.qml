@@ -35,6 +35,7 @@ Page {
             available: root.page.copyrightLinkAvailable
             onClicked: root.page.copyrightClicked()
             Layout.leftMargin: -8
+            Layout.fillWidth: true
         }
         RowLayout {
             spacing: 12

@@ -14,13 +14,13 @@ Item {
     signal clicked()
 
     implicitWidth: button.implicitWidth + (reason.visible ? 12 + reason.implicitWidth : 0)
-    implicitHeight: Math.max(button.implicitHeight, reason.visible ? reason.implicitHeight : 0)
+    implicitHeight: Math.max(button.implicitHeight, reason.visible ? reason.height : 0)
 
     Button {
         id: button
         objectName: root.buttonName
         width: implicitWidth
-        height: parent.height
+        anchors.verticalCenter: parent.verticalCenter
         flat: root.flat
         enabled: root.available
         onClicked: root.clicked()
@@ -34,9 +34,12 @@ Item {
         visible: !root.available
         text: Texts.text("LinkNotConfiguredText")
         opacity: 0.75
+        // In a narrow layout the reason wraps beside the button instead of running off.
+        width: Math.min(implicitWidth, Math.max(0, root.width - button.width - 12))
+        wrapMode: Text.WordWrap
         anchors.left: button.right
         anchors.leftMargin: 12
-        anchors.verticalCenter: button.verticalCenter
+        anchors.verticalCenter: parent.verticalCenter
     }
     HoverHandler { id: hover }
     ToolTip.visible: !root.available && hover.hovered

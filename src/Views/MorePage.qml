@@ -24,6 +24,7 @@ Page {
             buttonName: "GetAndroidVersionButton"
             text: Texts.text("GetAndroidVersionText")
             flat: false
+            Layout.fillWidth: true
             available: root.page.androidVersionAvailable
             onClicked: root.page.getAndroidVersionClicked()
         }
@@ -31,6 +32,7 @@ Page {
             buttonName: "GetPDFEditorButton"
             text: Texts.text("GetPDFEditorText")
             flat: false
+            Layout.fillWidth: true
             available: root.page.pdfEditorAvailable
             onClicked: root.page.getPDFEditorClicked()
         }
@@ -38,6 +40,7 @@ Page {
             buttonName: "SeeBlogButton"
             text: Texts.text("SeeBlogText")
             flat: false
+            Layout.fillWidth: true
             available: root.page.blogAvailable
             onClicked: root.page.seeBlogClicked()
         }

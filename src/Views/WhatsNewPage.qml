@@ -62,6 +62,7 @@ Page {
                 available: root.page.learnMoreAvailable
                 onClicked: root.page.learnMoreClicked()
                 Layout.leftMargin: 24
+                Layout.fillWidth: true
             }
             Button {
                 objectName: "ContinueButton"
