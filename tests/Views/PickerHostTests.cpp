@@ -2,7 +2,7 @@
 #include "Platform/Pickers.h"
 #include "Support/ScopedHome.h"
 #include "Support/TestSupport.h"
-#include "Views/PickerBridge.h"
+#include "Views/Dialogs/PickerBridge.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

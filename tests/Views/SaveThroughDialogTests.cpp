@@ -11,7 +11,7 @@
 #include "Tamsel/ZlibStorage.h"
 #include "Views/Navigation/PageRegistry.h"
 #include "Views/Pages/ScanDuplicatesPage.h"
-#include "Views/PickerBridge.h"
+#include "Views/Dialogs/PickerBridge.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

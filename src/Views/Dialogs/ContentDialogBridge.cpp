@@ -1,4 +1,4 @@
-#include "Views/ContentDialogBridge.h"
+#include "Views/Dialogs/ContentDialogBridge.h"
 
 namespace Velmora::Views {
 

@@ -1,4 +1,4 @@
-#include "Views/PickerBridge.h"
+#include "Views/Dialogs/PickerBridge.h"
 
 #include "Platform/Pickers.h"
 #include "Platform/Resources.h"
