@@ -55,7 +55,11 @@ Dialog {
         root.bridge.answer(0)
     }
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    // The dialog's one content child, as wide as its content area, rather than its
+    // contentItem: the entry is named by id, and ids inside the deferred contentItem would
+    // cancel its deferral.
+    ColumnLayout {
+        width: parent ? parent.width : implicitWidth
         spacing: 8
         Label {
             objectName: "contentText"

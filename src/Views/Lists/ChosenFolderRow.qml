@@ -23,7 +23,7 @@ ItemDelegate {
     // A control of the row taking the keyboard focus brings the row into view.
     function showInList() { if (ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain) }
 
-    contentItem: RowLayout { // qmllint disable deferred-property-id
+    contentItem: RowLayout {
         spacing: 12
         Image {
             source: row.thumbnail
@@ -53,7 +53,6 @@ ItemDelegate {
             }
         }
         Switch {
-            id: deepScanSwitch
             objectName: "deepScanSwitch"
             visible: row.showViewAndDeepScan
             text: Texts.text("IncludeSubfoldersText")

@@ -40,7 +40,15 @@ ItemDelegate {
     ListView.onReused: visible = true
     FocusFrame {}
 
-    contentItem: RowLayout { // qmllint disable deferred-property-id
+    // The controls are the row's own children, laid out in its padding, not its contentItem:
+    // the Tab chain names them by id, and ids inside the deferred contentItem would cancel
+    // its deferral. The style's text item is not needed.
+    contentItem: null
+    RowLayout {
+        x: row.leftPadding
+        y: row.topPadding
+        width: row.availableWidth
+        height: row.availableHeight
         spacing: 12
         CheckBox {
             id: checkBox

@@ -181,7 +181,15 @@ Item {
                             ListView.onReused: visible = true
                             FocusFrame {}
 
-                            contentItem: RowLayout { // qmllint disable deferred-property-id
+                            // The controls are the row's own children in its padding, not its
+                            // contentItem: the Tab chain names them by id, and ids inside the
+                            // deferred contentItem would cancel its deferral.
+                            contentItem: null
+                            RowLayout {
+                                x: folderRow.leftPadding
+                                y: folderRow.topPadding
+                                width: folderRow.availableWidth
+                                height: folderRow.availableHeight
                                 spacing: 12
                                 CheckBox {
                                     id: checkBox
