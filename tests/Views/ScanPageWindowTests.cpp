@@ -337,6 +337,52 @@ TEST_F(ScanPageWindowTest, ScrollingThroughManySetsNeverChangesTheTotal) {
     }
 }
 
+// Each row's buttons reach its own list: the chosen folders', the duplicate rows' and the
+// empty-folder rows' open and remove buttons act on the row they are in.
+TEST_F(ScanPageWindowTest, EachRowButtonActsOnItsOwnRow) {
+    WriteDuplicateTree();
+    tree_.MakeDir("Extra");
+    tree_.MakeDir("Backup/old drafts");
+    auto last = [&] {
+        EXPECT_FALSE(launcher_->Requests.empty());
+        const auto request = launcher_->Requests.empty() ? ScriptedLauncher::Request{} : launcher_->Requests.back();
+        return request.Kind + " " + request.Target;
+    };
+    {
+        auto harness = Show("ScanDuplicatesPage", false, std::any(Images()));
+        auto* root = Root(*harness);
+        for (const char* folder : {"Holiday", "Backup", "Extra"}) AddFolder(*harness, P(folder));
+        harness->Click(FindAll(root, "viewChosenFolderButton").at(1));
+        Settle(*harness);
+        EXPECT_EQ(last(), "folder " + P("Backup"));
+        harness->Click(FindAll(root, "removeFolderButton").at(2));
+        Settle(*harness);
+        EXPECT_EQ(Texts(root, "folderNameText"), (std::vector<std::string>{"Holiday", "Backup"}));
+
+        harness->Click(harness->Find("ScanButton"));
+        Settle(*harness);
+        const auto paths = Texts(root, "filePathText");
+        ASSERT_EQ(paths.size(), 4u);
+        harness->Click(FindAll(root, "viewFileButton").at(1));
+        Settle(*harness);
+        EXPECT_EQ(last(), "file " + paths[1]);
+        harness->Click(FindAll(root, "viewFolderButton").at(2));
+        Settle(*harness);
+        EXPECT_EQ(last(), "folder " + fs::path(paths[2]).parent_path().string());
+    }
+    {
+        auto harness = Show("EmptyFolderScanPage", false);
+        auto* root = Root(*harness);
+        AddFolder(*harness, P("Backup"));
+        harness->Click(harness->Find("ScanButton"));
+        Settle(*harness);
+        harness->Click(FindAll(root, "viewEmptyFolderButton").at(0));
+        Settle(*harness);
+        EXPECT_EQ(last(), "folder " + P("Backup/old drafts"));
+    }
+    EXPECT_TRUE(unhandled_.empty());
+}
+
 // Sends a whole drag of file:// addresses to the window, as a file manager would.
 void DragInto(PageHarness& harness, QQuickItem* target, const std::vector<std::string>& paths) {
     QList<QUrl> urls;

@@ -38,7 +38,7 @@ ColumnLayout {
 
         delegate: ChosenFolderRow {
             width: ListView.view.width
-            folders: root.vm.folderList // qmllint disable unqualified
+            folders: ListView.view.model as FolderListModel
             showViewAndDeepScan: root.showViewAndDeepScan // qmllint disable unqualified
         }
     }

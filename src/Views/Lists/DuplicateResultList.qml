@@ -40,8 +40,8 @@ ListView {
             roleValue: "DuplicateFileTemplate"
             delegate: DuplicateFileRow {
                 width: ListView.view.width
-                page: list.page // qmllint disable unqualified
-                rows: list.rows // qmllint disable unqualified
+                page: (ListView.view as DuplicateResultList).page
+                rows: ListView.view.model as FileRowListModel
             }
         }
     }

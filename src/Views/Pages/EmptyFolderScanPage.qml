@@ -247,7 +247,7 @@ Item {
                                     iconOnly: true
                                     iconName: "open"
                                     text: Texts.text("OpenEmptyFolderText")
-                                    onClicked: root.vm.folderContentModels.viewFolder(folderRow.index) // qmllint disable unqualified
+                                    onClicked: (folderRow.ListView.view.model as EmptyFolderRowListModel).viewFolder(folderRow.index)
                                 }
                             }
                         }

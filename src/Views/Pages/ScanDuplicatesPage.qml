@@ -185,16 +185,17 @@ Item {
                             readonly property real entryHeight: 40
                             // Known before the list is made, so its first layout makes every
                             // entry in view at once.
-                            height: Math.min(root.vm.menuFlyoutItems.count, 10) * entryHeight // qmllint disable unqualified
+                            height: Math.min(entries.count, 10) * entryHeight
                             clip: true
                             focus: true
                             keyNavigationEnabled: true
                             boundsBehavior: Flickable.StopAtBounds
                             model: root.vm.menuFlyoutItems // qmllint disable unqualified
+                            readonly property MenuItemListModel entries: model as MenuItemListModel
                             ScrollBar.vertical: ScrollBar {}
-                            Keys.onReturnPressed: root.vm.menuFlyoutItems.select(currentIndex) // qmllint disable unqualified
-                            Keys.onEnterPressed: root.vm.menuFlyoutItems.select(currentIndex) // qmllint disable unqualified
-                            Keys.onSpacePressed: root.vm.menuFlyoutItems.select(currentIndex) // qmllint disable unqualified
+                            Keys.onReturnPressed: entries.select(currentIndex)
+                            Keys.onEnterPressed: entries.select(currentIndex)
+                            Keys.onSpacePressed: entries.select(currentIndex)
                             delegate: MenuItem {
                                 required property int index
                                 required property string folderName
@@ -209,7 +210,7 @@ Item {
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 600
                                 // The menu closes when the view model asks, after the checks changed.
-                                onTriggered: root.vm.menuFlyoutItems.select(index) // qmllint disable unqualified
+                                onTriggered: (ListView.view.model as MenuItemListModel).select(index)
                             }
                         }
                     }

@@ -218,7 +218,7 @@ Page {
                             ToolTip.visible: hovered
                             Accessible.name: Texts.text("RemoveText") + " " + excludedRow.folderPath
                             Accessible.onPressAction: clicked()
-                            onClicked: root.viewModel.excludedFolders.removeFolder(excludedRow.index) // qmllint disable unqualified
+                            onClicked: (excludedRow.ListView.view.model as FolderListModel).removeFolder(excludedRow.index)
                         }
                     }
                 }
@@ -275,7 +275,7 @@ Page {
                             ToolTip.visible: hovered
                             Accessible.name: Texts.text("RemoveText") + " " + extensionRow.extension
                             Accessible.onPressAction: clicked()
-                            onClicked: root.viewModel.customExtensions.removeExtension(extensionRow.index) // qmllint disable unqualified
+                            onClicked: (extensionRow.GridView.view.model as CustomExtensionListModel).removeExtension(extensionRow.index)
                         }
                     }
                 }
