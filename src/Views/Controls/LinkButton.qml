@@ -13,7 +13,16 @@ Item {
     readonly property alias button: button
     signal clicked()
 
-    implicitWidth: button.implicitWidth + (reason.visible ? 12 + reason.implicitWidth : 0)
+    // The reason's one-line width, measured apart from the label: a wrapped label's own
+    // implicit width follows its width, which would loop through the layout.
+    readonly property real reasonWidth: Math.ceil(reasonMetrics.advanceWidth)
+    TextMetrics {
+        id: reasonMetrics
+        font: reason.font
+        text: reason.text
+    }
+
+    implicitWidth: button.implicitWidth + (reason.visible ? 12 + reasonWidth : 0)
     implicitHeight: Math.max(button.implicitHeight, reason.visible ? reason.height : 0)
 
     Button {
@@ -35,7 +44,7 @@ Item {
         text: Texts.text("LinkNotConfiguredText")
         opacity: 0.75
         // In a narrow layout the reason wraps beside the button instead of running off.
-        width: Math.min(implicitWidth, Math.max(0, root.width - button.width - 12))
+        width: Math.min(root.reasonWidth, Math.max(0, root.width - button.width - 12))
         wrapMode: Text.WordWrap
         anchors.left: button.right
         anchors.leftMargin: 12
