@@ -175,7 +175,8 @@ void ForEachRow(const VImage& image, RowFn&& row) {
     if (!region) throw vips::VError();
     const int width = image.width();
     const int height = image.height();
-    constexpr int Strip = 64;
+    // Short strips keep the buffers of every step of libvips's pipeline small.
+    constexpr int Strip = 16;
     for (int top = 0; top < height; top += Strip) {
         VipsRect rect{0, top, width, std::min(Strip, height - top)};
         if (vips_region_prepare(region.get(), &rect) != 0) throw vips::VError();
@@ -235,14 +236,14 @@ private:
 };
 
 // Hands a loaded header's rows to the reader as they are decoded. What the decoding holds
-// counts against the budget: a strip of rows (and as much again for the decoder's own line
-// buffers) for the decoders that go from top to bottom, the whole picture for the others,
-// which decode it into memory before the first row comes out.
+// counts against the budget: the rows of the strip in hand and of the decoder's line cache
+// (about 256 rows in all, see VipsImaging) for the decoders that go from top to bottom, and
+// the whole picture as well for the others, which decode it before the first row comes out.
 void Stream(VImage loaded, bool topToBottom, Interfaces::Core::IImageRowReader& reader) {
     const auto width = static_cast<std::uint64_t>(loaded.width());
     const auto height = static_cast<std::uint64_t>(loaded.height());
-    const std::uint64_t strip = width * std::min<std::uint64_t>(height, 64) * 4;
-    BudgetShare share(2 * strip + (topToBottom ? 0 : width * height * 4));
+    const std::uint64_t rows = width * std::min<std::uint64_t>(height, 256) * 4;
+    BudgetShare share(rows + (topToBottom ? 0 : width * height * 4));
     const auto [image, alpha, bands] = Normalise(std::move(loaded));
     reader.Begin(image.width(), image.height(), bands, alpha);
     ForEachRow(image, [&](int y, const std::uint8_t* row) { reader.Row(y, row); });

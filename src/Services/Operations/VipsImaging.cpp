@@ -11,6 +11,30 @@ using Interfaces::Core::Bitmap;
 using Interfaces::Core::ColorType;
 using vips::VImage;
 
+namespace {
+
+// A decoder read from top to bottom keeps its recent rows in a line cache sized from
+// libvips's tile height (128 rows by default): about 1 800 rows, 43 MB of a 24-megapixel
+// photo for every image decoded at once. Rows are read here one strip at a time, so 16-row
+// tiles (a cache of about 240 rows) lose nothing. libvips takes the tile height only as a
+// start-up option; if it is refused, the default stays and only memory is spent.
+void LimitLineCaches() {
+    GOptionContext* context = g_option_context_new(nullptr);
+    GOptionGroup* group = g_option_group_new("vips", "", "", nullptr, nullptr);
+    vips_add_option_entries(group);
+    g_option_context_set_main_group(context, group);
+    char program[] = "velmora";
+    char tileHeight[] = "--vips-tile-height=16";
+    char* argv[] = {program, tileHeight, nullptr};
+    char** args = argv;
+    int argc = 2;
+    GError* error = nullptr;
+    if (!g_option_context_parse(context, &argc, &args, &error)) g_clear_error(&error);
+    g_option_context_free(context);
+}
+
+} // namespace
+
 void VipsImaging::EnsureStarted() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -21,6 +45,7 @@ void VipsImaging::EnsureStarted() {
         // A scan decodes every image once, so the operation cache would mostly hold the
         // buffers of images already measured; it is kept small (libvips's default is 100 MB).
         vips_cache_set_max_mem(16 * 1024 * 1024);
+        LimitLineCaches();
     });
 }
 
