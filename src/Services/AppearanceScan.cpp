@@ -156,8 +156,9 @@ AppearanceScan::AppearanceScan() : state_(std::make_shared<State>()) {}
 AppearanceScan::~AppearanceScan() = default;
 
 std::size_t AppearanceScan::MaxPendingMeasures() {
-    // Each measure holds one full-size decoded image while it runs; this bounds the memory
-    // as well as the share of the worker threads taken.
+    // A measure holds a few rows of its image while it runs (the decoder's byte budget
+    // bounds the formats decoded in one piece); this bounds the share of the worker threads
+    // taken and the records waiting for the ones before them.
     return std::clamp<std::size_t>(Platform::WorkerPool::ThreadCount(), 2, 16);
 }
 

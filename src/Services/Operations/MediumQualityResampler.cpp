@@ -15,6 +15,15 @@ namespace {
 
 int BoxFactor(int from, int to) { return std::max(1, from / (2 * to)); }
 
+// columns[i] += bytes[i] for every i below n, in blocks of sixteen so that the compiler
+// turns the loop into vector additions.
+void AddBytes(std::uint32_t* __restrict columns, const std::uint8_t* __restrict bytes, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (std::size_t k = 0; k < 16; ++k) columns[i + k] += bytes[i + k];
+    for (; i < n; ++i) columns[i] += bytes[i];
+}
+
 } // namespace
 
 // Taps of the linear kernel for every output position along one axis.
@@ -69,6 +78,7 @@ MediumQualityResampler::Reducer::Reducer(int sourceWidth, int sourceHeight, int 
         for (int k = 0; k < taps; ++k) contributions_[down_.first[y] + k].push_back({y, k});
         lastTap_[y] = down_.first[y] + taps - 1;
     }
+    columns_.assign(static_cast<std::size_t>(sourceWidth) * bands_, 0);
     sums_.assign(static_cast<std::size_t>(boxWidth_) * bands_, 0);
     boxValues_.resize(sums_.size());
     horizontal_.resize(static_cast<std::size_t>(width) * bands_);
@@ -78,61 +88,66 @@ MediumQualityResampler::Reducer::Reducer(int sourceWidth, int sourceHeight, int 
 
 void MediumQualityResampler::Reducer::AddRow(const std::uint8_t* row) {
     if (sourceRow_ >= sourceHeight_) throw std::logic_error("More rows than the image has.");
+    // Each column's sum over the rows of the current box row, in 32 bits so the loops
+    // vectorise; they go into the blocks' 64-bit sums when the box row is complete, or
+    // before they could overflow (integer sums, so the order does not matter).
     const int W = sourceWidth_;
-    for (int bx = 0; bx < boxWidth_; ++bx) {
-        const int x0 = bx * factorX_, x1 = std::min(W, x0 + factorX_);
-        if (bands_ == 1) {
-            std::uint64_t sum = 0;
-            for (int x = x0; x < x1; ++x) sum += row[x];
-            sums_[bx] += sum;
-            continue;
+    std::uint32_t* columns = columns_.data();
+    if (bands_ == 1) {
+        AddBytes(columns, row, static_cast<std::size_t>(W));
+    } else if (alpha_ && bytesPerPixel_ == 4) {
+        for (int x = 0; x < W; ++x, row += 4, columns += 3) {
+            columns[0] += static_cast<std::uint32_t>(row[0] * row[3]);
+            columns[1] += static_cast<std::uint32_t>(row[1] * row[3]);
+            columns[2] += static_cast<std::uint32_t>(row[2] * row[3]);
         }
-        std::uint64_t r = 0, g = 0, b = 0;
-        const int step = bytesPerPixel_;
-        const std::uint8_t* p = row + static_cast<std::size_t>(step) * x0;
-        if (alpha_ && step == 4) {
-            for (int x = x0; x < x1; ++x, p += 4) {
-                r += p[0] * p[3];
-                g += p[1] * p[3];
-                b += p[2] * p[3];
-            }
-        } else if (alpha_) {
-            for (int x = x0; x < x1; ++x, p += 3) {
-                r += p[0] * 255;
-                g += p[1] * 255;
-                b += p[2] * 255;
-            }
-        } else {
-            for (int x = x0; x < x1; ++x, p += step) {
-                r += p[0];
-                g += p[1];
-                b += p[2];
-            }
+    } else if (alpha_) {
+        for (std::size_t i = 0; i < columns_.size(); ++i) columns[i] += static_cast<std::uint32_t>(row[i] * 255);
+    } else if (bytesPerPixel_ == 3) {
+        AddBytes(columns, row, columns_.size());
+    } else {
+        for (int x = 0; x < W; ++x, row += 4, columns += 3) {
+            columns[0] += row[0];
+            columns[1] += row[1];
+            columns[2] += row[2];
         }
-        std::uint64_t* s = &sums_[static_cast<std::size_t>(bx) * 3];
-        s[0] += r;
-        s[1] += g;
-        s[2] += b;
     }
     ++sourceRow_;
-    if (sourceRow_ % factorY_ == 0 || sourceRow_ == sourceHeight_) FinishBoxRow();
+    const bool boxRowDone = sourceRow_ % factorY_ == 0 || sourceRow_ == sourceHeight_;
+    if (boxRowDone || ++rowsInColumns_ == MaxRowsInColumns) AddColumnsToBlocks();
+    if (boxRowDone) FinishBoxRow();
+}
+
+void MediumQualityResampler::Reducer::AddColumnsToBlocks() {
+    const int W = sourceWidth_;
+    const int bands = bands_;
+    for (int bx = 0; bx < boxWidth_; ++bx) {
+        const int x0 = bx * factorX_, x1 = std::min(W, x0 + factorX_);
+        for (int c = 0; c < bands; ++c) {
+            std::uint64_t sum = 0;
+            for (int x = x0; x < x1; ++x) sum += columns_[static_cast<std::size_t>(x) * bands + c];
+            sums_[static_cast<std::size_t>(bx) * bands + c] += sum;
+        }
+    }
+    std::fill(columns_.begin(), columns_.end(), 0);
+    rowsInColumns_ = 0;
 }
 
 void MediumQualityResampler::Reducer::FinishBoxRow() {
     const int W = sourceWidth_;
+    const int bands = bands_;
     const int y0 = boxRow_ * factorY_, y1 = std::min(sourceHeight_, y0 + factorY_);
     for (int bx = 0; bx < boxWidth_; ++bx) {
         const int x0 = bx * factorX_, x1 = std::min(W, x0 + factorX_);
         const double count = static_cast<double>(x1 - x0) * (y1 - y0) * (alpha_ ? 255 : 1);
-        for (int c = 0; c < bands_; ++c) {
-            const std::size_t i = static_cast<std::size_t>(bx) * bands_ + c;
+        for (int c = 0; c < bands; ++c) {
+            const std::size_t i = static_cast<std::size_t>(bx) * bands + c;
             boxValues_[i] = sums_[i] / count;
         }
     }
     std::fill(sums_.begin(), sums_.end(), 0);
 
     // Horizontal pass of this box row.
-    const int bands = bands_;
     for (int x = 0; x < width_; ++x) {
         const auto& w = across_.weights[x];
         const double* p = boxValues_.data() + static_cast<std::size_t>(across_.first[x]) * bands;
@@ -163,6 +178,8 @@ void MediumQualityResampler::Reducer::FinishBoxRow() {
 
 std::vector<std::uint8_t> MediumQualityResampler::Reducer::Finish() {
     if (sourceRow_ != sourceHeight_) throw std::logic_error("The image's rows are not all in.");
+    if (finished_) throw std::logic_error("The reduction is already finished.");
+    finished_ = true;
     return std::move(result_);
 }
 

@@ -17,7 +17,7 @@ namespace Velmora::Services::Operations {
 class MediumQualityResampler {
 public:
     // The same scaling fed one source row at a time, top to bottom, so an image can be
-    // reduced while it is decoded: it holds one row of block sums and the few output rows
+    // reduced while it is decoded: it holds one row of column sums and the few output rows
     // the linear kernel is still adding to, never the whole source.
     class Reducer {
     public:
@@ -49,7 +49,13 @@ public:
         int sourceRow_ = 0; // source rows taken so far
         int boxRow_ = 0;    // box rows finished so far
         Taps across_, down_;
-        std::vector<std::uint64_t> sums_;  // the current box row's block sums
+        // The most rows the 32-bit column sums take before they go into the block sums:
+        // 65 025 (255 x 255) times this stays below 2^32.
+        static constexpr int MaxRowsInColumns = 65'536;
+        void AddColumnsToBlocks();
+        std::vector<std::uint32_t> columns_; // column sums of the rows since the last AddColumnsToBlocks
+        int rowsInColumns_ = 0;
+        std::vector<std::uint64_t> sums_; // the current box row's block sums
         std::vector<double> boxValues_;    // its block means
         std::vector<double> horizontal_;   // its horizontal pass
         // Per box row, the (output row, tap) pairs it adds to; per output row, its last tap.
@@ -57,6 +63,7 @@ public:
         std::vector<int> lastTap_;
         std::vector<std::vector<double>> open_; // the sums of output rows begun, not yet done
         std::vector<std::uint8_t> result_;
+        bool finished_ = false;
     };
 
     // The bitmap at exactly width x height, packed rows: three bytes (red, green, blue) per
