@@ -250,10 +250,11 @@ void Stream(VImage loaded, bool topToBottom, Interfaces::Core::IImageRowReader& 
 }
 
 // Whether the decoder gives the rows from top to bottom without first decoding the whole
-// picture: JPEG, TIFF and PNG unless interlaced.
+// picture: JPEG, and PNG unless interlaced. A TIFF may hold its picture in one strip or in
+// large tiles, so it counts as decoded whole.
 bool DecodesTopToBottom(const char* loader, const VImage& image) {
     const std::string_view name = loader == nullptr ? "" : loader;
-    if (name == "VipsForeignLoadJpegSource" || name == "VipsForeignLoadTiffSource") return true;
+    if (name == "VipsForeignLoadJpegSource") return true;
     if (name != "VipsForeignLoadPngSource") return false;
     int interlaced = 0;
     return vips_image_get_typeof(image.get_image(), "interlaced") == 0 ||
