@@ -318,3 +318,14 @@ TEST(ImageIO, RowsAreTheDecodedBitmapsRows) {
     }
     EXPECT_THROW(io.ReadRows((dir.Path() / "gone.jpg").string(), rows), Platform::Storage::NotFoundException);
 }
+
+// libvips sizes the buffers and line caches of a decoder read from top to bottom from its
+// tile height; once started for the scan it plans on strips of 16 rows (128 by default), so
+// every image decoded at once holds few rows.
+TEST(ImageIO, DecodersPlanOnShortStrips) {
+    Services::Operations::VipsImaging::EnsureStarted();
+    const auto image = Tests::PhotoLike(64, 48);
+    int tileWidth = 0, tileHeight = 0, lines = 0;
+    vips_get_tile_size(image.get_image(), &tileWidth, &tileHeight, &lines);
+    EXPECT_LE(lines, 32);
+}

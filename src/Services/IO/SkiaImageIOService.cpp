@@ -236,8 +236,8 @@ private:
 };
 
 // Hands a loaded header's rows to the reader as they are decoded. What the decoding holds
-// counts against the budget: the rows of the strip in hand and of the decoder's line cache
-// (about 256 rows in all, see VipsImaging) for the decoders that go from top to bottom, and
+// counts against the budget: the strip in hand and the rows the decoder's pipeline keeps
+// (counted as 256 rows in all, see VipsImaging) for the decoders that go from top to bottom, and
 // the whole picture as well for the others, which decode it before the first row comes out.
 void Stream(VImage loaded, bool topToBottom, Interfaces::Core::IImageRowReader& reader) {
     const auto width = static_cast<std::uint64_t>(loaded.width());

@@ -13,11 +13,12 @@ using vips::VImage;
 
 namespace {
 
-// A decoder read from top to bottom keeps its recent rows in a line cache sized from
-// libvips's tile height (128 rows by default): about 1 800 rows, 43 MB of a 24-megapixel
-// photo for every image decoded at once. Rows are read here one strip at a time, so 16-row
-// tiles (a cache of about 240 rows) lose nothing. libvips takes the tile height only as a
-// start-up option; if it is refused, the default stays and only memory is spent.
+// libvips sizes the buffers and line caches of a decoder read from top to bottom from its
+// tile height, 128 rows by default. Rows are read here 16 at a time, so 16-row tiles lose
+// nothing and take much less memory for every image decoded at once (40 photos of 24
+// megapixels measured 15 at a time: 269 MB peak with the default, 165 MB with 16). libvips
+// takes the tile height only as a start-up option; if it is refused, the default stays and
+// only memory is spent.
 void LimitLineCaches() {
     GOptionContext* context = g_option_context_new(nullptr);
     GOptionGroup* group = g_option_group_new("vips", "", "", nullptr, nullptr);
