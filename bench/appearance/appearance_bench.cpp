@@ -2,9 +2,13 @@
 // scan does (several at once on the worker threads, records in walk order).
 //
 //   velmora-appearance-bench [count=500] [width=1600] [height=1200] [folder]
+//   velmora-appearance-bench --make-photos FOLDER COUNT WIDTH HEIGHT
 //
 // The images are generated into the folder (a temporary one by default) and reused when
-// they are already there.
+// they are already there. --make-photos only writes COUNT photo-like JPEG files into FOLDER,
+// seven of them in three sets of near-duplicates (a copy at half size, one re-encoded at a
+// low quality, one at three quarters size and lower quality), and lists those sets in
+// FOLDER/expected_sets.txt, one set a line, its paths sorted and separated by tabs.
 #include "Platform/Async/ManualDispatcher.h"
 #include "Platform/Async/WorkerPool.h"
 #include "Platform/Mvvm/ServiceCollection.h"
@@ -17,6 +21,7 @@
 
 #include <vips/vips8>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -63,6 +68,64 @@ void Generate(const std::vector<std::string>& paths, int width, int height) {
     for (auto& t : threads) t.join();
 }
 
+// Soft blobs of colour (noise a few dozen pixels across, enlarged) with film grain on top:
+// pictures that differ in every region, whatever their size.
+vips::VImage Photo(int width, int height, int seed) {
+    using vips::VImage;
+    const int block = std::max(8, width / 24);
+    const int sw = width / block + 3, sh = height / block + 3;
+    auto noise = [&](int w, int h, double sigma, double mean, int s) {
+        return VImage::gaussnoise(w, h, VImage::option()->set("sigma", sigma)->set("mean", mean)->set("seed", s));
+    };
+    VImage blobs = noise(sw, sh, 55, 128, seed * 7 + 1)
+                       .bandjoin(noise(sw, sh, 55, 128, seed * 7 + 2))
+                       .bandjoin(noise(sw, sh, 55, 128, seed * 7 + 3))
+                       .resize(block, VImage::option()->set("kernel", VIPS_KERNEL_CUBIC))
+                       .crop(block, block, width, height);
+    VImage grain = noise(width, height, 6, 0, seed * 7 + 4);
+    return (blobs + grain).cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+int MakePhotos(const fs::path& folder, int count, int width, int height) {
+    using vips::VImage;
+    if (count < 7 || width < 16 || height < 16) {
+        std::fprintf(stderr, "--make-photos needs at least 7 photos of 16 x 16\n");
+        return 2;
+    }
+    fs::create_directories(folder);
+    auto path = [&](const std::string& name) { return (folder / name).string(); };
+    // The originals of the three sets are photos 0, 1 and 2; their copies make up the count.
+    const int originals = count - 4;
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i; (i = next++) < originals;) {
+                char name[32];
+                std::snprintf(name, sizeof name, "photo%02d.jpg", i);
+                VImage photo = Photo(width, height, i + 1);
+                photo.write_to_file(path(name).c_str(), VImage::option()->set("Q", 88));
+                auto q = [](int quality) { return VImage::option()->set("Q", quality); };
+                if (i == 0) {
+                    photo.resize(0.5).write_to_file(path("photo00-half.jpg").c_str(), q(90));
+                    photo.write_to_file(path("photo00-q55.jpg").c_str(), q(55));
+                } else if (i == 1) {
+                    photo.write_to_file(path("photo01-q60.jpg").c_str(), q(60));
+                } else if (i == 2) {
+                    photo.resize(0.75).write_to_file(path("photo02-three-quarters.jpg").c_str(), q(70));
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::ofstream sets(folder / "expected_sets.txt", std::ios::trunc);
+    sets << path("photo00-half.jpg") << '\t' << path("photo00-q55.jpg") << '\t' << path("photo00.jpg") << '\n'
+         << path("photo01-q60.jpg") << '\t' << path("photo01.jpg") << '\n'
+         << path("photo02-three-quarters.jpg") << '\t' << path("photo02.jpg") << '\n';
+    std::printf("%d photos of %d x %d in %s\n", count, width, height, folder.c_str());
+    return sets ? 0 : 1;
+}
+
 std::size_t OpenDescriptors() {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
@@ -90,6 +153,14 @@ Platform::Task<void> Walk(Services::AppearanceScan& scan, const std::vector<std:
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--make-photos") {
+        if (argc != 6) {
+            std::fprintf(stderr, "usage: velmora-appearance-bench --make-photos FOLDER COUNT WIDTH HEIGHT\n");
+            return 2;
+        }
+        Services::Operations::VipsImaging::EnsureStarted();
+        return MakePhotos(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    }
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     const int width = argc > 2 ? std::atoi(argv[2]) : 1600;
     const int height = argc > 3 ? std::atoi(argv[3]) : 1200;

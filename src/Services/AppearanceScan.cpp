@@ -156,8 +156,9 @@ AppearanceScan::AppearanceScan() : state_(std::make_shared<State>()) {}
 AppearanceScan::~AppearanceScan() = default;
 
 std::size_t AppearanceScan::MaxPendingMeasures() {
-    // Each measure holds one full-size decoded image while it runs; this bounds the memory
-    // as well as the share of the worker threads taken.
+    // A measure holds a few rows of its image while it runs (the decoder's byte budget
+    // bounds the formats decoded in one piece); this bounds the share of the worker threads
+    // taken and the records waiting for the ones before them.
     return std::clamp<std::size_t>(Platform::WorkerPool::ThreadCount(), 2, 16);
 }
 
@@ -194,17 +195,19 @@ std::optional<ImageData> AppearanceScan::Measure(IImageIOService& io, IImageOper
                                                  const std::string& name, const std::string& path,
                                                  const Platform::DateTimeOffset& created, std::uint64_t fileSize,
                                                  const std::string& token) {
-    auto bitmap = io.LoadBitmap(path);
-    if (!bitmap) return std::nullopt;
+    // The centre colour and the grey copy are taken while the image is decoded, strip by
+    // strip, so no full-size bitmap is held (a 24-megapixel photo would take 96 MB).
+    auto rows = operations.BeginRowMeasures(100);
+    io.ReadRows(path, *rows);
     ImageData data;
     data.Name = name;
     data.Path = path;
     data.Size = fileSize;
     data.CreatedStampDate = created;
     data.Token = token;
-    data.CropColRectDeltaPrecision = operations.GetCropRectColDelta(bitmap.get());
-    auto gray = operations.ConvertToGrayScale(bitmap.get(), 100);
-    bitmap.reset();
+    data.CropColRectDeltaPrecision = rows->CentreColour();
+    auto gray = rows->Gray();
+    rows.reset();
     if (!gray) return std::nullopt;
     const auto means = math.GetFiCorRegDeltaPrecision(gray.get(), 10);
     data.Height = gray->Height;

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Velmora;
@@ -185,4 +187,89 @@ TEST(AppearanceScan, CreationDateTextUsesTheStoredClockTime) {
         {DateTimeOffset::FromParts(1999, 12, 31, 12, 0, 59, 0, 0), "December 31, 1999 - 12:00 PM"},
     };
     for (const auto& c : cases) EXPECT_EQ(AppearanceScan::CreatedDateText(c.stamp), c.text);
+}
+
+namespace {
+
+// The measures as taken on the whole decoded bitmap: decode, centre colour, grey copy.
+ImageData MeasureOnTheFullBitmap(const std::string& path) {
+    Services::IO::SkiaImageIOService io;
+    Services::Operations::SkiaImageOperations operations;
+    Services::Operations::SkiaImageMathOperations math;
+    auto bitmap = io.LoadBitmap(path);
+    ImageData data;
+    data.CropColRectDeltaPrecision = operations.GetCropRectColDelta(bitmap.get());
+    auto gray = operations.ConvertToGrayScale(bitmap.get(), 100);
+    const auto means = math.GetFiCorRegDeltaPrecision(gray.get(), 10);
+    data.Height = gray->Height;
+    data.TL = static_cast<std::int32_t>(means[0]);
+    data.TR = static_cast<std::int32_t>(means[1]);
+    data.CentreAVG = static_cast<std::int32_t>(means[2]);
+    data.BL = static_cast<std::int32_t>(means[3]);
+    data.BR = static_cast<std::int32_t>(means[4]);
+    data.CentreDelta = math.GetMpointDelta(gray.get());
+    data.ArkSPDelta = math.GetArkSPDelta(gray.get());
+    data.PHash = math.GetPHash(gray.get(), 32, 8);
+    return data;
+}
+
+std::string FailureOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+// The scan takes its measures while each image is decoded, without its full-size bitmap:
+// every value equals the one taken on the whole decoded bitmap, for every kind of image
+// the scan meets, and so does every failure.
+TEST(AppearanceScan, MeasuresTakenWhileDecodingEqualThoseOfTheFullBitmap) {
+    Tests::TempDir dir;
+    Services::IO::SkiaImageIOService io;
+    Services::Operations::SkiaImageOperations operations;
+    Services::Operations::SkiaImageMathOperations math;
+    const auto photo = Tests::PhotoLike(1500, 1000, 4);
+    const auto alpha = (vips::VImage::xyz(1500, 1000)[0] / 6).cast(VIPS_FORMAT_UCHAR);
+    const std::vector<std::pair<std::string, vips::VImage>> images{
+        {"photo.jpg", photo},
+        {"half.png", photo.resize(0.5)},
+        {"alpha.png", photo.bandjoin(alpha)},
+        {"grey.jpg", photo.colourspace(VIPS_INTERPRETATION_B_W)},
+        {"deep.tif", photo.colourspace(VIPS_INTERPRETATION_RGB16)},
+        {"cmyk.jpg", photo.colourspace(VIPS_INTERPRETATION_CMYK)},
+        {"small.bmp", Tests::PhotoLike(90, 61, 2)},
+        {"narrow.png", Tests::PhotoLike(3, 200, 1)},
+    };
+    for (const auto& [name, image] : images) {
+        const std::string path = (dir.Path() / name).string();
+        if (!Tests::SaveImage(image, path, name.ends_with(".jpg") ? 85 : 0)) continue;
+        SCOPED_TRACE(name);
+        const auto measured = AppearanceScan::Measure(io, operations, math, name, path, {}, 1, "t");
+        ASSERT_TRUE(measured);
+        const ImageData expected = MeasureOnTheFullBitmap(path);
+        EXPECT_EQ(measured->Height, expected.Height);
+        EXPECT_EQ(measured->CropColRectDeltaPrecision, expected.CropColRectDeltaPrecision);
+        EXPECT_EQ(std::vector({measured->TL, measured->TR, measured->CentreAVG, measured->BL, measured->BR}),
+                  std::vector({expected.TL, expected.TR, expected.CentreAVG, expected.BL, expected.BR}));
+        EXPECT_EQ(measured->CentreDelta, expected.CentreDelta);
+        EXPECT_EQ(measured->ArkSPDelta, expected.ArkSPDelta);
+        EXPECT_EQ(measured->PHash, expected.PHash);
+    }
+
+    const std::string text = (dir.Path() / "text.jpg").string();
+    std::ofstream(text) << "not an image";
+    const std::string thin = (dir.Path() / "thin.png").string();
+    ASSERT_TRUE(Tests::SaveImage(Tests::PhotoLike(1, 10), thin));
+    const std::string tall = (dir.Path() / "tall.png").string();
+    ASSERT_TRUE(Tests::SaveImage(Tests::PhotoLike(2, 2003), tall));
+    for (const auto& path : {text, thin, tall}) {
+        SCOPED_TRACE(path);
+        const auto expected = FailureOf([&] { MeasureOnTheFullBitmap(path); });
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(FailureOf([&] { AppearanceScan::Measure(io, operations, math, "x", path, {}, 1, "t"); }), expected);
+    }
 }

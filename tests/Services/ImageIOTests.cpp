@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace Velmora;
 using Interfaces::Core::AlphaType;
@@ -221,4 +224,108 @@ TEST(ImageIO, AsyncLoadsThroughStorageFiles) {
     auto failing = io.LoadBitmapAsync(file);
     dispatcher->RunUntilIdle();
     EXPECT_THROW(failing.Result(), ImageDecodeException);
+}
+
+namespace {
+
+// Keeps the rows handed over, widened to four bytes a pixel as the bitmap holds them.
+struct RowCollector : Interfaces::Core::IImageRowReader {
+    int width = 0, height = 0, bytesPerPixel = 0, rows = 0;
+    AlphaType alpha = AlphaType::Opaque;
+    std::vector<std::uint8_t> pixels;
+    void Begin(std::int32_t w, std::int32_t h, int bpp, AlphaType a) override {
+        width = w;
+        height = h;
+        bytesPerPixel = bpp;
+        alpha = a;
+        pixels.resize(static_cast<std::size_t>(w) * h * 4);
+    }
+    void Row(std::int32_t y, const std::uint8_t* in) override {
+        EXPECT_EQ(y, rows++);
+        std::uint8_t* out = &pixels[static_cast<std::size_t>(y) * width * 4];
+        for (int x = 0; x < width; ++x, in += bytesPerPixel, out += 4) {
+            std::copy_n(in, 3, out);
+            out[3] = bytesPerPixel == 4 ? in[3] : 255;
+        }
+    }
+};
+
+} // namespace
+
+// Reading an image row by row gives the very pixels of its decoded bitmap, in order, with
+// three bytes a pixel unless it has alpha; it fails where decoding the bitmap fails.
+TEST(ImageIO, RowsAreTheDecodedBitmapsRows) {
+    Tests::TempDir dir;
+    SkiaImageIOService io;
+    const auto colour = Tests::PhotoLike(150, 70, 1);
+    const auto alpha = vips::VImage::black(150, 70).linear(1.0, 77.0).cast(VIPS_FORMAT_UCHAR);
+    struct Case {
+        const char* name;
+        vips::VImage image;
+        int bytesPerPixel;
+    };
+    const Case cases[] = {{"a.jpg", colour, 3},
+                          {"a.png", colour, 3},
+                          {"a.bmp", colour, 3},
+                          {"a.tif", colour, 3},
+                          {"alpha.png", colour.bandjoin(alpha), 4},
+                          {"grey.png", colour.colourspace(VIPS_INTERPRETATION_B_W), 3},
+                          {"deep.png", colour.colourspace(VIPS_INTERPRETATION_RGB16), 3},
+                          {"cmyk.jpg", colour.colourspace(VIPS_INTERPRETATION_CMYK), 3}};
+    for (const auto& c : cases) {
+        const std::string path = (dir.Path() / c.name).string();
+        if (!Tests::SaveImage(c.image, path)) continue;
+        SCOPED_TRACE(c.name);
+        const auto bitmap = io.LoadBitmap(path);
+        RowCollector rows;
+        io.ReadRows(path, rows);
+        EXPECT_EQ(rows.rows, 70);
+        EXPECT_EQ(rows.width, bitmap->Width);
+        EXPECT_EQ(rows.height, bitmap->Height);
+        EXPECT_EQ(rows.bytesPerPixel, c.bytesPerPixel);
+        EXPECT_EQ(rows.alpha, bitmap->AlphaType);
+        EXPECT_TRUE(rows.pixels == std::vector<std::uint8_t>(bitmap->Pixels.begin(), bitmap->Pixels.end()));
+    }
+
+    RowCollector rows;
+    const std::string text = (dir.Path() / "text.jpg").string();
+    WriteBytes(text, "this is not a picture\n");
+    try {
+        io.ReadRows(text, rows);
+        ADD_FAILURE();
+    } catch (const ImageDecodeException& e) {
+        EXPECT_EQ(std::string(e.what()), "Failed to decode image: " + text);
+    }
+    // Photos cut short: reading their rows fails exactly when decoding their bitmap does.
+    for (const char* name : {"whole.jpg", "whole.png"}) {
+        const std::string whole = (dir.Path() / name).string();
+        ASSERT_TRUE(Tests::SaveImage(Tests::PhotoLike(600, 400, 2), whole));
+        const std::string cut = (dir.Path() / ("cut-" + std::string(name))).string();
+        WriteBytes(cut, Tests::ReadFile(whole).substr(0, 3000));
+        bool bitmapFailed = false, rowsFailed = false;
+        try {
+            io.LoadBitmap(cut);
+        } catch (const ImageDecodeException&) {
+            bitmapFailed = true;
+        }
+        try {
+            RowCollector cutRows;
+            io.ReadRows(cut, cutRows);
+        } catch (const ImageDecodeException&) {
+            rowsFailed = true;
+        }
+        EXPECT_EQ(rowsFailed, bitmapFailed) << name;
+    }
+    EXPECT_THROW(io.ReadRows((dir.Path() / "gone.jpg").string(), rows), Platform::Storage::NotFoundException);
+}
+
+// libvips sizes the buffers and line caches of a decoder read from top to bottom from its
+// tile height; once started for the scan it plans on strips of 16 rows (128 by default), so
+// every image decoded at once holds few rows.
+TEST(ImageIO, DecodersPlanOnShortStrips) {
+    Services::Operations::VipsImaging::EnsureStarted();
+    const auto image = Tests::PhotoLike(64, 48);
+    int tileWidth = 0, tileHeight = 0, lines = 0;
+    vips_get_tile_size(image.get_image(), &tileWidth, &tileHeight, &lines);
+    EXPECT_LE(lines, 32);
 }

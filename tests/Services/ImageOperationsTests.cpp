@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Velmora;
 using Interfaces::Core::AlphaType;
@@ -171,4 +175,164 @@ TEST(ImageOperations, ExtremeAspectRatiosFailInsteadOfExhaustingMemory) {
     auto tallest = ColorBitmap(1, 1000, [](int, int) { return MakeColor(10, 20, 30); });
     EXPECT_EQ(ops.ConvertToGrayScale(tallest.get(), 100)->Height, SkiaImageOperations::MaxGrayHeight);
     EXPECT_EQ(SkiaImageOperations::ScaledHeight(2, 50'000'000, 100), std::numeric_limits<std::int32_t>::max());
+}
+
+namespace {
+
+// The grey copy as the whole bitmap was once scaled: the box prefilter over all of it into a
+// plane of means, then the horizontal and the vertical linear pass over the whole plane.
+// The row-by-row reduction must give exactly these bytes.
+std::vector<std::uint8_t> TwoPassReference(const Bitmap& bitmap, int width, int height) {
+    const bool grey = bitmap.ColorType == ColorType::Gray8;
+    const bool alpha = !grey && bitmap.AlphaType == AlphaType::Unpremul;
+    const int bands = grey ? 1 : 3;
+    const int W = bitmap.Width, H = bitmap.Height;
+    const int fx = std::max(1, W / (2 * width)), fy = std::max(1, H / (2 * height));
+    const int bw = (W + fx - 1) / fx, bh = (H + fy - 1) / fy;
+    std::vector<double> box(static_cast<std::size_t>(bw) * bh * bands);
+    for (int by = 0; by < bh; ++by) {
+        const int y0 = by * fy, y1 = std::min(H, y0 + fy);
+        for (int bx = 0; bx < bw; ++bx) {
+            const int x0 = bx * fx, x1 = std::min(W, x0 + fx);
+            std::uint64_t sum[3] = {0, 0, 0};
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    if (grey) {
+                        sum[0] += bitmap.Row(y)[x];
+                        continue;
+                    }
+                    const std::uint8_t* p = bitmap.Row(y) + 4 * x;
+                    for (int c = 0; c < 3; ++c) sum[c] += alpha ? p[c] * p[3] : p[c];
+                }
+            }
+            const double count = static_cast<double>(x1 - x0) * (y1 - y0) * (alpha ? 255 : 1);
+            for (int c = 0; c < bands; ++c) box[(static_cast<std::size_t>(by) * bw + bx) * bands + c] = sum[c] / count;
+        }
+    }
+    auto taps = [](int from, int to) {
+        std::vector<std::pair<int, std::vector<double>>> result;
+        const double scale = static_cast<double>(from) / to;
+        const double support = std::max(1.0, scale);
+        for (int i = 0; i < to; ++i) {
+            const double centre = (i + 0.5) * scale - 0.5;
+            const int lo = std::max(0, static_cast<int>(std::floor(centre - support)) + 1);
+            const int hi = std::min(from - 1, static_cast<int>(std::ceil(centre + support)) - 1);
+            std::vector<double> w;
+            double total = 0;
+            for (int j = lo; j <= hi; ++j) {
+                w.push_back(std::max(0.0, 1.0 - std::abs(j - centre) / support));
+                total += w.back();
+            }
+            if (total <= 0) {
+                result.push_back({std::clamp(static_cast<int>(std::lround(centre)), 0, from - 1), {1.0}});
+                continue;
+            }
+            for (double& v : w) v /= total;
+            result.push_back({lo, w});
+        }
+        return result;
+    };
+    const auto across = taps(bw, width), down = taps(bh, height);
+    std::vector<double> rows(static_cast<std::size_t>(width) * bh * bands);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < bands; ++c) {
+                double sum = 0;
+                for (std::size_t k = 0; k < across[x].second.size(); ++k)
+                    sum += across[x].second[k] * box[(static_cast<std::size_t>(y) * bw + across[x].first + k) * bands + c];
+                rows[(static_cast<std::size_t>(y) * width + x) * bands + c] = sum;
+            }
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * bands);
+    const std::size_t rowLength = static_cast<std::size_t>(width) * bands;
+    for (int y = 0; y < height; ++y)
+        for (std::size_t i = 0; i < rowLength; ++i) {
+            double sum = 0;
+            for (std::size_t k = 0; k < down[y].second.size(); ++k)
+                sum += down[y].second[k] * rows[(down[y].first + k) * rowLength + i];
+            out[y * rowLength + i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
+        }
+    return out;
+}
+
+// A busy, deterministic picture: every pixel differs from its neighbours.
+std::shared_ptr<Bitmap> Busy(int width, int height, bool withAlpha) {
+    auto bitmap = ColorBitmap(width, height, [](int x, int y) {
+        const auto v = static_cast<std::uint32_t>(x * 2654435761u ^ y * 40503u);
+        return MakeColor(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                         static_cast<std::uint8_t>(x * 7 + y * 3));
+    });
+    if (withAlpha) {
+        bitmap->AlphaType = AlphaType::Unpremul;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) bitmap->Row(y)[4 * x + 3] = static_cast<std::uint8_t>((x * 5 + y * 11) % 256);
+    }
+    return bitmap;
+}
+
+} // namespace
+
+// Scaling row by row (as an image is decoded) gives exactly the bytes of scaling the whole
+// bitmap in two passes, at large, fractional and no reduction, enlarging, and on edges.
+TEST(ImageOperations, RowByRowScalingMatchesTheWholeBitmapPasses) {
+    struct Case {
+        int width, height, targetWidth, targetHeight;
+    };
+    const Case cases[] = {{1600, 1200, 100, 75}, {2999, 2001, 100, 67}, {301, 203, 100, 67}, {64, 64, 100, 100},
+                          {150, 40, 100, 27},    {200, 1, 100, 1},      {200, 5, 100, 2},    {7, 900, 100, 12857},
+                          {1000, 805, 100, 80},  {100, 100, 32, 32},    {33, 31, 32, 32}};
+    for (const auto& c : cases) {
+        for (const bool alpha : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (alpha ? " alpha" : ""));
+            const auto source = Busy(c.width, c.height, alpha);
+            EXPECT_EQ(Services::Operations::MediumQualityResampler::Resize(*source, c.targetWidth, c.targetHeight),
+                      TwoPassReference(*source, c.targetWidth, c.targetHeight));
+        }
+        const auto grey = Tests::GrayBitmap(c.width, c.height, [](int x, int y) { return static_cast<std::uint8_t>(x * 31 ^ y * 17); });
+        EXPECT_EQ(Services::Operations::MediumQualityResampler::Resize(*grey, c.targetWidth, c.targetHeight),
+                  TwoPassReference(*grey, c.targetWidth, c.targetHeight))
+            << c.width << "x" << c.height << " grey";
+    }
+}
+
+// The measures taken from rows as they come in equal the centre colour and the grey copy of
+// the whole bitmap, from rows of three bytes (no alpha) or four; the failures either would
+// raise on the whole bitmap come when that measure is asked for.
+TEST(ImageOperations, RowMeasuresEqualTheWholeBitmapMeasures) {
+    SkiaImageOperations ops;
+    auto feed = [&](const Bitmap& bitmap, bool threeBytes) {
+        auto measures = ops.BeginRowMeasures(100);
+        measures->Begin(bitmap.Width, bitmap.Height, threeBytes ? 3 : 4, bitmap.AlphaType);
+        std::vector<std::uint8_t> packed(static_cast<std::size_t>(bitmap.Width) * 3);
+        for (int y = 0; y < bitmap.Height; ++y) {
+            if (!threeBytes) {
+                measures->Row(y, bitmap.Row(y));
+                continue;
+            }
+            for (int x = 0; x < bitmap.Width; ++x) std::copy_n(bitmap.Row(y) + 4 * x, 3, &packed[3 * x]);
+            measures->Row(y, packed.data());
+        }
+        return measures;
+    };
+    for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{301, 203}, std::pair{64, 64}, std::pair{5, 5}}) {
+        for (const bool alpha : {false, true}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (alpha ? " alpha" : ""));
+            const auto source = Busy(w, h, alpha);
+            const auto expected = ops.ConvertToGrayScale(source.get(), 100);
+            for (const bool threeBytes : {false, true}) {
+                if (alpha && threeBytes) continue;
+                auto measures = feed(*source, threeBytes);
+                EXPECT_EQ(measures->CentreColour(), ops.GetCropRectColDelta(source.get()));
+                const auto gray = measures->Gray();
+                EXPECT_EQ(gray->Height, expected->Height);
+                EXPECT_EQ(gray->RowBytes, expected->RowBytes);
+                EXPECT_EQ(gray->Pixels, expected->Pixels);
+            }
+        }
+    }
+
+    auto thin = feed(*ColorBitmap(1, 10, [](int, int) { return MakeColor(1, 1, 1); }), true);
+    EXPECT_THROW(thin->CentreColour(), std::domain_error);
+    auto tall = feed(*ColorBitmap(2, 2003, [](int, int) { return MakeColor(1, 1, 1); }), false);
+    EXPECT_NO_THROW(tall->CentreColour());
+    EXPECT_THROW(tall->Gray(), std::runtime_error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "Interfaces/Core/Bitmap.h"
 #include "Interfaces/Core/EncodedImage.h"
+#include "Interfaces/Core/IImageRowReader.h"
 #include "Platform/Async/Task.h"
 #include "Platform/Storage/StorageFile.h"
 
@@ -25,6 +26,15 @@ public:
     // The blocking form of LoadBitmapAsync, for callers already on a worker thread.
     // Thread-safe.
     virtual std::shared_ptr<Bitmap> LoadBitmap(const std::string& path) = 0;
+
+    // Decodes the file as LoadBitmap does, with the same failures, but hands the rows to the
+    // reader as they are decoded instead of keeping them. Thread-safe. This default decodes
+    // the full bitmap first.
+    virtual void ReadRows(const std::string& path, IImageRowReader& reader) {
+        const auto bitmap = LoadBitmap(path);
+        reader.Begin(bitmap->Width, bitmap->Height, 4, bitmap->AlphaType);
+        for (std::int32_t y = 0; y < bitmap->Height; ++y) reader.Row(y, bitmap->Row(y));
+    }
 };
 
 } // namespace Velmora::Interfaces::Core

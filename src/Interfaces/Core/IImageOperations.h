@@ -1,5 +1,6 @@
 #pragma once
 #include "Interfaces/Core/Bitmap.h"
+#include "Interfaces/Core/IImageRowReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,9 @@ public:
                                                               std::uint8_t alphaThreshold) = 0;
     // The mean colour (alpha 255) of the centre third of the bitmap.
     virtual Color GetCropRectColDelta(const Bitmap* bitmap) = 0;
+    // GetCropRectColDelta and ConvertToGrayScale(bitmap, targetWidth) together, taken on an
+    // image handed over row by row (IImageIOService::ReadRows), without its full-size bitmap.
+    virtual std::unique_ptr<IImageRowMeasures> BeginRowMeasures(std::int32_t targetWidth) = 0;
 };
 
 } // namespace Velmora::Interfaces::Core

@@ -149,8 +149,14 @@ AlphaType AlphaOf(const VImage& image) {
     return image.bands() == 2 || image.bands() >= 4 ? AlphaType::Unpremul : AlphaType::Opaque;
 }
 
-// Decodes a loaded header into an sRGB bitmap of four bytes per pixel, alpha kept.
-std::shared_ptr<Bitmap> Decode(VImage image) {
+// A loaded header turned into 8-bit sRGB with three bands, or four with alpha kept.
+struct Normalised {
+    VImage image;
+    AlphaType alpha;
+    int bands;
+};
+
+Normalised Normalise(VImage image) {
     const AlphaType alpha = AlphaOf(image);
     if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR)
         image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -158,6 +164,30 @@ std::shared_ptr<Bitmap> Decode(VImage image) {
     if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
     const int bands = image.bands();
     if (bands != 3 && bands != 4) throw std::runtime_error("unexpected band count");
+    return {image, alpha, bands};
+}
+
+// Decodes the image strip by strip, handing each row's pixels (bands bytes a pixel) to
+// row(y, pixels) in order; only one strip of pixels is held at a time.
+template <typename RowFn>
+void ForEachRow(const VImage& image, RowFn&& row) {
+    std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(vips_region_new(image.get_image()), &g_object_unref);
+    if (!region) throw vips::VError();
+    const int width = image.width();
+    const int height = image.height();
+    // Short strips keep the buffers of every step of libvips's pipeline small.
+    constexpr int Strip = 16;
+    for (int top = 0; top < height; top += Strip) {
+        VipsRect rect{0, top, width, std::min(Strip, height - top)};
+        if (vips_region_prepare(region.get(), &rect) != 0) throw vips::VError();
+        for (int y = top; y < top + rect.height; ++y)
+            row(y, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y)));
+    }
+}
+
+// Decodes a loaded header into an sRGB bitmap of four bytes per pixel, alpha kept.
+std::shared_ptr<Bitmap> Decode(VImage loaded) {
+    const auto [image, alpha, bands] = Normalise(std::move(loaded));
 
     // The bitmap's bytes count against the process-wide budget until the bitmap is gone.
     // The pixels are read strip by strip straight into the bitmap (written once, alpha added
@@ -177,28 +207,58 @@ std::shared_ptr<Bitmap> Decode(VImage image) {
     bitmap->ColorType = ColorType::Rgba8888;
     bitmap->AlphaType = alpha;
     bitmap->Pixels.resize(static_cast<std::size_t>(bytes)); // not zero-filled: every byte is written below
-    std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(vips_region_new(image.get_image()), &g_object_unref);
-    if (!region) throw vips::VError();
-    constexpr int Strip = 64;
-    for (int top = 0; top < height; top += Strip) {
-        VipsRect rect{0, top, width, std::min(Strip, height - top)};
-        if (vips_region_prepare(region.get(), &rect) != 0) throw vips::VError();
-        for (int y = top; y < top + rect.height; ++y) {
-            const auto* in = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
-            std::uint8_t* out = bitmap->Pixels.data() + static_cast<std::size_t>(y) * bitmap->RowBytes;
-            if (bands == 4) {
-                std::memcpy(out, in, static_cast<std::size_t>(width) * 4);
-            } else {
-                for (int x = 0; x < width; ++x, in += 3, out += 4) {
-                    out[0] = in[0];
-                    out[1] = in[1];
-                    out[2] = in[2];
-                    out[3] = 255;
-                }
+    ForEachRow(image, [&, bands = bands](int y, const std::uint8_t* in) {
+        std::uint8_t* out = bitmap->Pixels.data() + static_cast<std::size_t>(y) * bitmap->RowBytes;
+        if (bands == 4) {
+            std::memcpy(out, in, static_cast<std::size_t>(width) * 4);
+        } else {
+            for (int x = 0; x < width; ++x, in += 3, out += 4) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = 255;
             }
         }
-    }
+    });
     return bitmap;
+}
+
+// Holds bytes of the process-wide budget for as long as it lives.
+class BudgetShare {
+public:
+    explicit BudgetShare(std::uint64_t bytes) : bytes_(bytes) { Budget().Acquire(bytes_); }
+    ~BudgetShare() { Budget().Release(bytes_); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+
+private:
+    std::uint64_t bytes_;
+};
+
+// Hands a loaded header's rows to the reader as they are decoded. What the decoding holds
+// counts against the budget: the strip in hand and the rows the decoder's pipeline keeps
+// (counted as 256 rows in all, see VipsImaging) for the decoders that go from top to bottom, and
+// the whole picture as well for the others, which decode it before the first row comes out.
+void Stream(VImage loaded, bool topToBottom, Interfaces::Core::IImageRowReader& reader) {
+    const auto width = static_cast<std::uint64_t>(loaded.width());
+    const auto height = static_cast<std::uint64_t>(loaded.height());
+    const std::uint64_t rows = width * std::min<std::uint64_t>(height, 256) * 4;
+    BudgetShare share(rows + (topToBottom ? 0 : width * height * 4));
+    const auto [image, alpha, bands] = Normalise(std::move(loaded));
+    reader.Begin(image.width(), image.height(), bands, alpha);
+    ForEachRow(image, [&](int y, const std::uint8_t* row) { reader.Row(y, row); });
+}
+
+// Whether the decoder gives the rows from top to bottom without first decoding the whole
+// picture: JPEG, and PNG unless interlaced. A TIFF may hold its picture in one strip or in
+// large tiles, so it counts as decoded whole.
+bool DecodesTopToBottom(const char* loader, const VImage& image) {
+    const std::string_view name = loader == nullptr ? "" : loader;
+    if (name == "VipsForeignLoadJpegSource") return true;
+    if (name != "VipsForeignLoadPngSource") return false;
+    int interlaced = 0;
+    return vips_image_get_typeof(image.get_image(), "interlaced") == 0 ||
+           (vips_image_get_int(image.get_image(), "interlaced", &interlaced) == 0 && interlaced == 0);
 }
 
 // Loads the header of an in-memory file with one of the allowed decoders; the buffer must
@@ -241,26 +301,43 @@ auto Guarded(const std::string& path, F&& work) {
 
 } // namespace
 
-std::shared_ptr<Bitmap> SkiaImageIOService::LoadBitmap(const std::string& path) {
-    return Guarded(path, [&] {
-        FileDescriptor file(path);
-        // Peek at the first bytes: BMP goes through its own header check and ImageMagick.
-        std::uint8_t head[26] = {};
-        const ssize_t n = ::pread(file.Get(), head, sizeof head, 0);
-        if (n < 0) Platform::Storage::ThrowForErrno(errno, "Cannot read file", path);
-        if (BmpPixels(head, static_cast<std::size_t>(n))) {
-            const auto data = ReadAll(file, path, MaxBmpFileBytes);
-            VImage image = HeaderFromBuffer(data, path);
-            CheckHeader(image, path);
-            return Decode(image);
-        }
-        vips::VSource source = vips::VSource::new_from_descriptor(file.Get());
-        if (!IsAllowed(vips_foreign_find_load_source(source.get_source()), SourceLoaders))
-            throw ImageDecodeException(path);
-        VImage image = VImage::new_from_source(source, "", VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+namespace {
+
+// Opens the file and loads its header with one of the allowed decoders, checked for size;
+// then hands the image and the decoder's name to use. A BMP is read into memory whole (it goes through ImageMagick);
+// everything else is decoded from the file as the pixels are asked for.
+template <typename UseFn>
+auto WithHeader(const std::string& path, UseFn&& use) {
+    FileDescriptor file(path);
+    // Peek at the first bytes: BMP goes through its own header check and ImageMagick.
+    std::uint8_t head[26] = {};
+    const ssize_t n = ::pread(file.Get(), head, sizeof head, 0);
+    if (n < 0) Platform::Storage::ThrowForErrno(errno, "Cannot read file", path);
+    if (BmpPixels(head, static_cast<std::size_t>(n))) {
+        const auto data = ReadAll(file, path, MaxBmpFileBytes);
+        VImage image = HeaderFromBuffer(data, path);
         CheckHeader(image, path);
-        return Decode(image);
-    });
+        return use(std::move(image), "VipsForeignLoadMagickBuffer");
+    }
+    vips::VSource source = vips::VSource::new_from_descriptor(file.Get());
+    const char* loader = vips_foreign_find_load_source(source.get_source());
+    if (!IsAllowed(loader, SourceLoaders)) throw ImageDecodeException(path);
+    VImage image = VImage::new_from_source(source, "", VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    CheckHeader(image, path);
+    return use(std::move(image), loader);
+}
+
+} // namespace
+
+std::shared_ptr<Bitmap> SkiaImageIOService::LoadBitmap(const std::string& path) {
+    return Guarded(path, [&] { return WithHeader(path, [](VImage image, const char*) { return Decode(std::move(image)); }); });
+}
+
+void SkiaImageIOService::ReadRows(const std::string& path, Interfaces::Core::IImageRowReader& reader) {
+    Guarded(path, [&] { WithHeader(path, [&](VImage image, const char* loader) {
+            const bool topToBottom = DecodesTopToBottom(loader, image);
+            Stream(std::move(image), topToBottom, reader);
+        }); });
 }
 
 EncodedImage SkiaImageIOService::LoadImage(const std::string& path) {

@@ -11,10 +11,12 @@ namespace Velmora::Services::IO {
 // whose header announces more than MaxPixels pixels, before any pixel is decoded.
 class SkiaImageIOService : public Interfaces::Core::IImageIOService {
 public:
-    // The most bytes held in decoded bitmaps at once, across every thread: a decode waits
-    // until enough earlier bitmaps are gone, so many large images measured in parallel
-    // cannot exhaust memory (three 24-megapixel photos, six 12-megapixel ones at a time). An
-    // image larger than the budget is decoded when no other bitmap is held.
+    // The most bytes held in decoded pixels at once, across every thread: a decode waits
+    // until enough earlier ones are done, so many large images decoded in parallel cannot
+    // exhaust memory. A full bitmap counts four bytes a pixel (three 24-megapixel bitmaps
+    // fit); reading rows counts the strip in hand, or the whole picture for the decoders
+    // that hold it before the first row comes out. Something larger than the budget is
+    // decoded when nothing else is held.
     static constexpr std::uint64_t MaxBytesInFlight = 300'000'000;
     // The largest image, 150 megapixels, so 108- and 120-megapixel photos take part.
     static constexpr std::uint64_t MaxPixels = 150'000'000;
@@ -25,6 +27,7 @@ public:
     Platform::Task<Interfaces::Core::EncodedImage> LoadImageAsync(std::shared_ptr<Platform::Storage::StorageFile> file) override;
     Platform::Task<std::shared_ptr<Interfaces::Core::Bitmap>> LoadBitmapFromBufferAsync(std::shared_ptr<Platform::Storage::StorageFile> file) override;
     std::shared_ptr<Interfaces::Core::Bitmap> LoadBitmap(const std::string& path) override;
+    void ReadRows(const std::string& path, Interfaces::Core::IImageRowReader& reader) override;
 
     static Interfaces::Core::EncodedImage LoadImage(const std::string& path);
     static std::shared_ptr<Interfaces::Core::Bitmap> LoadBitmapFromBuffer(const std::string& path);

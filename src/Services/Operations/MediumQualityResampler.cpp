@@ -13,76 +13,21 @@ using Interfaces::Core::ColorType;
 
 namespace {
 
-struct Plane {
-    int width = 0, height = 0, bands = 0;
-    std::vector<double> values; // packed rows
-};
+int BoxFactor(int from, int to) { return std::max(1, from / (2 * to)); }
 
-// Averages blocks of factorX x factorY pixels; partial blocks at the right and bottom edges
-// average what they hold.
-Plane BoxShrink(const Bitmap& bitmap, int factorX, int factorY) {
-    const bool grey = bitmap.ColorType == ColorType::Gray8;
-    const bool alpha = !grey && bitmap.AlphaType == AlphaType::Unpremul;
-    Plane out;
-    out.bands = grey ? 1 : 3;
-    const int W = bitmap.Width, H = bitmap.Height;
-    out.width = (W + factorX - 1) / factorX;
-    out.height = (H + factorY - 1) / factorY;
-    out.values.resize(static_cast<std::size_t>(out.width) * out.height * out.bands);
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(out.width) * out.bands);
-    for (int by = 0; by < out.height; ++by) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const int y0 = by * factorY, y1 = std::min(H, y0 + factorY);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = bitmap.Row(y);
-            for (int bx = 0; bx < out.width; ++bx) {
-                const int x0 = bx * factorX, x1 = std::min(W, x0 + factorX);
-                if (grey) {
-                    std::uint64_t sum = 0;
-                    for (int x = x0; x < x1; ++x) sum += row[x];
-                    sums[bx] += sum;
-                    continue;
-                }
-                std::uint64_t r = 0, g = 0, b = 0;
-                const std::uint8_t* p = row + 4 * x0;
-                if (alpha) {
-                    for (int x = x0; x < x1; ++x, p += 4) {
-                        r += p[0] * p[3];
-                        g += p[1] * p[3];
-                        b += p[2] * p[3];
-                    }
-                } else {
-                    for (int x = x0; x < x1; ++x, p += 4) {
-                        r += p[0];
-                        g += p[1];
-                        b += p[2];
-                    }
-                }
-                std::uint64_t* s = &sums[static_cast<std::size_t>(bx) * 3];
-                s[0] += r;
-                s[1] += g;
-                s[2] += b;
-            }
-        }
-        for (int bx = 0; bx < out.width; ++bx) {
-            const int x0 = bx * factorX, x1 = std::min(W, x0 + factorX);
-            const double count = static_cast<double>(x1 - x0) * (y1 - y0) * (alpha ? 255 : 1);
-            for (int c = 0; c < out.bands; ++c) {
-                const std::size_t i = static_cast<std::size_t>(bx) * out.bands + c;
-                out.values[static_cast<std::size_t>(by) * out.width * out.bands + i] = sums[i] / count;
-            }
-        }
-    }
-    return out;
+// columns[i] += bytes[i] for every i below n, in blocks of sixteen so that the compiler
+// turns the loop into vector additions.
+void AddBytes(std::uint32_t* __restrict columns, const std::uint8_t* __restrict bytes, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (std::size_t k = 0; k < 16; ++k) columns[i + k] += bytes[i + k];
+    for (; i < n; ++i) columns[i] += bytes[i];
 }
 
-// Taps of the linear kernel for every output position along one axis.
-struct Taps {
-    std::vector<int> first;
-    std::vector<std::vector<double>> weights;
-};
+} // namespace
 
-Taps LinearTaps(int from, int to) {
+// Taps of the linear kernel for every output position along one axis.
+MediumQualityResampler::Reducer::Taps MediumQualityResampler::Reducer::LinearTaps(int from, int to) {
     Taps taps;
     const double scale = static_cast<double>(from) / to; // source pixels per output pixel
     const double support = std::max(1.0, scale);
@@ -111,56 +56,148 @@ Taps LinearTaps(int from, int to) {
     return taps;
 }
 
-int BoxFactor(int from, int to) { return std::max(1, from / (2 * to)); }
-
-} // namespace
-
-std::vector<std::uint8_t> MediumQualityResampler::Resize(const Bitmap& bitmap, int width, int height) {
-    const Plane box = BoxShrink(bitmap, BoxFactor(bitmap.Width, width), BoxFactor(bitmap.Height, height));
-    const int bands = box.bands;
-    const Taps across = LinearTaps(box.width, width);
-    const Taps down = LinearTaps(box.height, height);
-
-    // Horizontal pass, then vertical.
-    std::vector<double> rows(static_cast<std::size_t>(width) * box.height * bands);
-    for (int y = 0; y < box.height; ++y) {
-        const double* in = &box.values[static_cast<std::size_t>(y) * box.width * bands];
-        double* out = &rows[static_cast<std::size_t>(y) * width * bands];
-        for (int x = 0; x < width; ++x) {
-            const auto& w = across.weights[x];
-            const double* p = in + static_cast<std::size_t>(across.first[x]) * bands;
-            for (int c = 0; c < bands; ++c) {
-                double sum = 0;
-                for (std::size_t k = 0; k < w.size(); ++k) sum += w[k] * p[k * bands + c];
-                out[static_cast<std::size_t>(x) * bands + c] = sum;
-            }
-        }
-    }
-    std::vector<std::uint8_t> result(static_cast<std::size_t>(width) * height * bands);
-    const std::size_t rowLength = static_cast<std::size_t>(width) * bands;
+MediumQualityResampler::Reducer::Reducer(int sourceWidth, int sourceHeight, int bytesPerPixel, bool hasAlpha,
+                                         int width, int height)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), bytesPerPixel_(bytesPerPixel), width_(width),
+      height_(height), alpha_(hasAlpha && bytesPerPixel != 1), bands_(bytesPerPixel == 1 ? 1 : 3) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) throw std::runtime_error("Resize failed.");
+    if (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4)
+        throw std::invalid_argument("Rows must have 1, 3 or 4 bytes per pixel.");
+    factorX_ = BoxFactor(sourceWidth, width);
+    factorY_ = BoxFactor(sourceHeight, height);
+    boxWidth_ = (sourceWidth + factorX_ - 1) / factorX_;
+    boxHeight_ = (sourceHeight + factorY_ - 1) / factorY_;
+    across_ = LinearTaps(boxWidth_, width);
+    down_ = LinearTaps(boxHeight_, height);
+    // For every box row, the output rows it adds to and with which tap; an output row is
+    // complete once its last tap's box row is in.
+    contributions_.resize(static_cast<std::size_t>(boxHeight_));
+    lastTap_.resize(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-        const auto& w = down.weights[y];
-        const double* first = &rows[static_cast<std::size_t>(down.first[y]) * rowLength];
-        std::uint8_t* out = &result[static_cast<std::size_t>(y) * rowLength];
-        for (std::size_t i = 0; i < rowLength; ++i) {
-            double sum = 0;
-            for (std::size_t k = 0; k < w.size(); ++k) sum += w[k] * first[k * rowLength + i];
-            out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
-        }
+        const auto taps = static_cast<int>(down_.weights[y].size());
+        for (int k = 0; k < taps; ++k) contributions_[down_.first[y] + k].push_back({y, k});
+        lastTap_[y] = down_.first[y] + taps - 1;
     }
-    return result;
+    columns_.assign(static_cast<std::size_t>(sourceWidth) * bands_, 0);
+    sums_.assign(static_cast<std::size_t>(boxWidth_) * bands_, 0);
+    boxValues_.resize(sums_.size());
+    horizontal_.resize(static_cast<std::size_t>(width) * bands_);
+    open_.resize(static_cast<std::size_t>(height));
+    result_.resize(static_cast<std::size_t>(width) * height * bands_);
 }
 
-std::shared_ptr<Bitmap> MediumQualityResampler::GrayCopy(const Bitmap& bitmap, int width, int height) {
-    if (bitmap.Width <= 0 || bitmap.Height <= 0 || width <= 0 || height <= 0) throw std::runtime_error("Resize failed.");
-    const auto pixels = Resize(bitmap, width, height);
+void MediumQualityResampler::Reducer::AddRow(const std::uint8_t* row) {
+    if (sourceRow_ >= sourceHeight_) throw std::logic_error("More rows than the image has.");
+    // Each column's sum over the rows of the current box row, in 32 bits so the loops
+    // vectorise; they go into the blocks' 64-bit sums when the box row is complete, or
+    // before they could overflow (integer sums, so the order does not matter).
+    const int W = sourceWidth_;
+    std::uint32_t* columns = columns_.data();
+    if (bands_ == 1) {
+        AddBytes(columns, row, static_cast<std::size_t>(W));
+    } else if (alpha_ && bytesPerPixel_ == 4) {
+        for (int x = 0; x < W; ++x, row += 4, columns += 3) {
+            columns[0] += static_cast<std::uint32_t>(row[0] * row[3]);
+            columns[1] += static_cast<std::uint32_t>(row[1] * row[3]);
+            columns[2] += static_cast<std::uint32_t>(row[2] * row[3]);
+        }
+    } else if (alpha_) {
+        for (std::size_t i = 0; i < columns_.size(); ++i) columns[i] += static_cast<std::uint32_t>(row[i] * 255);
+    } else if (bytesPerPixel_ == 3) {
+        AddBytes(columns, row, columns_.size());
+    } else {
+        for (int x = 0; x < W; ++x, row += 4, columns += 3) {
+            columns[0] += row[0];
+            columns[1] += row[1];
+            columns[2] += row[2];
+        }
+    }
+    ++sourceRow_;
+    const bool boxRowDone = sourceRow_ % factorY_ == 0 || sourceRow_ == sourceHeight_;
+    if (boxRowDone || ++rowsInColumns_ == MaxRowsInColumns) AddColumnsToBlocks();
+    if (boxRowDone) FinishBoxRow();
+}
+
+void MediumQualityResampler::Reducer::AddColumnsToBlocks() {
+    const int W = sourceWidth_;
+    const int bands = bands_;
+    for (int bx = 0; bx < boxWidth_; ++bx) {
+        const int x0 = bx * factorX_, x1 = std::min(W, x0 + factorX_);
+        for (int c = 0; c < bands; ++c) {
+            std::uint64_t sum = 0;
+            for (int x = x0; x < x1; ++x) sum += columns_[static_cast<std::size_t>(x) * bands + c];
+            sums_[static_cast<std::size_t>(bx) * bands + c] += sum;
+        }
+    }
+    std::fill(columns_.begin(), columns_.end(), 0);
+    rowsInColumns_ = 0;
+}
+
+void MediumQualityResampler::Reducer::FinishBoxRow() {
+    const int W = sourceWidth_;
+    const int bands = bands_;
+    const int y0 = boxRow_ * factorY_, y1 = std::min(sourceHeight_, y0 + factorY_);
+    for (int bx = 0; bx < boxWidth_; ++bx) {
+        const int x0 = bx * factorX_, x1 = std::min(W, x0 + factorX_);
+        const double count = static_cast<double>(x1 - x0) * (y1 - y0) * (alpha_ ? 255 : 1);
+        for (int c = 0; c < bands; ++c) {
+            const std::size_t i = static_cast<std::size_t>(bx) * bands + c;
+            boxValues_[i] = sums_[i] / count;
+        }
+    }
+    std::fill(sums_.begin(), sums_.end(), 0);
+
+    // Horizontal pass of this box row.
+    for (int x = 0; x < width_; ++x) {
+        const auto& w = across_.weights[x];
+        const double* p = boxValues_.data() + static_cast<std::size_t>(across_.first[x]) * bands;
+        for (int c = 0; c < bands; ++c) {
+            double sum = 0;
+            for (std::size_t k = 0; k < w.size(); ++k) sum += w[k] * p[k * bands + c];
+            horizontal_[static_cast<std::size_t>(x) * bands + c] = sum;
+        }
+    }
+
+    // Vertical pass: each output row adds its taps in order, as box rows come in.
+    const std::size_t rowLength = horizontal_.size();
+    for (const auto& [y, k] : contributions_[boxRow_]) {
+        auto& accumulator = open_[y];
+        if (accumulator.empty()) accumulator.assign(rowLength, 0.0);
+        const double weight = down_.weights[y][k];
+        for (std::size_t i = 0; i < rowLength; ++i) accumulator[i] += weight * horizontal_[i];
+        if (lastTap_[y] == boxRow_) {
+            std::uint8_t* out = &result_[static_cast<std::size_t>(y) * rowLength];
+            for (std::size_t i = 0; i < rowLength; ++i)
+                out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(accumulator[i]), 0L, 255L));
+            std::vector<double>().swap(accumulator);
+        }
+    }
+    std::vector<std::pair<int, int>>().swap(contributions_[boxRow_]);
+    ++boxRow_;
+}
+
+std::vector<std::uint8_t> MediumQualityResampler::Reducer::Finish() {
+    if (sourceRow_ != sourceHeight_) throw std::logic_error("The image's rows are not all in.");
+    if (finished_) throw std::logic_error("The reduction is already finished.");
+    finished_ = true;
+    return std::move(result_);
+}
+
+std::vector<std::uint8_t> MediumQualityResampler::Resize(const Bitmap& bitmap, int width, int height) {
+    const bool grey = bitmap.ColorType == ColorType::Gray8;
+    Reducer reducer(bitmap.Width, bitmap.Height, grey ? 1 : 4, bitmap.AlphaType == AlphaType::Unpremul, width, height);
+    for (int y = 0; y < bitmap.Height; ++y) reducer.AddRow(bitmap.Row(y));
+    return reducer.Finish();
+}
+
+std::shared_ptr<Bitmap> MediumQualityResampler::ToGray(const std::vector<std::uint8_t>& pixels, int bands, int width,
+                                                       int height) {
     auto gray = Bitmap::Allocate(width, height, ColorType::Gray8, AlphaType::Opaque);
-    const bool colour = bitmap.ColorType != ColorType::Gray8;
     const std::uint8_t* in = pixels.data();
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = gray->Row(y);
         for (int x = 0; x < width; ++x) {
-            if (colour) {
+            if (bands == 3) {
                 row[x] = static_cast<std::uint8_t>(std::lround(0.2126 * in[0] + 0.7152 * in[1] + 0.0722 * in[2]));
                 in += 3;
             } else {
@@ -169,6 +206,11 @@ std::shared_ptr<Bitmap> MediumQualityResampler::GrayCopy(const Bitmap& bitmap, i
         }
     }
     return gray;
+}
+
+std::shared_ptr<Bitmap> MediumQualityResampler::GrayCopy(const Bitmap& bitmap, int width, int height) {
+    if (bitmap.Width <= 0 || bitmap.Height <= 0 || width <= 0 || height <= 0) throw std::runtime_error("Resize failed.");
+    return ToGray(Resize(bitmap, width, height), bitmap.ColorType == ColorType::Gray8 ? 1 : 3, width, height);
 }
 
 } // namespace Velmora::Services::Operations

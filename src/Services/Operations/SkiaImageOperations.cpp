@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <stdexcept>
 
@@ -24,6 +26,103 @@ namespace {
 void RequireBitmap(const Bitmap* bitmap) {
     if (bitmap == nullptr) throw std::invalid_argument("Value cannot be null. (Parameter 'bitmap')");
 }
+
+// The centre third of a W x H image: columns x0 up to x1 and rows y0 up to y1, exclusive.
+struct CentreThird {
+    std::int32_t x0, x1, y0, y1;
+    CentreThird(std::int32_t W, std::int32_t H) : x0(W / 3), x1((2 * W) / 3), y0(H / 3), y1((2 * H) / 3) {}
+    std::int64_t Count() const { return static_cast<std::int64_t>(y1 - y0) * (x1 - x0); }
+};
+
+// Sums the red, green and blue bytes of one row's centre columns.
+struct ColourSums {
+    std::uint64_t r = 0, g = 0, b = 0;
+    void Add(const std::uint8_t* row, std::int32_t x0, std::int32_t x1, int bytesPerPixel) {
+        if (bytesPerPixel == 1) {
+            for (std::int32_t x = x0; x < x1; ++x) {
+                r += row[x];
+                g += row[x];
+                b += row[x];
+            }
+            return;
+        }
+        const std::uint8_t* p = row + static_cast<std::size_t>(bytesPerPixel) * x0;
+        for (std::int32_t x = x0; x < x1; ++x, p += bytesPerPixel) {
+            r += p[0];
+            g += p[1];
+            b += p[2];
+        }
+    }
+    Color Mean(std::int64_t count) const {
+        const auto n = static_cast<std::uint64_t>(count);
+        return Interfaces::Core::MakeColor(static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
+                                           static_cast<std::uint8_t>(b / n));
+    }
+};
+
+[[noreturn]] void ThrowEmptyCentre() { throw std::domain_error("Attempted to divide by zero."); }
+
+// The grey copy's height, or a failure for an image too tall for its width.
+std::int32_t GrayHeight(std::int32_t width, std::int32_t height, std::int32_t w) {
+    const std::int32_t h = SkiaImageOperations::ScaledHeight(width, height, w);
+    // A very narrow, very tall image would scale to millions of rows; it cannot be compared
+    // with photos anyway, and its grey copy could exhaust memory.
+    if (h > SkiaImageOperations::MaxGrayHeight) {
+        throw std::runtime_error("The image is too tall for its width to be compared: " + std::to_string(width) +
+                                 " x " + std::to_string(height) + ".");
+    }
+    return h;
+}
+
+// Both measures of an image taken from its rows as they are decoded. A failure either
+// measure would raise on the whole bitmap is kept until that measure is asked for, so a
+// decoding failure still comes first, as when the bitmap is decoded before it is measured.
+class RowMeasures : public Interfaces::Core::IImageRowMeasures {
+public:
+    explicit RowMeasures(std::int32_t targetWidth) : targetWidth_(targetWidth <= 0 ? 100 : targetWidth) {}
+
+    void Begin(std::int32_t width, std::int32_t height, int bytesPerPixel, AlphaType alpha) override {
+        if (width <= 0 || height <= 0) {
+            grayError_ = std::make_exception_ptr(std::invalid_argument("Bitmap has invalid dimensions. (Parameter 'bitmap')"));
+        }
+        centre_.emplace(width, height);
+        bytesPerPixel_ = bytesPerPixel;
+        if (grayError_) return;
+        try {
+            grayHeight_ = GrayHeight(width, height, targetWidth_);
+            reducer_.emplace(width, height, bytesPerPixel, alpha == AlphaType::Unpremul, targetWidth_, grayHeight_);
+        } catch (...) {
+            grayError_ = std::current_exception();
+        }
+    }
+
+    void Row(std::int32_t y, const std::uint8_t* pixels) override {
+        if (y >= centre_->y0 && y < centre_->y1) sums_.Add(pixels, centre_->x0, centre_->x1, bytesPerPixel_);
+        if (reducer_) reducer_->AddRow(pixels);
+    }
+
+    Color CentreColour() override {
+        if (!centre_) throw std::logic_error("No image was read.");
+        if (centre_->Count() <= 0) ThrowEmptyCentre();
+        return sums_.Mean(centre_->Count());
+    }
+
+    std::shared_ptr<Bitmap> Gray() override {
+        if (grayError_) std::rethrow_exception(grayError_);
+        if (!reducer_) throw std::logic_error("No image was read.");
+        const int bands = reducer_->Bands();
+        return MediumQualityResampler::ToGray(reducer_->Finish(), bands, targetWidth_, grayHeight_);
+    }
+
+private:
+    std::int32_t targetWidth_;
+    std::int32_t grayHeight_ = 0;
+    int bytesPerPixel_ = 4;
+    std::optional<CentreThird> centre_;
+    ColourSums sums_;
+    std::optional<MediumQualityResampler::Reducer> reducer_;
+    std::exception_ptr grayError_;
+};
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -48,14 +147,7 @@ std::shared_ptr<Bitmap> SkiaImageOperations::ConvertToGrayScale(const Bitmap* bi
     if (bitmap->Width <= 0 || bitmap->Height <= 0)
         throw std::invalid_argument("Bitmap has invalid dimensions. (Parameter 'bitmap')");
     const std::int32_t w = targetWidth <= 0 ? 100 : targetWidth;
-    const std::int32_t h = ScaledHeight(bitmap->Width, bitmap->Height, w);
-    // A very narrow, very tall image would scale to millions of rows; it cannot be compared
-    // with photos anyway, and its grey copy could exhaust memory.
-    if (h > MaxGrayHeight) {
-        throw std::runtime_error("The image is too tall for its width to be compared: " + std::to_string(bitmap->Width) +
-                                 " x " + std::to_string(bitmap->Height) + ".");
-    }
-    return MediumQualityResampler::GrayCopy(*bitmap, w, h);
+    return MediumQualityResampler::GrayCopy(*bitmap, w, GrayHeight(bitmap->Width, bitmap->Height, w));
 }
 
 bool SkiaImageOperations::TryParseHexColor(const std::string& hex, std::uint8_t& r, std::uint8_t& g,
@@ -138,31 +230,16 @@ std::vector<std::pair<Color, float>> SkiaImageOperations::GetDomColors(const Bit
 
 Color SkiaImageOperations::GetCropRectColDelta(const Bitmap* bitmap) {
     RequireBitmap(bitmap);
-    const std::int32_t W = bitmap->Width;
-    const std::int32_t H = bitmap->Height;
-    const std::int32_t x0 = W / 3, x1 = (2 * W) / 3;
-    const std::int32_t y0 = H / 3, y1 = (2 * H) / 3;
-    const std::int64_t count = static_cast<std::int64_t>(y1 - y0) * (x1 - x0);
-    if (count <= 0) throw std::domain_error("Attempted to divide by zero.");
-    std::uint64_t r = 0, g = 0, b = 0;
-    for (std::int32_t y = y0; y < y1; ++y) {
-        const std::uint8_t* row = bitmap->Row(y);
-        for (std::int32_t x = x0; x < x1; ++x) {
-            if (bitmap->ColorType == ColorType::Gray8) {
-                r += row[x];
-                g += row[x];
-                b += row[x];
-            } else {
-                const std::uint8_t* p = row + 4 * x;
-                r += p[0];
-                g += p[1];
-                b += p[2];
-            }
-        }
-    }
-    const auto n = static_cast<std::uint64_t>(count);
-    return Interfaces::Core::MakeColor(static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
-                                       static_cast<std::uint8_t>(b / n));
+    const CentreThird centre(bitmap->Width, bitmap->Height);
+    if (centre.Count() <= 0) ThrowEmptyCentre();
+    ColourSums sums;
+    const int bytesPerPixel = Bitmap::BytesPerPixel(bitmap->ColorType);
+    for (std::int32_t y = centre.y0; y < centre.y1; ++y) sums.Add(bitmap->Row(y), centre.x0, centre.x1, bytesPerPixel);
+    return sums.Mean(centre.Count());
+}
+
+std::unique_ptr<Interfaces::Core::IImageRowMeasures> SkiaImageOperations::BeginRowMeasures(std::int32_t targetWidth) {
+    return std::make_unique<RowMeasures>(targetWidth);
 }
 
 } // namespace Velmora::Services::Operations

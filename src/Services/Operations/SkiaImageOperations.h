@@ -17,6 +17,7 @@ public:
                                                                         std::int32_t quantBits,
                                                                         std::uint8_t alphaThreshold) override;
     Interfaces::Core::Color GetCropRectColDelta(const Interfaces::Core::Bitmap* bitmap) override;
+    std::unique_ptr<Interfaces::Core::IImageRowMeasures> BeginRowMeasures(std::int32_t targetWidth) override;
 
     // Height of the grey bitmap for a source of width x height scaled to targetWidth.
     static std::int32_t ScaledHeight(std::int32_t width, std::int32_t height, std::int32_t targetWidth);

@@ -11,6 +11,31 @@ using Interfaces::Core::Bitmap;
 using Interfaces::Core::ColorType;
 using vips::VImage;
 
+namespace {
+
+// libvips sizes the buffers and line caches of a decoder read from top to bottom from its
+// tile height, 128 rows by default. Rows are read here 16 at a time, so 16-row tiles lose
+// nothing and take much less memory for every image decoded at once (40 photos of 24
+// megapixels measured 15 at a time: 269 MB peak with the default, 165 MB with 16). libvips
+// takes the tile height only as a start-up option; if it is refused, the default stays and
+// only memory is spent.
+void LimitLineCaches() {
+    GOptionContext* context = g_option_context_new(nullptr);
+    GOptionGroup* group = g_option_group_new("vips", "", "", nullptr, nullptr);
+    vips_add_option_entries(group);
+    g_option_context_set_main_group(context, group);
+    char program[] = "velmora";
+    char tileHeight[] = "--vips-tile-height=16";
+    char* argv[] = {program, tileHeight, nullptr};
+    char** args = argv;
+    int argc = 2;
+    GError* error = nullptr;
+    if (!g_option_context_parse(context, &argc, &args, &error)) g_clear_error(&error);
+    g_option_context_free(context);
+}
+
+} // namespace
+
 void VipsImaging::EnsureStarted() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -21,6 +46,7 @@ void VipsImaging::EnsureStarted() {
         // A scan decodes every image once, so the operation cache would mostly hold the
         // buffers of images already measured; it is kept small (libvips's default is 100 MB).
         vips_cache_set_max_mem(16 * 1024 * 1024);
+        LimitLineCaches();
     });
 }
 
