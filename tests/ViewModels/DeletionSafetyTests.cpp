@@ -6,23 +6,16 @@
 #include "Tamsel/ZlibStorage.h"
 
 #include <chrono>
-#include <fstream>
 
 namespace Velmora::Tests {
 namespace {
 
 using Platform::ContentDialogResult;
 
-// Rewrites the file in place: the same inode with new content.
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-class DeletionSafetyTest : public DuplicatePageTest {
+class DeletionSafetyTest : public ResultsFileTest {
 protected:
     void SetUp() override {
-        DuplicatePageTest::SetUp();
+        ResultsFileTest::SetUp();
         Settings([](SettingsModel& s) {
             s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable;
             s.Deletion = SettingsModel::DeletionMode::Permanent;
@@ -49,17 +42,6 @@ protected:
     static bool Contains(const std::vector<std::string>& texts, const std::string& part) {
         return std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.find(part) != std::string::npos; });
     }
-    void Save(ScanDuplicatesPageVM& vm, const fs::path& path) {
-        pickers_->Enqueue(path.string());
-        Run(vm.SaveResultsCommand);
-    }
-    void Load(ScanDuplicatesPageVM& vm, const fs::path& path) {
-        pickers_->Enqueue(path.string());
-        dialogs_->Enqueue(ContentDialogResult::Primary); // answers a dialog of the load, if any
-        dialogs_->Shown.clear();
-        Run(vm.LoadResultsCommand);
-    }
-    TempDir files_;
 };
 
 TEST_F(DeletionSafetyTest, TheCheckedCopyStaysWhenTheKeptCopyIsGoneOrChanged) {

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ inline std::string Bytes(std::size_t n, char seed) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + static_cast<unsigned char>(seed) * 7) % 251);
     return s;
+}
+
+// Rewrites the file in place: the same inode with new content.
+inline void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
 }
 
 class DuplicatePageTest : public PageServicesTest {
@@ -157,6 +164,24 @@ protected:
     static std::string R(const char* key) { return Platform::Resources::GetString(key); }
 
     std::shared_ptr<MessageRecorder> messages_;
+};
+
+// Saves and loads results files in a private folder through the scripted picker.
+class ResultsFileTest : public DuplicatePageTest {
+protected:
+    void Save(ScanDuplicatesPageVM& vm, const fs::path& path) {
+        pickers_->Enqueue(path.string());
+        Run(vm.SaveResultsCommand);
+    }
+    // Loads the file; the dialogs and messages recorded afterwards are the load's own.
+    void Load(ScanDuplicatesPageVM& vm, const fs::path& path) {
+        pickers_->Enqueue(path.string());
+        dialogs_->Enqueue(Platform::ContentDialogResult::Primary); // answers a failure dialog, if any
+        dialogs_->Shown.clear();
+        messages_->Entries.clear();
+        Run(vm.LoadResultsCommand);
+    }
+    TempDir files_;
 };
 
 } // namespace Velmora::Tests

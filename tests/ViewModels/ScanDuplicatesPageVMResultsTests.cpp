@@ -2,19 +2,12 @@
 
 #include "Tamsel/ZlibStorage.h"
 
-#include <fstream>
-
 namespace Velmora::Tests {
 namespace {
 
 using Platform::ContentDialogResult;
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-class ResultsTest : public DuplicatePageTest {
+class ResultsTest : public ResultsFileTest {
 protected:
     std::shared_ptr<ScanDuplicatesPageVM> ScanTwoSets() {
         tree_.Write("A/p1.bin", Bytes(9000, 'p'));
@@ -24,17 +17,6 @@ protected:
         tree_.Write("A/sub/q3.bin", Bytes(9500, 'q'));
         return ScanPage({tree_.Path() / "A"});
     }
-    void Save(ScanDuplicatesPageVM& vm, const fs::path& path) {
-        pickers_->Enqueue(path.string());
-        Run(vm.SaveResultsCommand);
-    }
-    void Load(ScanDuplicatesPageVM& vm, const fs::path& path) {
-        pickers_->Enqueue(path.string());
-        dialogs_->Enqueue(ContentDialogResult::Primary); // answers a failure dialog, if any
-        messages_->Entries.clear();
-        Run(vm.LoadResultsCommand);
-    }
-    TempDir files_;
 };
 
 TEST_F(ResultsTest, SavedResultsLoadBackAsTheyWere) {
