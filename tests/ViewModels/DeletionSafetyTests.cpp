@@ -3,7 +3,6 @@
 #include "DuplicatePageTestSupport.h"
 
 #include "Shared/Utility.h"
-#include "Tamsel/ZlibStorage.h"
 
 #include <chrono>
 
@@ -170,23 +169,12 @@ TEST_F(DeletionSafetyTest, AResultsFileListingOneFileTwiceDeletesNothing) {
         {"NUL", a + "/x.bin" + std::string(1, '\0') + "tail"},
     };
     for (const auto& [name, spelling] : spellings) {
-        Models::DuplicateResultItem header;
-        header.IsDuplicateSetCompleted = true;
-        header.DuplicateSetCount = 1;
-        Models::DuplicateResultItem first;
-        first.AccessKey = token;
-        first.Path = a + "/x.bin";
-        first.Name = "x.bin";
-        first.FileSize = 9000;
+        const auto first = ResultFile(a + "/x.bin", 9000, false, token);
         auto second = first;
         second.Path = spelling;
         second.FileChecked = true;
-        Models::DuplicateResultsSnapshot snapshot;
-        snapshot.Items = {header, first, second};
-        const auto path = files_.Path() / "edited.JQFR";
-        Await(Tamsel::ZlibStorage::SaveAsync(path.string(), snapshot));
         auto page = MakePage();
-        Load(*page, path);
+        LoadRows(*page, {SetHeader(1), first, second});
         if (name == "NUL") {
             ASSERT_EQ(dialogs_->Shown.size(), 1U);
             EXPECT_EQ(dialogs_->Shown[0].Title, "Duplicate results load failed.");

@@ -23,6 +23,7 @@
 #include "Support/ScriptedPickerHost.h"
 #include "Support/StoreServices.h"
 #include "Support/TestSupport.h"
+#include "Tamsel/ZlibStorage.h"
 #include "StoreAndDialogServices.h"
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
@@ -81,6 +82,24 @@ inline std::string Bytes(std::size_t n, char seed) {
 inline void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// Rows of a results file: a set's header, and a file row (with the token that reaches it).
+inline Models::DuplicateResultItem SetHeader(int number) {
+    Models::DuplicateResultItem item;
+    item.IsDuplicateSetCompleted = true;
+    item.DuplicateSetCount = number;
+    return item;
+}
+inline Models::DuplicateResultItem ResultFile(const std::string& path, std::uint64_t size, bool checked = false,
+                                              std::optional<std::string> token = std::nullopt) {
+    Models::DuplicateResultItem item;
+    item.Path = path;
+    item.Name = fs::path(path).filename().string();
+    item.FileSize = size;
+    item.FileChecked = checked;
+    item.AccessKey = std::move(token);
+    return item;
 }
 
 class DuplicatePageTest : public PageServicesTest {
@@ -180,6 +199,14 @@ protected:
         dialogs_->Shown.clear();
         messages_->Entries.clear();
         Run(vm.LoadResultsCommand);
+    }
+    // Writes the rows as a results file, as an edited one would be, and loads it.
+    void LoadRows(ScanDuplicatesPageVM& vm, std::vector<Models::DuplicateResultItem> rows) {
+        Models::DuplicateResultsSnapshot snapshot;
+        snapshot.Items = std::move(rows);
+        const auto path = files_.Path() / "edited.JQFR";
+        Await(Tamsel::ZlibStorage::SaveAsync(path.string(), snapshot));
+        Load(vm, path);
     }
     TempDir files_;
 };
