@@ -4,7 +4,6 @@
 #include "Interfaces/IJQSettingsContextService.h"
 #include "Interfaces/IMessageDialogService.h"
 #include "Platform/Log.h"
-#include "Platform/Mvvm/Messenger.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/QueryFilter.h"
@@ -53,7 +52,7 @@ void ScanService::Initialize(std::shared_ptr<Interfaces::IFileStorageContextServ
     searchQueryOptions_->SetApplicationSearchFilter(
         Shared::Utility::AppendExcludedFolderFilter(searchQueryOptions_->ApplicationSearchFilter()));
 
-    Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(true));
+    Shared::AppMessenger::SendScanState(true);
 
     if (IsImageScanComponent() &&
         Settings()->JQSettings().ScanAlgorithmType == DataModel::Model::SettingsModel::ScanAlgorithm::SameAppearance)
@@ -78,7 +77,7 @@ void ScanService::InitializeForEmptyFolderScan(std::shared_ptr<Interfaces::IFold
     if (!folderStorageContextService) throw std::invalid_argument("folderStorageContextService");
     _folderStorageContextService = std::move(folderStorageContextService);
     FutureAccessList::Clear();
-    Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(true));
+    Shared::AppMessenger::SendScanState(true);
 }
 
 Platform::Task<void> ScanService::AddQueryForFolder(QueryFolder folder, bool retryWithoutIndexer) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/Mvvm/Messenger.h"
+
 #include <cstdint>
 
 namespace Velmora::Shared {
@@ -20,6 +22,10 @@ struct AppMessenger {
     }
     // Type message.
     explicit AppMessenger(MessageType type) : RaisedMessageType(type) {}
+
+    // Sends the scan-state message: a long operation started (true) or ended (false). Every
+    // sender of that message goes through here.
+    static void SendScanState(bool inProgress) { Platform::WeakReferenceMessenger::Default().Send(AppMessenger(inProgress)); }
 };
 
 } // namespace Velmora::Shared

@@ -17,9 +17,8 @@ namespace Velmora::ViewModels {
 // What the duplicate-scan page's handlers share for telling the window and the user.
 class PageMessages {
 public:
-    static void SendScanState(bool inProgress) {
-        Platform::WeakReferenceMessenger::Default().Send(Shared::AppMessenger(inProgress));
-    }
+    // The scan-state message (the one routine, under the name the handlers use).
+    static constexpr auto& SendScanState = Shared::AppMessenger::SendScanState;
     static std::shared_ptr<Interfaces::IMessageDialogService> Dialogs() {
         return Platform::Ioc::Default().GetRequiredService<Interfaces::IMessageDialogService>();
     }

@@ -54,6 +54,14 @@ struct FailureTally {
 
 bool IsCheckedFile(const ScanDuplicatesPageVM::Row& row) { return row->DuplicateSetCount == 0 && row->FileChecked(); }
 
+// No program took the file or folder (what): logged, and the user is told which one.
+Task<void> ShowNoProgram(std::string what, std::string contentKey, std::string refused) {
+    Platform::Log::Error("No program could open the " + what + ": " + Platform::Log::Escaped(refused));
+    auto title = Shared::Utility::GetResourceString(C::CANNOT_OPEN_TITLE_TEXT);
+    auto content = Shared::Utility::FormatResourceString(contentKey, {refused});
+    co_await PageMessages::Dialogs()->ShowNoticeDialog(std::move(title), std::move(content));
+}
+
 } // namespace
 
 Task<ScanDuplicatesPageVM::StorageFilePtr> ScanDuplicatesPageVM::ReopenFile(Row row) {
@@ -408,13 +416,7 @@ FireAndForget ScanDuplicatesPageVM::ViewFile(std::any parameter) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!refused.empty()) {
-        Platform::Log::Error("No program could open the file: " + Platform::Log::Escaped(refused));
-        const std::vector<std::string> values{refused};
-        auto title = Shared::Utility::GetResourceString(C::CANNOT_OPEN_TITLE_TEXT);
-        auto content = Shared::Utility::FormatResourceString(C::NO_PROGRAM_FOR_FILE_TEXT, values);
-        co_await PageMessages::Dialogs()->ShowNoticeDialog(std::move(title), std::move(content));
-    }
+    if (!refused.empty()) co_await ShowNoProgram("file", C::NO_PROGRAM_FOR_FILE_TEXT, refused);
     if (!failure) co_return;
     try {
         std::rethrow_exception(failure);
@@ -444,13 +446,7 @@ FireAndForget ScanDuplicatesPageVM::ViewFolderOfDuplicate(std::any parameter) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!refused.empty()) {
-        Platform::Log::Error("No program could open the folder: " + Platform::Log::Escaped(refused));
-        const std::vector<std::string> values{refused};
-        auto title = Shared::Utility::GetResourceString(C::CANNOT_OPEN_TITLE_TEXT);
-        auto content = Shared::Utility::FormatResourceString(C::NO_PROGRAM_FOR_FOLDER_TEXT, values);
-        co_await PageMessages::Dialogs()->ShowNoticeDialog(std::move(title), std::move(content));
-    }
+    if (!refused.empty()) co_await ShowNoProgram("folder", C::NO_PROGRAM_FOR_FOLDER_TEXT, refused);
     if (failure) Platform::Log::Error("Error viewing folder of duplicate: " + Platform::Log::Escaped(PageMessages::MessageOf(failure)));
 }
 

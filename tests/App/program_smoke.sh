@@ -4,15 +4,20 @@ set -u
 bin="$1"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-run_once() {
+launches() { sed -n 's/^LaunchCount=//p' "$data/LocalSettings.ini" 2>/dev/null | tr -d '\r'; }
+run_once() { # the launch count the run leaves when its start is over, a log line it must reach
   VELMORA_DATA_DIR="$data" QT_QPA_PLATFORM=offscreen "$bin" >/dev/null 2>&1 &
   local pid=$!
-  # Up to 30 s for a start on a busy machine.
+  # Counting the launch is the start's last step. Up to 30 s on a busy machine.
+  local reached=""
   for _ in $(seq 1 300); do
-    grep -q 'Services registration complete' "$data/JQLog.txt" 2>/dev/null && break
+    if [ "$(launches)" = "$1" ] && grep -q "$2" "$data/JQLog.txt" 2>/dev/null; then reached=1; break; fi
     sleep 0.1
   done
-  sleep 0.5
+  if [ -z "$reached" ]; then
+    echo "the start did not finish (LaunchCount '$(launches)', expected $1; log line '$2')"
+    kill -TERM "$pid"; cat "$data/JQLog.txt" 2>/dev/null; exit 1
+  fi
   kill -TERM "$pid"
   wait "$pid"
   local rc=$?
@@ -20,10 +25,10 @@ run_once() {
 }
 # Two first runs (what's new each time: Continue is never pressed), then a run after the
 # version was seen, which opens the main page at its first entry.
-run_once
-run_once
+run_once 2 'Services registration complete'
+run_once 3 'Services registration complete'
 printf 'LastSeenVersion=1.0.0.0\n' >> "$data/LocalSettings.ini"
-run_once
+run_once 4 'Image scan option selected'
 mapfile -t lines < <(sed -e 's/\r$//' "$data/JQLog.txt")
 stamp='^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} '
 expect=("\[Information\] \*\*\*Logging Started\*\*\*$" "\[Information\] Requested theme: 0$" "\[Information\] App started$"

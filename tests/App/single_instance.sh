@@ -38,11 +38,13 @@ kill -TERM "$third"; wait "$third" 2>/dev/null
 # A holder that does not answer (another tool keeps the lock): the dialog says it is running.
 ( exec 9>>"$data/velmora.lock"; flock 9; exec sleep 60 ) >/dev/null 2>&1 &
 holder=$!; pids+=("$holder")
-sleep 0.3
+for _ in $(seq 1 300); do flock -n "$data/velmora.lock" true 2>/dev/null || break; sleep 0.1; done
+flock -n "$data/velmora.lock" true 2>/dev/null && fail "the holder did not take the lock"
 lines=$(wc -l < "$data/JQLog.txt")
 "$bin" >"$data/fourth.out" 2>&1 </dev/null &
 fourth=$!; pids+=("$fourth")
 wait_for 'already running with the data folder' "$data/fourth.out" || fail "no word of the running instance"
+# A deliberate pause: the refused start must not end on its own while its dialog is up.
 sleep 0.5
 kill -0 "$fourth" 2>/dev/null || fail "the dialog was not kept open"
 [ "$(wc -l < "$data/JQLog.txt")" -eq "$lines" ] || fail "the refused start wrote to the log"

@@ -149,6 +149,8 @@ TEST(AsyncTest, SerialLaneKeepsOrderAndIsNotHeldUpByThePool) {
     for (int i = 0; i < 20; ++i) {
         auto job = [&, i] {
             if (running.fetch_add(1) != 0) ++overlapped;
+            // A deliberate pause, not a wait: it keeps each job running long enough that a
+            // second job started beside it would be seen as an overlap.
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             order.push_back(i);
             running.fetch_sub(1);

@@ -1,3 +1,5 @@
+#include "ScanEngineTestSupport.h"
+
 #include "Interfaces/IDuplicatesGroupingService.h"
 #include "Interfaces/IScanService.h"
 #include "Models/DuplicateResultsSnapshot.h"
@@ -12,7 +14,6 @@
 #include "Services/MessageDialogService.h"
 #include "Services/ScanService.h"
 #include "Shared/Utility.h"
-#include "Support/StoreServices.h"
 #include "Support/TestSupport.h"
 #include "Tamsel/ZlibStorage.h"
 
@@ -87,35 +88,21 @@ std::string PercentDecoded(const std::string& text) {
 }
 
 // Odd names and files swapped under the walk, scanned through the engine's interface.
-class HostileNameScanTest : public ::testing::Test {
+class HostileNameScanTest : public Tests::ScanEngineTest {
 protected:
     void SetUp() override {
-        dispatcher_ = Tests::TestDispatcher();
-        data_ = std::make_unique<Tests::ScopedDataDir>();
-        Platform::Log::Configure((logDir_.Path() / "log.txt").string(), 1 << 24);
-        db_ = std::make_shared<Services::DBContextService>();
-        db_->MigrateDB();
+        ScanEngineTest::SetUp();
         auto s = db_->JQSettings();
         s.ScanAlgorithmType = SettingsModel::ScanAlgorithm::SameContent;
         db_->UpdateSettings(s);
-        Tests::RegisterStoreServices(db_);
         store_ = std::make_shared<HookedFileStore>(db_);
         scan_ = std::make_shared<Services::ScanService>();
-    }
-    void TearDown() override {
-        Platform::Log::Shutdown();
-        Platform::Ioc::Default().ResetForTests();
     }
 
     // A chosen folder, reached again through its folder-access token, walked to the end.
     void Scan(const fs::path& folder) {
         scan_->Initialize(store_, std::make_shared<BinComponent>());
-        Models::FolderModel model;
-        model.FolderPath = folder.string();
-        model.Folder = Tests::Await(Platform::Storage::StorageFolder::GetFolderFromPathAsync(folder.string()));
-        model.FolderToken = Platform::Storage::FutureAccessList::Add(model.Folder);
-        model.IsDeepScanEnabled = true;
-        Tests::Await(scan_->GetQueryListFromFolderModels({model}));
+        Tests::Await(scan_->GetQueryListFromFolderModels({Folder(folder)}));
         auto progress = std::make_shared<Platform::Progress<double>>([](double) {});
         Tests::Await(scan_->ProcessFiles(progress));
         dispatcher_->RunUntilIdle();
@@ -131,11 +118,6 @@ protected:
         return sets;
     }
 
-    std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
-    std::unique_ptr<Tests::ScopedDataDir> data_;
-    Tests::TempDir logDir_;
-    Tests::TempDir tree_;
-    std::shared_ptr<Services::DBContextService> db_;
     std::shared_ptr<HookedFileStore> store_;
     std::shared_ptr<Interfaces::IScanService> scan_;
 };

@@ -1,3 +1,5 @@
+#include "ScanEngineTestSupport.h"
+
 #include "Interfaces/IDuplicatesGroupingService.h"
 #include "Platform/Async/Progress.h"
 #include "Platform/Log.h"
@@ -13,7 +15,6 @@
 #include "Services/ScanService.h"
 #include "Shared/AppMessenger.h"
 #include "Shared/Utility.h"
-#include "Support/StoreServices.h"
 #include "Support/ScopedHome.h"
 #include "Support/ScriptedDialogHost.h"
 #include "Support/TestSupport.h"
@@ -75,20 +76,11 @@ private:
     std::vector<std::string> extensions_;
 };
 
-class ScanServiceTest : public ::testing::Test {
+class ScanServiceTest : public Tests::ScanEngineTest {
 protected:
     void SetUp() override {
-        dispatcher_ = Tests::TestDispatcher();
-        data_ = std::make_unique<Tests::ScopedDataDir>();
-        Platform::Log::Configure((logDir_.Path() / "log.txt").string(), 1 << 24);
-        db_ = std::make_shared<Services::DBContextService>();
-        db_->MigrateDB();
-        Tests::RegisterStoreServices(db_);
+        ScanEngineTest::SetUp();
         store_ = std::make_shared<CountingFileStore>(db_);
-    }
-    void TearDown() override {
-        Platform::Log::Shutdown();
-        Platform::Ioc::Default().ResetForTests();
     }
 
     void Settings(SettingsModel::ScanAlgorithm a, SettingsModel::ExcludeFileSize e = SettingsModel::ExcludeFileSize::None) {
@@ -96,15 +88,6 @@ protected:
         s.ScanAlgorithmType = a;
         s.ExcludeFileSizeFilter = e;
         db_->UpdateSettings(s);
-    }
-
-    Models::FolderModel Folder(const std::filesystem::path& path, bool deep = true) {
-        Models::FolderModel m;
-        m.FolderPath = path.string();
-        m.Folder = Tests::Await(StorageFolder::GetFolderFromPathAsync(path.string()));
-        m.FolderToken = Platform::Storage::FutureAccessList::Add(m.Folder);
-        m.IsDeepScanEnabled = deep;
-        return m;
     }
 
     // Initialize, one query per folder, the walk; returns the progress values.
@@ -140,13 +123,6 @@ protected:
         Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree_.Path())}));
     }
 
-    std::vector<std::string> LogLines() { return Tests::ReadLines(logDir_.Path() / "log.txt"); }
-
-    std::shared_ptr<Platform::ManualDispatcher> dispatcher_;
-    std::unique_ptr<Tests::ScopedDataDir> data_;
-    Tests::TempDir logDir_;
-    Tests::TempDir tree_;
-    std::shared_ptr<Services::DBContextService> db_;
     std::shared_ptr<CountingFileStore> store_;
     Services::ScanService scan_;
 };

@@ -3,26 +3,18 @@
 #include "DuplicatePageTestSupport.h"
 
 #include "Shared/Utility.h"
-#include "Tamsel/ZlibStorage.h"
 
 #include <chrono>
-#include <fstream>
 
 namespace Velmora::Tests {
 namespace {
 
 using Platform::ContentDialogResult;
 
-// Rewrites the file in place: the same inode with new content.
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-class DeletionSafetyTest : public DuplicatePageTest {
+class DeletionSafetyTest : public ResultsFileTest {
 protected:
     void SetUp() override {
-        DuplicatePageTest::SetUp();
+        ResultsFileTest::SetUp();
         Settings([](SettingsModel& s) {
             s.DeletionPromptMode = SettingsModel::DeletionPrompt::Disable;
             s.Deletion = SettingsModel::DeletionMode::Permanent;
@@ -49,17 +41,6 @@ protected:
     static bool Contains(const std::vector<std::string>& texts, const std::string& part) {
         return std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.find(part) != std::string::npos; });
     }
-    void Save(ScanDuplicatesPageVM& vm, const fs::path& path) {
-        pickers_->Enqueue(path.string());
-        Run(vm.SaveResultsCommand);
-    }
-    void Load(ScanDuplicatesPageVM& vm, const fs::path& path) {
-        pickers_->Enqueue(path.string());
-        dialogs_->Enqueue(ContentDialogResult::Primary); // answers a dialog of the load, if any
-        dialogs_->Shown.clear();
-        Run(vm.LoadResultsCommand);
-    }
-    TempDir files_;
 };
 
 TEST_F(DeletionSafetyTest, TheCheckedCopyStaysWhenTheKeptCopyIsGoneOrChanged) {
@@ -188,23 +169,12 @@ TEST_F(DeletionSafetyTest, AResultsFileListingOneFileTwiceDeletesNothing) {
         {"NUL", a + "/x.bin" + std::string(1, '\0') + "tail"},
     };
     for (const auto& [name, spelling] : spellings) {
-        Models::DuplicateResultItem header;
-        header.IsDuplicateSetCompleted = true;
-        header.DuplicateSetCount = 1;
-        Models::DuplicateResultItem first;
-        first.AccessKey = token;
-        first.Path = a + "/x.bin";
-        first.Name = "x.bin";
-        first.FileSize = 9000;
+        const auto first = ResultFile(a + "/x.bin", 9000, false, token);
         auto second = first;
         second.Path = spelling;
         second.FileChecked = true;
-        Models::DuplicateResultsSnapshot snapshot;
-        snapshot.Items = {header, first, second};
-        const auto path = files_.Path() / "edited.JQFR";
-        Await(Tamsel::ZlibStorage::SaveAsync(path.string(), snapshot));
         auto page = MakePage();
-        Load(*page, path);
+        LoadRows(*page, {SetHeader(1), first, second});
         if (name == "NUL") {
             ASSERT_EQ(dialogs_->Shown.size(), 1U);
             EXPECT_EQ(dialogs_->Shown[0].Title, "Duplicate results load failed.");

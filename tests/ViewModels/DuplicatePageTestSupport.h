@@ -23,6 +23,7 @@
 #include "Support/ScriptedPickerHost.h"
 #include "Support/StoreServices.h"
 #include "Support/TestSupport.h"
+#include "Tamsel/ZlibStorage.h"
 #include "StoreAndDialogServices.h"
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +76,30 @@ inline std::string Bytes(std::size_t n, char seed) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + static_cast<unsigned char>(seed) * 7) % 251);
     return s;
+}
+
+// Rewrites the file in place: the same inode with new content.
+inline void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Rows of a results file: a set's header, and a file row (with the token that reaches it).
+inline Models::DuplicateResultItem SetHeader(int number) {
+    Models::DuplicateResultItem item;
+    item.IsDuplicateSetCompleted = true;
+    item.DuplicateSetCount = number;
+    return item;
+}
+inline Models::DuplicateResultItem ResultFile(const std::string& path, std::uint64_t size, bool checked = false,
+                                              std::optional<std::string> token = std::nullopt) {
+    Models::DuplicateResultItem item;
+    item.Path = path;
+    item.Name = fs::path(path).filename().string();
+    item.FileSize = size;
+    item.FileChecked = checked;
+    item.AccessKey = std::move(token);
+    return item;
 }
 
 class DuplicatePageTest : public PageServicesTest {
@@ -157,6 +183,32 @@ protected:
     static std::string R(const char* key) { return Platform::Resources::GetString(key); }
 
     std::shared_ptr<MessageRecorder> messages_;
+};
+
+// Saves and loads results files in a private folder through the scripted picker.
+class ResultsFileTest : public DuplicatePageTest {
+protected:
+    void Save(ScanDuplicatesPageVM& vm, const fs::path& path) {
+        pickers_->Enqueue(path.string());
+        Run(vm.SaveResultsCommand);
+    }
+    // Loads the file; the dialogs and messages recorded afterwards are the load's own.
+    void Load(ScanDuplicatesPageVM& vm, const fs::path& path) {
+        pickers_->Enqueue(path.string());
+        dialogs_->Enqueue(Platform::ContentDialogResult::Primary); // answers a failure dialog, if any
+        dialogs_->Shown.clear();
+        messages_->Entries.clear();
+        Run(vm.LoadResultsCommand);
+    }
+    // Writes the rows as a results file, as an edited one would be, and loads it.
+    void LoadRows(ScanDuplicatesPageVM& vm, std::vector<Models::DuplicateResultItem> rows) {
+        Models::DuplicateResultsSnapshot snapshot;
+        snapshot.Items = std::move(rows);
+        const auto path = files_.Path() / "edited.JQFR";
+        Await(Tamsel::ZlibStorage::SaveAsync(path.string(), snapshot));
+        Load(vm, path);
+    }
+    TempDir files_;
 };
 
 } // namespace Velmora::Tests

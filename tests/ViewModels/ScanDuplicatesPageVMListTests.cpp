@@ -9,28 +9,14 @@
 namespace Velmora::Tests {
 namespace {
 
-Models::DuplicateResultItem Header(int number) {
-    Models::DuplicateResultItem item;
-    item.IsDuplicateSetCompleted = true;
-    item.DuplicateSetCount = number;
-    return item;
-}
-Models::DuplicateResultItem File(const std::string& path, std::uint64_t size, bool checked = false) {
-    Models::DuplicateResultItem item;
-    item.Path = path;
-    item.Name = fs::path(path).filename().string();
-    item.FileSize = size;
-    item.FileChecked = checked;
-    return item;
-}
-
 TEST_F(DuplicatePageTest, SelectionKeysAndFolders) {
     auto vm = MakePage();
     Models::DuplicateResultsSnapshot snapshot;
     // Sets of two, three and one file, below a file row at the very top.
-    snapshot.Items = {File("/t/top.bin", 1),     Header(1),          File("/t/A/a1.bin", 10, true),
-                      File("/t/A/B/a2.bin", 10), Header(2),          File("/t/A/b1.bin", 100),
-                      File("/t/b2.bin", 100),    File("/t/A/b3.bin", 100), Header(3), File("/t/c1.bin", 1000)};
+    snapshot.Items = {ResultFile("/t/top.bin", 1),
+                      SetHeader(1), ResultFile("/t/A/a1.bin", 10, true), ResultFile("/t/A/B/a2.bin", 10),
+                      SetHeader(2), ResultFile("/t/A/b1.bin", 100), ResultFile("/t/b2.bin", 100), ResultFile("/t/A/b3.bin", 100),
+                      SetHeader(3), ResultFile("/t/c1.bin", 1000)};
     struct Case {
         std::string key;
         std::vector<std::string> rows;
@@ -170,13 +156,13 @@ TEST_F(DuplicatePageTest, ASortKeepsTheCriterionItsListWasMadeWith) {
 
 TEST_F(DuplicatePageTest, ALoadedListSortsByTheDatesItShows) {
     auto dated = [](const std::string& path, const std::string& created) {
-        auto item = File(path, 5);
+        auto item = ResultFile(path, 5);
         item.CreatedDate = created;
         return item;
     };
     Models::DuplicateResultsSnapshot snapshot;
-    snapshot.Items = {Header(1), dated("/t/a", "March 05, 2024 - 12:30 PM"), dated("/t/b", "March 05, 2024 - 12:10 AM"),
-                      Header(2), dated("/t/c", "December 31, 2023 - 11:59 PM"), dated("/t/d", "not a date")};
+    snapshot.Items = {SetHeader(1), dated("/t/a", "March 05, 2024 - 12:30 PM"), dated("/t/b", "March 05, 2024 - 12:10 AM"),
+                      SetHeader(2), dated("/t/c", "December 31, 2023 - 11:59 PM"), dated("/t/d", "not a date")};
     auto vm = MakePage();
     vm->ApplyDuplicateResultsSnapshot(snapshot);
     Run(vm->SortCommand, std::string("ByCreatedDateNewFirst"));

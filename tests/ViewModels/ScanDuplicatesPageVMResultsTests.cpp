@@ -2,19 +2,12 @@
 
 #include "Tamsel/ZlibStorage.h"
 
-#include <fstream>
-
 namespace Velmora::Tests {
 namespace {
 
 using Platform::ContentDialogResult;
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-class ResultsTest : public DuplicatePageTest {
+class ResultsTest : public ResultsFileTest {
 protected:
     std::shared_ptr<ScanDuplicatesPageVM> ScanTwoSets() {
         tree_.Write("A/p1.bin", Bytes(9000, 'p'));
@@ -24,17 +17,6 @@ protected:
         tree_.Write("A/sub/q3.bin", Bytes(9500, 'q'));
         return ScanPage({tree_.Path() / "A"});
     }
-    void Save(ScanDuplicatesPageVM& vm, const fs::path& path) {
-        pickers_->Enqueue(path.string());
-        Run(vm.SaveResultsCommand);
-    }
-    void Load(ScanDuplicatesPageVM& vm, const fs::path& path) {
-        pickers_->Enqueue(path.string());
-        dialogs_->Enqueue(ContentDialogResult::Primary); // answers a failure dialog, if any
-        messages_->Entries.clear();
-        Run(vm.LoadResultsCommand);
-    }
-    TempDir files_;
 };
 
 TEST_F(ResultsTest, SavedResultsLoadBackAsTheyWere) {
@@ -115,28 +97,14 @@ TEST_F(ResultsTest, ALoadedRowReachesOnlyFilesInsideItsFolderAndHeaderRowsAreNev
     const auto victim = tree_.Write("A/header.bin", Bytes(10, 'h'));
     const auto folder = (tree_.Path() / "A").string();
 
-    Models::DuplicateResultsSnapshot snapshot;
-    Models::DuplicateResultItem header;
-    header.IsDuplicateSetCompleted = true;
-    header.DuplicateSetCount = 1;
+    auto header = SetHeader(1);
     header.FileChecked = true; // an edited file
     header.AccessKey = token;
     header.Path = victim.string();
     header.FileSize = 10;
-    Models::DuplicateResultItem escape;
-    escape.AccessKey = token;
-    escape.Path = folder + "/../outside.bin";
-    escape.Name = "outside.bin";
-    escape.FileSize = 9000;
-    escape.FileChecked = true;
-    Models::DuplicateResultItem fine = escape;
-    fine.Path = (tree_.Path() / "A/p2.bin").string();
-    fine.Name = "p2.bin";
-    snapshot.Items = {header, escape, fine};
-    const auto path = files_.Path() / "edited.JQFR";
-    Await(Tamsel::ZlibStorage::SaveAsync(path.string(), snapshot));
-
-    Load(*vm, path);
+    const auto escape = ResultFile(folder + "/../outside.bin", 9000, true, token);
+    const auto fine = ResultFile((tree_.Path() / "A/p2.bin").string(), 9000, true, token);
+    LoadRows(*vm, {header, escape, fine});
     EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "+outside.bin", "+p2.bin"}));
     EXPECT_EQ(vm->TotalDuplicatesSize(), 18000U);
     dialogs_->Shown.clear();
@@ -183,27 +151,14 @@ TEST_F(ResultsTest, ARowThatIsHalfHeaderHalfFileRefusesTheWholeFile) {
     auto vm = ScanTwoSets();
     const auto before = Rows(*vm);
     const auto target = tree_.Path() / "A/p2.bin";
-    Models::DuplicateResultItem header;
-    header.IsDuplicateSetCompleted = true;
-    header.DuplicateSetCount = 1;
-    Models::DuplicateResultItem file;
-    file.AccessKey = vm->FileContentModels()->At(1)->AccessKey;
-    file.Path = target.string();
-    file.Name = "p2.bin";
-    file.FileSize = 9000;
-    file.FileChecked = true;
+    const auto file = ResultFile(target.string(), 9000, true, vm->FileContentModels()->At(1)->AccessKey);
     // Shown as a header (its first marker) but a checked file to the commands (its second).
     auto disguised = file;
     disguised.IsDuplicateSetCompleted = true;
     auto negative = file;
     negative.DuplicateSetCount = -1;
     for (const auto& odd : {disguised, negative}) {
-        Models::DuplicateResultsSnapshot snapshot;
-        snapshot.Items = {header, odd, file};
-        const auto path = files_.Path() / "edited.JQFR";
-        Await(Tamsel::ZlibStorage::SaveAsync(path.string(), snapshot));
-        dialogs_->Shown.clear();
-        Load(*vm, path);
+        LoadRows(*vm, {SetHeader(1), odd, file});
         ASSERT_EQ(dialogs_->Shown.size(), 1U);
         EXPECT_EQ(dialogs_->Shown[0].Title, "Duplicate results load failed.");
         EXPECT_EQ(Rows(*vm), before);

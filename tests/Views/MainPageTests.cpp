@@ -1,4 +1,5 @@
 #include "PageHarness.h"
+#include "ProgramPagesTest.h"
 #include "Support/TestSupport.h"
 #include "ViewModels/StoreAndDialogServices.h"
 #include "Interfaces/IScanComponentService.h"
@@ -294,14 +295,8 @@ TEST_F(MainPageTest, ResultsOrChosenFoldersAreWhatLeavingWouldLose) {
 }
 
 // The main page over the program's own pages.
-class MainPageWithPagesTest : public PageServicesTest {
+class MainPageWithPagesTest : public ProgramPagesTest {
 protected:
-    void SetUp() override {
-        PageServicesTest::SetUp();
-        PageHarness::Application();
-        Views::RegisterPages();
-        Shared::CoreAppSettings::SetIsGuideShown(true);
-    }
     static std::shared_ptr<Models::FolderModel> Folder(const TempDir& dir) {
         auto folder = std::make_shared<Models::FolderModel>();
         folder->FolderPath = dir.Str();

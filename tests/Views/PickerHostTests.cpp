@@ -1,3 +1,4 @@
+#include "FileDialogTyping.h"
 #include "PageHarness.h"
 #include "Platform/Pickers.h"
 #include "Support/ScopedHome.h"
@@ -7,11 +8,9 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
-#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQuickWindow>
@@ -42,29 +41,7 @@ protected:
         dispatcher_->RunUntilIdle();
     }
 
-    QFileDialog* OpenDialog() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bridge_->OpenDialog() && bridge_->OpenDialog()->isVisible(); }));
-        auto* dialog = bridge_->OpenDialog();
-        // The typed text is the user's only while the field has focus in the active dialog.
-        if (dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-        }
-        return dialog;
-    }
-    static QLineEdit* NameField(QFileDialog* dialog) {
-        return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    }
-    // Types into the dialog's name field and presses Return, as a user would.
-    static void TypeAndReturn(QFileDialog* dialog, const QString& text) {
-        auto* field = NameField(dialog);
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
-        field->clear();
-        QTest::keyClicks(field, text);
-        // The completion list would take the Return for itself.
-        if (field->completer() && field->completer()->popup()) field->completer()->popup()->hide();
-        QTest::keyClick(field, Qt::Key_Return);
-    }
+    QFileDialog* OpenDialog() { return WaitForFileDialog(*bridge_); }
     static QString AcceptText(QFileDialog* dialog) {
         auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         if (!box || box->buttons().isEmpty()) return {};

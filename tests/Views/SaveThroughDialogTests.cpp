@@ -1,5 +1,6 @@
 // Saving and loading from the pages through the window's real file dialog, typed into as a
 // user would.
+#include "FileDialogTyping.h"
 #include "ScanPageTest.h"
 
 #include "Models/DuplicateResultsSnapshot.h"
@@ -13,10 +14,7 @@
 #include "Views/Pages/ScanDuplicatesPage.h"
 #include "Views/Dialogs/PickerBridge.h"
 
-#include <QAbstractItemView>
-#include <QCompleter>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QTest>
 
 #include <filesystem>
@@ -41,19 +39,9 @@ protected:
     }
     // Waits for the file dialog, types the text into its name field and presses Return.
     void TypeIntoDialog(PageHarness& harness, const QString& text) {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            harness.Pump();
-            return bridge_->OpenDialog() && bridge_->OpenDialog()->isVisible();
-        }));
-        // The typed text is the user's only while the field has focus in the active dialog.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(bridge_->OpenDialog()));
-        auto* field = bridge_->OpenDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
-        field->clear();
-        QTest::keyClicks(field, text);
-        if (field->completer() && field->completer()->popup()) field->completer()->popup()->hide();
-        QTest::keyClick(field, Qt::Key_Return);
+        auto* dialog = WaitForFileDialog(*bridge_, [&] { harness.Pump(); });
+        ASSERT_NE(dialog, nullptr);
+        TypeAndReturn(dialog, text);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             harness.Pump();
             return bridge_->OpenDialog() == nullptr;

@@ -5,13 +5,31 @@
 
 #include "Shared/VMBase.h"
 
+#include <QColor>
+#include <QImage>
 #include <QQuickItem>
+#include <QRandomGenerator>
 #include <QString>
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace Velmora::Tests {
+
+// A JPEG of some 30 KB, a different picture for each hue (noise keeps the file above the
+// default size filter).
+inline void WritePicture(const std::filesystem::path& path, int hue) {
+    std::filesystem::create_directories(path.parent_path());
+    QImage image(320, 240, QImage::Format_RGB32);
+    QRandomGenerator noise(static_cast<quint32>(hue) + 1);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor::fromHsv(hue, 90 + (x + y) % 120, 150 + static_cast<int>(noise.bounded(60))));
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "JPG", 95));
+}
 
 class ScanPageTest : public PageServicesTest {
 protected:

@@ -5,37 +5,26 @@
 #include "Services/ImageScanComponentService.h"
 #include "Shared/CoreAppSettings.h"
 #include "Views/Navigation/PageRegistry.h"
+#include "Views/Pages/EmptyFolderScanPage.h"
 #include "Views/Pages/ScanDuplicatesPage.h"
 #include "Views/Thumbnails/ThumbnailProvider.h"
 #include "Views/Thumbnails/ThumbnailUrl.h"
 
 #include <QAccessible>
-#include <QImage>
 #include <QMimeData>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace Velmora::Tests {
 namespace {
 
 namespace fs = std::filesystem;
 using Platform::ContentDialogResult;
-
-// A picture of some 30 KB (noise keeps the file large enough for the default size filter).
-void WritePicture(const fs::path& path, int hue) {
-    fs::create_directories(path.parent_path());
-    QImage image(320, 240, QImage::Format_RGB32);
-    QRandomGenerator noise(static_cast<quint32>(hue) + 1);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixelColor(x, y, QColor::fromHsv(hue, 90 + (x + y) % 120, 150 + static_cast<int>(noise.bounded(60))));
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "JPG", 95));
-}
 
 fs::path TrashFiles() { return fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files"; }
 
@@ -56,16 +45,48 @@ protected:
     void AddFolder(PageHarness& harness, const std::string& path) {
         pickers_->Enqueue(path);
         harness.Click(harness.Find(QStringLiteral("AddFolderAppBarButton")));
-        Settle(harness);
+        Settle(harness, [&] {
+            const auto names = FolderPaths(harness);
+            return std::find(names.begin(), names.end(), path) != names.end();
+        });
     }
-    // Pumps until the scan (or deletion) has ended and the pictures had time to arrive.
-    void Settle(PageHarness& harness) {
-        for (int i = 0; i < 30; ++i) {
-            harness.Pump();
-            QTest::qWait(10);
-        }
-        // Lists lay out their new rows when the window is polished.
-        QQuickTest::qWaitForPolish(harness.Window());
+    // The view model of the scan page shown, through the base both pages share; null if none.
+    static Shared::VMBase* PageViewModel(PageHarness& harness) {
+        auto* page = harness.RootFrame()->currentPage();
+        if (auto* duplicates = qobject_cast<Views::ScanDuplicatesPage*>(page)) return duplicates->ViewModel().get();
+        if (auto* empty = qobject_cast<Views::EmptyFolderScanPage*>(page)) return empty->ViewModel().get();
+        return nullptr;
+    }
+    static std::vector<std::string> FolderPaths(PageHarness& harness) {
+        std::vector<std::string> paths;
+        if (auto* vm = PageViewModel(harness))
+            for (const auto& f : *vm->FolderList()) paths.push_back(f->FolderPath);
+        return paths;
+    }
+    // No popup (menu, tip) is between shown and hidden: each is opened, or closed and gone.
+    static bool PopupsAtRest(PageHarness& harness) {
+        for (auto* object : harness.Window()->findChildren<QObject*>())
+            if (object->inherits("QQuickPopup") && object->property("visible").toBool() != object->property("opened").toBool())
+                return false;
+        return true;
+    }
+    // No shown picture is still loading.
+    static bool PicturesArrived(QQuickItem* item) {
+        if (!item || !item->isVisible()) return true;
+        constexpr int loading = 2; // Image.Loading
+        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == loading) return false;
+        const auto children = item->childItems();
+        return std::all_of(children.begin(), children.end(), [](QQuickItem* child) { return PicturesArrived(child); });
+    }
+    // Waits until the page is at rest: no operation holds it (scan, sort, deletion), no popup
+    // is opening or closing, the shown pictures have arrived, and the condition of the step
+    // (a folder added, …) holds.
+    void Settle(PageHarness& harness, const std::function<bool()>& done = {}) {
+        ASSERT_TRUE(harness.WaitFor([&] {
+            auto* vm = PageViewModel(harness);
+            return vm && !vm->IsBusy() && !vm->IsAnalyzing() && PopupsAtRest(harness) &&
+                   PicturesArrived(harness.Window()->contentItem()) && (!done || done());
+        })) << "the page did not come to rest";
     }
     QQuickItem* Root(PageHarness& harness) { return harness.Window()->contentItem(); }
     bool Visible(PageHarness& harness, const char* name) {
@@ -404,13 +425,15 @@ void DragInto(PageHarness& harness, QQuickItem* target, const std::vector<std::s
 
 TEST_F(ScanPageWindowTest, ADraggedFolderIsAddedOnBothPages) {
     tree_.MakeDir("Music");
+    tree_.MakeDir("zebra");
     tree_.Write("notes.txt", "n");
     for (const char* page : {"ScanDuplicatesPage", "EmptyFolderScanPage"}) {
         SCOPED_TRACE(page);
         auto harness = Show(page, false, std::string(page) == "ScanDuplicatesPage" ? std::any(Images()) : std::any());
-        DragInto(*harness, harness->Find("foldersList"), {P("notes.txt"), P("Music")});
-        Settle(*harness);
-        EXPECT_EQ(Texts(Root(*harness), "folderNameText"), (std::vector<std::string>{"Music"}));
+        // Added in name order: once zebra is in, the file before it has been passed over.
+        DragInto(*harness, harness->Find("foldersList"), {P("notes.txt"), P("zebra"), P("Music")});
+        Settle(*harness, [&] { return FolderPaths(*harness).size() >= 2; });
+        EXPECT_EQ(Texts(Root(*harness), "folderNameText"), (std::vector<std::string>{"Music", "zebra"}));
         EXPECT_FALSE(harness->Find("dropOverlay")->isVisible());
     }
 }

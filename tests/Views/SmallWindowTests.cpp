@@ -10,8 +10,6 @@
 #include "Views/Thumbnails/ThumbnailProvider.h"
 #include "Views/Thumbnails/ThumbnailUrl.h"
 
-#include <QImage>
-#include <QRandomGenerator>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -22,17 +20,6 @@ namespace Velmora::Tests {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A noisy picture of some 30 KB, above the default size filter.
-void WritePicture(const fs::path& path, int hue) {
-    fs::create_directories(path.parent_path());
-    QImage image(320, 240, QImage::Format_RGB32);
-    QRandomGenerator noise(static_cast<quint32>(hue) + 1);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixelColor(x, y, QColor::fromHsv(hue, 90 + (x + y) % 120, 150 + static_cast<int>(noise.bounded(60))));
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "JPG", 95));
-}
 
 struct Size {
     int width, height;

@@ -4,6 +4,7 @@
 // accessible role and name of every control per page to build/accessible-controls.txt and
 // keeps screenshots of the focus frame in both themes.
 #include "PageHarness.h"
+#include "ProgramPagesTest.h"
 #include "Support/TestSupport.h"
 #include "ViewModels/StoreAndDialogServices.h"
 
@@ -87,13 +88,10 @@ bool InView(QQuickItem* item, QQuickWindow* window) {
     return true;
 }
 
-class TabOrderTest : public PageServicesTest {
+class TabOrderTest : public ProgramPagesTest {
 protected:
     void SetUp() override {
-        PageServicesTest::SetUp();
-        PageHarness::Application();
-        Views::RegisterPages();
-        Shared::CoreAppSettings::SetIsGuideShown(true);
+        ProgramPagesTest::SetUp();
         // As while a screen reader runs: the controls keep their accessible state up to date.
         QAccessible::setActive(true);
     }

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -176,10 +175,10 @@ TEST_F(ThumbnailProviderTest, AnImageInAWindowLoadsTheThumbnailAsynchronously) {
     std::unique_ptr<QObject> image(component.create());
     ASSERT_NE(image, nullptr);
     image->setProperty("source", Views::ThumbnailUrl::From({S::File, token_, jpeg_, 80, false}));
-    for (int i = 0; i < 200 && image->property("status").toInt() != 1; ++i) {
-        harness.Pump();
-        QTest::qWait(5);
-    }
+    ASSERT_TRUE(harness.WaitFor([&] {
+        const int status = image->property("status").toInt();
+        return status == 1 || status == 3; // Ready or Error: the load has ended
+    }));
     EXPECT_EQ(image->property("status").toInt(), 1); // Image.Ready
     EXPECT_EQ(image->property("implicitWidth").toInt(), 80);
 }
