@@ -1,7 +1,7 @@
 #pragma once
 // Drives the window's file dialog (PickerBridge) the way a user does: wait for it to open,
 // type a name into its name field and press Return.
-#include "Views/PickerBridge.h"
+#include "Views/Dialogs/PickerBridge.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
