@@ -209,17 +209,21 @@ std::optional<ImageData> AppearanceScan::Measure(IImageIOService& io, IImageOper
     auto gray = rows->Gray();
     rows.reset();
     if (!gray) return std::nullopt;
-    const auto means = math.GetFiCorRegDeltaPrecision(gray.get(), 10);
-    data.Height = gray->Height;
+    MeasureGray(math, *gray, data);
+    return data;
+}
+
+void AppearanceScan::MeasureGray(IImageMath& math, const Interfaces::Core::Bitmap& gray, ImageData& data) {
+    const auto means = math.GetFiCorRegDeltaPrecision(&gray, 10);
+    data.Height = gray.Height;
     data.TL = static_cast<std::int32_t>(means[0]);
     data.TR = static_cast<std::int32_t>(means[1]);
     data.CentreAVG = static_cast<std::int32_t>(means[2]);
     data.BL = static_cast<std::int32_t>(means[3]);
     data.BR = static_cast<std::int32_t>(means[4]);
-    data.CentreDelta = math.GetMpointDelta(gray.get());
-    data.ArkSPDelta = math.GetArkSPDelta(gray.get());
-    data.PHash = math.GetPHash(gray.get(), 32, 8);
-    return data;
+    data.CentreDelta = math.GetMpointDelta(&gray);
+    data.ArkSPDelta = math.GetArkSPDelta(&gray);
+    data.PHash = math.GetPHash(&gray, 32, 8);
 }
 
 Platform::Task<void> AppearanceScan::CheckFilesBySimilarity(std::shared_ptr<StorageFile> file, std::uint64_t file_size,

@@ -75,6 +75,10 @@ public:
                              const Platform::DateTimeOffset& created, std::uint64_t fileSize,
                              const std::string& token);
 
+    // The measures taken on the grey copy: the corner and centre means, the deltas and the
+    // perceptual hash.
+    static void MeasureGray(Interfaces::Core::IImageMath& math, const Interfaces::Core::Bitmap& gray, ImageData& data);
+
     // "MMMM dd, yyyy - hh:mm tt" of the stamp's own clock time, invariant culture.
     static std::string CreatedDateText(const Platform::DateTimeOffset& stamp);
 

@@ -200,16 +200,7 @@ ImageData MeasureOnTheFullBitmap(const std::string& path) {
     ImageData data;
     data.CropColRectDeltaPrecision = operations.GetCropRectColDelta(bitmap.get());
     auto gray = operations.ConvertToGrayScale(bitmap.get(), 100);
-    const auto means = math.GetFiCorRegDeltaPrecision(gray.get(), 10);
-    data.Height = gray->Height;
-    data.TL = static_cast<std::int32_t>(means[0]);
-    data.TR = static_cast<std::int32_t>(means[1]);
-    data.CentreAVG = static_cast<std::int32_t>(means[2]);
-    data.BL = static_cast<std::int32_t>(means[3]);
-    data.BR = static_cast<std::int32_t>(means[4]);
-    data.CentreDelta = math.GetMpointDelta(gray.get());
-    data.ArkSPDelta = math.GetArkSPDelta(gray.get());
-    data.PHash = math.GetPHash(gray.get(), 32, 8);
+    Services::AppearanceScan::MeasureGray(math, *gray, data);
     return data;
 }
 
