@@ -124,10 +124,22 @@ private:
     // The queries' files, batch by batch; true when the walk was stopped.
     Platform::Task<bool> WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
                                      DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
-    // Reads the lookups of the batch next, in one worker trip; before is the batch to be
-    // walked ahead of it (its first files count).
-    Platform::Task<BatchLookups> LookAhead(std::vector<StorageFilePtr> before, std::vector<StorageFilePtr> next,
-                                           std::string token, DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    // What the checks of the batch next will read from disk: the first files they reopen and,
+    // for content keys, the files of the batch whose status they need.
+    struct Forecast {
+        std::vector<std::pair<QueryFolder, std::string>> Reopen; // (folder, first file's path)
+        std::vector<std::string> Status;
+    };
+    // The walk's first-seen rule run ahead over the prefetched sizes of next; before is the
+    // batch to be walked ahead of it (its files only become first files).
+    Forecast ForecastPairs(const std::vector<StorageFilePtr>& before, const std::vector<StorageFilePtr>& next,
+                           const std::string& token, DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    // Reads what the forecast names, in one worker trip.
+    Platform::Task<BatchLookups> LookAhead(Forecast forecast);
+    // One file of the walk: skipped when online only or already walked, else its size read
+    // and the criterion's check run; a failing check is logged and the walk goes on.
+    Platform::Task<void> WalkFile(StorageFilePtr file, const std::string& token,
+                                  DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
     // Stores one batch's records on the pool's serial lane, so the walk goes on meanwhile.
     Platform::Task<void> StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
     // Waits for the batch store under way, if any.
@@ -166,7 +178,9 @@ private:
     std::shared_ptr<Platform::Storage::QueryOptions> searchQueryOptions_;
     std::uint32_t totalFilesCount_ = 0;
     std::unordered_map<std::uint64_t, FirstSeen> FilesData;
-    std::unordered_map<std::string, FirstSeen, Shared::OrdinalIgnoreCaseComparer, Shared::OrdinalIgnoreCaseComparer> NSHashFilesData;
+    // Keyed by the upper-cased key (OrdinalIgnoreCaseComparer::Fold), so each file's key is
+    // folded once rather than at every hash and comparison.
+    std::unordered_map<std::string, FirstSeen> NSHashFilesData;
     RecordSet<DataModel::Model::FileContentModel, Shared::FileContentModelComparer> FileSameContentModelsList;
     RecordSet<DataModel::Model::FolderContentModel, Shared::FolderContentModelComparer> FolderContentModelsHashSet;
     std::shared_ptr<Interfaces::IScanComponentService> scanServiceType;

@@ -99,9 +99,9 @@ Platform::Task<void> ScanService::CheckFilesByNameSize(StorageFilePtr current_fi
 Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_file, std::uint64_t file_size, std::string token,
                                                       std::string key, bool byNameOnly) {
     if (byNameOnly) key = current_file->Name();
-    auto it = NSHashFilesData.find(key);
-    if (it == NSHashFilesData.end()) {
-        NSHashFilesData.emplace(key, FirstSeen{StableToken(token), current_file.get()});
+    auto [it, added] = NSHashFilesData.try_emplace(Shared::OrdinalIgnoreCaseComparer::Fold(key), FirstSeen{});
+    if (added) {
+        it->second = FirstSeen{StableToken(token), current_file.get()};
         co_return;
     }
     auto first = it->second;
