@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace Velmora::Platform::Storage {
+class FoundFiles;
 class QueryOptions;
 class StorageFile;
 class StorageFileQueryResult;
@@ -83,13 +84,19 @@ private:
         std::unordered_set<std::optional<std::string>> paths_;
         std::vector<T> items_;
     };
-    // The first file seen of a key: its query's token (held once per walk) and the file
-    // itself (held by its query for the whole walk), so an entry costs two pointers.
+    // A file of the walk by its place among its query's files (held by the query for the
+    // whole walk), so a remembered file costs no file object.
+    struct WalkedFile {
+        const Platform::Storage::FoundFiles* Files = nullptr;
+        std::uint32_t Index = 0;
+        std::string Path() const;
+    };
+    // The first file seen of a key: its query's token (held once per walk) and the file.
     struct FirstSeen {
         const std::string* TokenText = nullptr;
-        const Platform::Storage::StorageFile* File = nullptr;
+        WalkedFile File;
         const std::string& Token() const { return *TokenText; }
-        const std::string& Path() const;
+        std::string Path() const { return File.Path(); }
     };
     using QueryFolder = std::shared_ptr<Platform::Storage::StorageFolder>;
     using StorageFilePtr = std::shared_ptr<Platform::Storage::StorageFile>;
@@ -132,7 +139,9 @@ private:
     };
     // The walk's first-seen rule run ahead over the prefetched sizes of next; before is the
     // batch to be walked ahead of it (its files only become first files).
+    // The batches are files [beforeStart, nextStart) and [nextStart, …) of files.
     Forecast ForecastPairs(const std::vector<StorageFilePtr>& before, const std::vector<StorageFilePtr>& next,
+                           const Platform::Storage::FoundFiles* files, std::size_t beforeStart, std::size_t nextStart,
                            const std::string& token, DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
     // Reads what the forecast names, in one worker trip.
     Platform::Task<BatchLookups> LookAhead(Forecast forecast);
@@ -158,9 +167,9 @@ private:
     Platform::Task<StorageFilePtr> ReopenFirstFile(const FirstSeen& first);
     // The status of a file of the batch as read ahead; none when it was not.
     std::optional<ContentHasher::Stamp> StatusNow(const Platform::Storage::StorageFile& file) const;
-    // The first file seen of this size; none when this is the first (it is then remembered).
-    std::optional<FirstSeen> FirstOfSize(std::uint64_t file_size, const std::string& token,
-                                         const Platform::Storage::StorageFile& file);
+    // The first file seen of this size; none when this is the first (the file the walk is
+    // at is then remembered).
+    std::optional<FirstSeen> FirstOfSize(std::uint64_t file_size, const std::string& token);
     // The walk's copy of a token, which lives as long as the walk.
     const std::string* StableToken(const std::string& token);
     // Both records of a matched pair, each path once per batch.
@@ -203,7 +212,9 @@ private:
             return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ULL ^ id.second);
         }
     };
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, const Platform::Storage::StorageFile*, FileIdHash> seenFiles_;
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, WalkedFile, FileIdHash> seenFiles_;
+    // The file the walk is at; the checks remember it by its place when it is a first file.
+    WalkedFile walkAt_;
     // The appearance criterion's measuring and grouping.
     AppearanceScan appearanceScan_;
 };

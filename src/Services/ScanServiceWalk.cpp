@@ -113,29 +113,31 @@ Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWi
 // computed on the workers ahead of the walk. Nothing here is logged or stored: the walk does
 // that in its own order, and files this step passes over are left to the walk.
 Platform::Task<void> ScanService::StartContentKeys() {
-    std::vector<std::vector<StorageFilePtr>> perQuery;
+    std::vector<std::pair<std::shared_ptr<const Platform::Storage::FoundFiles>, std::size_t>> perQuery;
     for (auto& [query, count] : QueryList) {
         if (count == 0) continue;
-        auto files = co_await query->GetFilesAsync();
-        if (files.size() > count) files.resize(count);
-        perQuery.push_back(std::move(files));
+        co_await query->GetItemCountAsync(); // the tree is walked once; this only makes sure
+        if (auto found = query->Found()) perQuery.emplace_back(found, std::min<std::size_t>(count, found->Count()));
     }
-    // Sorted out on a worker: for a large scan this is tens of milliseconds of work.
+    // Made and sorted out on a worker: for a large scan this is tens of milliseconds of work.
     auto collect = [perQuery = std::move(perQuery), stop = stopRequested_, single = QueryList.size() == 1] {
         std::vector<ContentKeyTable::Candidate> candidates;
         std::size_t total = 0;
-        for (const auto& files : perQuery) total += files.size();
+        for (const auto& entry : perQuery) total += entry.second;
         candidates.reserve(total);
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
         if (!single) seen.reserve(total);
-        for (const auto& files : perQuery) {
-            for (const auto& file : files) {
+        std::size_t looked = 0;
+        for (const auto& [found, count] : perQuery) {
+            for (std::size_t i = 0; i < count; ++i) {
                 // A stop (the program closing) need not wait for the rest.
-                if ((candidates.size() & 4095) == 0 && stop->load(std::memory_order_relaxed)) return candidates;
+                if ((looked++ & 4095) == 0 && stop->load(std::memory_order_relaxed)) return candidates;
+                auto file = found->FileAt(i);
                 if (OnlineOnly(file->Attributes())) continue;
                 if (!single || file->StatusWhenMade().Links != 1)
                     if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
-                candidates.push_back({file, file->StatusWhenMade().Size});
+                const auto size = file->StatusWhenMade().Size;
+                candidates.push_back({std::move(file), size});
             }
         }
         return candidates;
@@ -147,7 +149,9 @@ Platform::Task<void> ScanService::StartContentKeys() {
 }
 
 ScanService::Forecast ScanService::ForecastPairs(const std::vector<StorageFilePtr>& before,
-                                                const std::vector<StorageFilePtr>& next, const std::string& token,
+                                                const std::vector<StorageFilePtr>& next,
+                                                const Platform::Storage::FoundFiles* files, std::size_t beforeStart,
+                                                std::size_t nextStart, const std::string& token,
                                                 SettingsModel::ScanAlgorithm algorithm) {
     using A = SettingsModel::ScanAlgorithm;
     // Which files of the next batch will pair, and with which first file: the walk's own
@@ -162,14 +166,15 @@ ScanService::Forecast ScanService::ForecastPairs(const std::vector<StorageFilePt
     if (!bySize && !byName) return forecast;
     // The same rule as the walk's: with one query only a file of several links can come twice.
     const bool anyFileTwice = QueryList.size() > 1;
-    std::unordered_map<std::uint64_t, const Platform::Storage::StorageFile*> firstOfSize;
-    std::unordered_map<std::string, const Platform::Storage::StorageFile*> firstOfKey; // folded key
+    std::unordered_map<std::uint64_t, WalkedFile> firstOfSize;
+    std::unordered_map<std::string, WalkedFile> firstOfKey; // folded key
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> ids;
-    std::unordered_set<std::string_view> reopening;
+    std::unordered_set<std::string> reopening;
     const std::size_t total = before.size() + next.size();
     for (std::size_t i = 0; i < total; ++i) {
         const bool walkedFirst = i < before.size(); // the batch before only makes first files
         const auto& file = walkedFirst ? before[i] : next[i - before.size()];
+        const WalkedFile here{files, static_cast<std::uint32_t>(walkedFirst ? beforeStart + i : nextStart + (i - before.size()))};
         if (OnlineOnly(file->Attributes())) continue;
         if (auto id = file->FileId(); id.second != 0 && (anyFileTwice || file->StatusWhenMade().Links != 1))
             if (seenFiles_.contains(id) || !ids.insert(id).second) continue;
@@ -178,7 +183,7 @@ ScanService::Forecast ScanService::ForecastPairs(const std::vector<StorageFilePt
         if (bySize) {
             if (auto it = FilesData.find(size); it != FilesData.end()) {
                 first = it->second;
-            } else if (auto [mine, added] = firstOfSize.try_emplace(size, file.get()); !added) {
+            } else if (auto [mine, added] = firstOfSize.try_emplace(size, here); !added) {
                 first = FirstSeen{StableToken(token), mine->second};
             } else {
                 continue;
@@ -188,16 +193,18 @@ ScanService::Forecast ScanService::ForecastPairs(const std::vector<StorageFilePt
                                                                                          : std::to_string(size) + file->Name());
             if (auto it = NSHashFilesData.find(key); it != NSHashFilesData.end()) {
                 first = it->second;
-            } else if (auto [mine, added] = firstOfKey.try_emplace(std::move(key), file.get()); !added) {
+            } else if (auto [mine, added] = firstOfKey.try_emplace(std::move(key), here); !added) {
                 first = FirstSeen{StableToken(token), mine->second};
             } else {
                 continue;
             }
         }
         if (walkedFirst) continue;
-        if (reopening.insert(first->Path()).second)
+        if (auto path = first->Path(); !reopening.contains(path)) {
+            reopening.insert(path);
             if (auto folder = walkFolders_.find(first->Token()); folder != walkFolders_.end())
-                forecast.Reopen.emplace_back(folder->second, first->Path());
+                forecast.Reopen.emplace_back(folder->second, std::move(path));
+        }
         if (content) forecast.Status.push_back(file->Path());
     }
     return forecast;
@@ -309,7 +316,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
         decltype(seenFiles_) seen;
         decltype(FilesData) bySize;
         decltype(NSHashFilesData) byName;
-        std::vector<std::vector<StorageFilePtr>> files;
+        std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> files;
         std::shared_ptr<void> keys;
     };
     auto garbage = std::make_shared<Garbage>();
@@ -317,6 +324,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     garbage->folders = std::exchange(walkFolders_, {});
     garbage->tokens = std::exchange(walkTokens_, {});
     garbage->seen = std::exchange(seenFiles_, {});
+    walkAt_ = {};
     garbage->bySize = std::exchange(FilesData, {});
     garbage->byName = std::exchange(NSHashFilesData, {});
     for (auto& entry : QueryList) garbage->files.push_back(entry.first->ReleaseFiles());
@@ -391,9 +399,11 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         auto token = co_await Platform::RunOnWorker(std::move(add));
         walkFolders_[token] = folder;
         std::vector<StorageFilePtr> files;
+        if (count > 0) files = co_await query->GetFilesAsync(0, BatchSize);
+        // Fetched with the first batch; the walk remembers files by their place in it.
+        const auto found = query->Found();
         if (count > 0) {
-            files = co_await query->GetFilesAsync(0, BatchSize);
-            auto firstLookups = LookAhead(ForecastPairs({}, files, token, algorithm));
+            auto firstLookups = LookAhead(ForecastPairs({}, files, found.get(), 0, 0, token, algorithm));
             lookups_ = co_await firstLookups;
         }
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
@@ -402,11 +412,12 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             std::optional<Platform::Task<BatchLookups>> ahead;
             if (index + BatchSize < count) {
                 next = co_await query->GetFilesAsync(index + BatchSize, BatchSize);
-                ahead.emplace(LookAhead(ForecastPairs(files, next, token, algorithm)));
+                ahead.emplace(LookAhead(ForecastPairs(files, next, found.get(), index, index + BatchSize, token, algorithm)));
             }
             sliceStart = std::chrono::steady_clock::now();
             FileSameContentModelsList = {};
             bool stopped = false;
+            std::uint32_t at = index;
             for (auto& file : files) {
                 if (stop->load()) {
                     stopped = true; // the batch cut short is not stored
@@ -419,6 +430,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 // 64-bit arithmetic: processed × 100 overflows 32 bits beyond 42 million files.
                 report(static_cast<double>(static_cast<std::uint64_t>(processed) * 100U / totalFilesCount_));
                 ++processed;
+                walkAt_ = {found.get(), at++};
                 co_await WalkFile(file, token, algorithm, appearance);
             }
             if (stopped || stop->load()) {
@@ -460,10 +472,10 @@ Platform::Task<void> ScanService::WalkFile(StorageFilePtr file, const std::strin
     // each folder once, so there only a file with more than one link can come up twice; the
     // others need not be remembered.
     if (auto id = file->FileId(); id.second != 0 && (QueryList.size() > 1 || file->StatusWhenMade().Links != 1)) {
-        auto [seen, first] = seenFiles_.try_emplace(id, file.get());
+        auto [seen, first] = seenFiles_.try_emplace(id, walkAt_);
         if (!first) {
             Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is the same file as " +
-                                       Platform::Log::Escaped(seen->second->Path()) + "; skipped");
+                                       Platform::Log::Escaped(seen->second.Path()) + "; skipped");
             co_return;
         }
     }

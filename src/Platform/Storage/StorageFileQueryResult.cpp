@@ -43,7 +43,7 @@ std::string Lower(std::string s) {
 }
 
 struct Enumerated {
-    std::vector<std::shared_ptr<StorageFile>> files;
+    std::shared_ptr<FoundFiles> files;
     std::vector<std::string> warnings;
     bool stopped = false; // the walk was stopped: files holds only part of the tree
 };
@@ -68,7 +68,9 @@ struct FolderNode {
     std::pair<dev_t, ino_t> id{};
     int err = 0;
     bool loop = false; // the folder is one of its own ancestors (a bind mount)
-    std::vector<std::shared_ptr<StorageFile>> files;
+    // Its matching files by name; their name offsets are into names.
+    std::vector<FoundFiles::Entry> entries;
+    std::string names;
     std::vector<std::unique_ptr<FolderNode>> children;
     std::vector<std::string> warnings;
 };
@@ -135,10 +137,8 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
         node.err = err;
         return;
     }
-    std::vector<std::pair<std::string, ItemStatus>> files;
+    std::vector<std::pair<std::string, Internal::RawStatus>> files;
     for (auto& [name, unknownType] : fileNames) {
-        ItemStatus status;
-        bool isLink = false, isRegular = false;
         if (!context.extensionMatches(name)) {
             // Only an entry of unknown type might still be a folder.
             struct stat es {};
@@ -146,7 +146,8 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
                 subfolders.push_back(name);
             continue;
         }
-        int e = Internal::ReadItemStatusAt(folder->Fd(), name.c_str(), true, status, isLink, isRegular);
+        Internal::RawStatus status;
+        int e = Internal::ReadRawStatusAt(folder->Fd(), name.c_str(), true, status);
         if (e == ENOENT) continue;
         if (e != 0) {
             // Only this entry is left out; the rest of the folder is still read.
@@ -156,15 +157,29 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
         }
         if (status.IsDirectory)
             subfolders.push_back(name);
-        else if (isRegular)
+        else if (status.IsRegular && name.size() <= 255)
             files.emplace_back(std::move(name), status);
     }
     std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     const std::string parentText = node.path == "/" ? "/" : node.path;
     for (auto& [name, status] : files) {
         QueryFilter::Item item{name, parentText, status.Size};
-        if (context.filter.Matches(item))
-            node.files.push_back(std::make_shared<StorageFile>(Internal::Join(node.path, name), status, context.prefetched));
+        if (!context.filter.Matches(item)) continue;
+        FoundFiles::Entry entry;
+        entry.Size = status.Size;
+        entry.Device = status.Device;
+        entry.Inode = status.Inode;
+        entry.CreatedSeconds = status.CreatedSeconds;
+        entry.CreatedNanoseconds = status.CreatedNanoseconds;
+        entry.ModifiedSeconds = status.ModifiedSeconds;
+        entry.ModifiedNanoseconds = status.ModifiedNanoseconds;
+        entry.ChangedNanoseconds = status.ChangedNanoseconds;
+        entry.Links = status.Links;
+        entry.ReadOnly = status.ReadOnly;
+        entry.NameOffset = static_cast<std::uint32_t>(node.names.size());
+        entry.NameLength = static_cast<std::uint8_t>(name.size());
+        node.names += name;
+        node.entries.push_back(entry);
     }
     if (!context.deep) return;
     std::sort(subfolders.begin(), subfolders.end());
@@ -261,7 +276,9 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
     // Walk order: in each folder its files, then its subfolders depth first; a folder shown
     // twice (a bind mount) is walked once, where the walk meets it first.
     std::set<std::pair<dev_t, ino_t>> visited;
+    std::vector<FolderNode*> ordered;
     std::vector<FolderNode*> pending{top.get()};
+    std::size_t fileCount = 0, nameBytes = 0, folderCount = 0;
     while (!pending.empty()) {
         FolderNode* node = pending.back();
         pending.pop_back();
@@ -272,13 +289,68 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
         }
         if (node->loop || !visited.insert(node->id).second) continue;
         for (auto& w : node->warnings) result.warnings.push_back(std::move(w));
-        for (auto& f : node->files) result.files.push_back(std::move(f));
+        if (!node->entries.empty()) {
+            ordered.push_back(node);
+            fileCount += node->entries.size();
+            nameBytes += node->names.size();
+            ++folderCount;
+        }
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(it->get());
     }
+    // Made to its exact size, each folder's part let go of once copied.
+    auto found = std::make_shared<FoundFiles>();
+    found->SetPrefetched(context.prefetched);
+    found->Reserve(folderCount, fileCount, nameBytes);
+    for (auto* node : ordered) {
+        found->AddFolder(std::move(node->path), node->entries, node->names);
+        std::vector<FoundFiles::Entry>().swap(node->entries);
+        std::string().swap(node->names);
+    }
+    result.files = std::move(found);
     return result;
 }
 
 } // namespace
+
+void FoundFiles::Reserve(std::size_t folders, std::size_t files, std::size_t nameBytes) {
+    folders_.reserve(folders);
+    entries_.reserve(files);
+    names_.reserve(nameBytes);
+}
+
+void FoundFiles::AddFolder(std::string path, const std::vector<Entry>& entries, const std::string& names) {
+    const auto folder = static_cast<std::uint32_t>(folders_.size());
+    const auto offset = static_cast<std::uint32_t>(names_.size());
+    folders_.push_back(std::move(path));
+    names_ += names;
+    for (auto entry : entries) {
+        entry.Folder = folder;
+        entry.NameOffset += offset;
+        entries_.push_back(entry);
+    }
+}
+
+std::string FoundFiles::PathAt(std::size_t index) const {
+    const auto& e = entries_[index];
+    return Internal::Join(folders_[e.Folder], names_.substr(e.NameOffset, e.NameLength));
+}
+
+std::shared_ptr<StorageFile> FoundFiles::FileAt(std::size_t index) const {
+    const auto& e = entries_[index];
+    Internal::RawStatus raw;
+    raw.Size = e.Size;
+    raw.Device = e.Device;
+    raw.Inode = e.Inode;
+    raw.CreatedSeconds = e.CreatedSeconds;
+    raw.CreatedNanoseconds = e.CreatedNanoseconds;
+    raw.ModifiedSeconds = e.ModifiedSeconds;
+    raw.ModifiedNanoseconds = e.ModifiedNanoseconds;
+    raw.ChangedNanoseconds = e.ChangedNanoseconds;
+    raw.Links = e.Links;
+    raw.ReadOnly = e.ReadOnly;
+    raw.IsRegular = true;
+    return std::make_shared<StorageFile>(PathAt(index), Internal::ToItemStatus(raw), prefetched_);
+}
 
 StorageFileQueryResult::StorageFileQueryResult(std::shared_ptr<StorageFolder> folder, QueryOptions options)
     : folder_(std::move(folder)), options_(std::move(options)), filter_(QueryFilter::Parse(options_.ApplicationSearchFilter())) {
@@ -307,7 +379,7 @@ Task<void> StorageFileQueryResult::EnsureEnumerated() {
 Task<std::uint32_t> StorageFileQueryResult::GetItemCountAsync() {
     co_await EnsureEnumerated();
     if (!files_) co_return 0;
-    auto count = files_->size();
+    auto count = files_->Count();
     co_return static_cast<std::uint32_t>(std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
 
@@ -316,16 +388,20 @@ Task<std::vector<std::shared_ptr<StorageFile>>> StorageFileQueryResult::GetFiles
     co_await EnsureEnumerated();
     std::vector<std::shared_ptr<StorageFile>> page;
     std::size_t start = startIndex;
-    if (!files_ || start >= files_->size()) co_return page;
-    std::size_t end = std::min(files_->size(), start + static_cast<std::size_t>(maxNumberOfItems));
-    page.assign(files_->begin() + static_cast<std::ptrdiff_t>(start), files_->begin() + static_cast<std::ptrdiff_t>(end));
+    if (!files_ || start >= files_->Count()) co_return page;
+    std::size_t end = std::min(files_->Count(), start + static_cast<std::size_t>(maxNumberOfItems));
+    page.reserve(end - start);
+    for (std::size_t i = start; i < end; ++i) page.push_back(files_->FileAt(i));
     co_return page;
 }
 
 Task<std::vector<std::shared_ptr<StorageFile>>> StorageFileQueryResult::GetFilesAsync() {
     co_await EnsureEnumerated();
-    if (!files_) co_return std::vector<std::shared_ptr<StorageFile>>{};
-    co_return *files_;
+    std::vector<std::shared_ptr<StorageFile>> all;
+    if (!files_) co_return all;
+    all.reserve(files_->Count());
+    for (std::size_t i = 0; i < files_->Count(); ++i) all.push_back(files_->FileAt(i));
+    co_return all;
 }
 
 } // namespace Velmora::Platform::Storage

@@ -7,12 +7,53 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora::Platform::Storage {
 
 class StorageFile;
 class StorageFolder;
+
+// The files one walk of a tree found, held compactly (a scan keeps every file of its folders
+// until it ends): per file its status and name, per folder its path. A file object is made
+// only when asked for. Read-only once made, so any thread may read it.
+class FoundFiles {
+public:
+    struct Entry {
+        std::uint64_t Size = 0;
+        std::uint64_t Device = 0;
+        std::uint64_t Inode = 0;
+        std::int64_t CreatedSeconds = 0;
+        std::int64_t ModifiedSeconds = 0;
+        std::int64_t ChangedNanoseconds = 0;
+        std::uint32_t CreatedNanoseconds = 0;
+        std::uint32_t ModifiedNanoseconds = 0;
+        std::uint32_t Links = 0;
+        std::uint32_t Folder = 0;     // index of its folder's path
+        std::uint32_t NameOffset = 0; // of its name in the names
+        std::uint8_t NameLength = 0;  // a name has at most 255 bytes
+        bool ReadOnly = false;
+    };
+
+    std::size_t Count() const { return entries_.size(); }
+    std::string PathAt(std::size_t index) const;
+    // A new file object for the file at index.
+    std::shared_ptr<StorageFile> FileAt(std::size_t index) const;
+
+    // Building, in walk order: room for all at once, then one folder's files at a time (their
+    // name offsets into names).
+    void Reserve(std::size_t folders, std::size_t files, std::size_t nameBytes);
+    void AddFolder(std::string path, const std::vector<Entry>& entries, const std::string& names);
+    void SetPrefetched(bool prefetched) { prefetched_ = prefetched; }
+
+private:
+    std::vector<std::string> folders_;
+    std::vector<Entry> entries_;
+    std::string names_;
+    bool prefetched_ = false;
+};
 
 // The files of one folder that match a query. The tree is walked once, on a worker, at
 // the first count or fetch; later calls use that result. Order: in each folder its files
@@ -30,17 +71,16 @@ public:
     Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync(std::uint32_t startIndex,
                                                                   std::uint32_t maxNumberOfItems);
     Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync();
-    // Lets go of the files kept from the walk of the tree (a large scan holds many) and hands
-    // them to the caller, who may free them off the UI thread; a later count or fetch walks
-    // the tree again.
+    // The files found, without making a file object for each; none before the first count
+    // or fetch.
+    std::shared_ptr<const FoundFiles> Found() const { return files_; }
     // Once the flag is set, a walk of the tree under way ends at its next folder and finds
     // no file (the count is 0); nothing read is kept.
     void SetStopFlag(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
-    std::vector<std::shared_ptr<StorageFile>> ReleaseFiles() {
-        auto files = files_ ? std::move(*files_) : std::vector<std::shared_ptr<StorageFile>>{};
-        files_.reset();
-        return files;
-    }
+    // Lets go of the files kept from the walk of the tree (a large scan holds many) and hands
+    // them to the caller, who may free them off the UI thread; a later count or fetch walks
+    // the tree again.
+    std::shared_ptr<const FoundFiles> ReleaseFiles() { return std::exchange(files_, nullptr); }
 
 private:
     Task<void> EnsureEnumerated();
@@ -48,7 +88,7 @@ private:
     std::shared_ptr<StorageFolder> folder_;
     QueryOptions options_;
     QueryFilter filter_;
-    std::optional<std::vector<std::shared_ptr<StorageFile>>> files_;
+    std::shared_ptr<const FoundFiles> files_;
     std::shared_ptr<const std::atomic<bool>> stop_;
 };
 
