@@ -68,9 +68,8 @@ struct FolderNode {
     std::pair<dev_t, ino_t> id{};
     int err = 0;
     bool loop = false; // the folder is one of its own ancestors (a bind mount)
-    // Its matching files by name; their name offsets are into names.
-    std::vector<FoundFiles::Entry> entries;
-    std::string names;
+    // Its matching files by name (the path is left empty: it is the node's own).
+    FoundFiles::Folder found;
     std::vector<std::unique_ptr<FolderNode>> children;
     std::vector<std::string> warnings;
 };
@@ -162,6 +161,7 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
     }
     std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     const std::string parentText = node.path == "/" ? "/" : node.path;
+    node.found.Entries.reserve(files.size());
     for (auto& [name, status] : files) {
         QueryFilter::Item item{name, parentText, status.Size};
         if (!context.filter.Matches(item)) continue;
@@ -176,11 +176,12 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
         entry.ChangedNanoseconds = status.ChangedNanoseconds;
         entry.Links = status.Links;
         entry.ReadOnly = status.ReadOnly;
-        entry.NameOffset = static_cast<std::uint32_t>(node.names.size());
+        entry.NameOffset = static_cast<std::uint32_t>(node.found.Names.size());
         entry.NameLength = static_cast<std::uint8_t>(name.size());
-        node.names += name;
-        node.entries.push_back(entry);
+        node.found.Names += name;
+        node.found.Entries.push_back(entry);
     }
+    node.found.Names.shrink_to_fit();
     if (!context.deep) return;
     std::sort(subfolders.begin(), subfolders.end());
     // Kept open for the subfolders while few folders are; each child lets go of it once open.
@@ -276,9 +277,9 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
     // Walk order: in each folder its files, then its subfolders depth first; a folder shown
     // twice (a bind mount) is walked once, where the walk meets it first.
     std::set<std::pair<dev_t, ino_t>> visited;
-    std::vector<FolderNode*> ordered;
+    auto found = std::make_shared<FoundFiles>();
+    found->SetPrefetched(context.prefetched);
     std::vector<FolderNode*> pending{top.get()};
-    std::size_t fileCount = 0, nameBytes = 0, folderCount = 0;
     while (!pending.empty()) {
         FolderNode* node = pending.back();
         pending.pop_back();
@@ -289,22 +290,11 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
         }
         if (node->loop || !visited.insert(node->id).second) continue;
         for (auto& w : node->warnings) result.warnings.push_back(std::move(w));
-        if (!node->entries.empty()) {
-            ordered.push_back(node);
-            fileCount += node->entries.size();
-            nameBytes += node->names.size();
-            ++folderCount;
+        if (!node->found.Entries.empty()) {
+            node->found.Path = node->path;
+            found->AddFolder(std::move(node->found));
         }
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(it->get());
-    }
-    // Made to its exact size, each folder's part let go of once copied.
-    auto found = std::make_shared<FoundFiles>();
-    found->SetPrefetched(context.prefetched);
-    found->Reserve(folderCount, fileCount, nameBytes);
-    for (auto* node : ordered) {
-        found->AddFolder(std::move(node->path), node->entries, node->names);
-        std::vector<FoundFiles::Entry>().swap(node->entries);
-        std::string().swap(node->names);
     }
     result.files = std::move(found);
     return result;
@@ -312,31 +302,27 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
 
 } // namespace
 
-void FoundFiles::Reserve(std::size_t folders, std::size_t files, std::size_t nameBytes) {
-    folders_.reserve(folders);
-    entries_.reserve(files);
-    names_.reserve(nameBytes);
+void FoundFiles::AddFolder(Folder folder) {
+    if (folder.Entries.empty()) return;
+    folder.First = count_;
+    count_ += folder.Entries.size();
+    folders_.push_back(std::move(folder));
 }
 
-void FoundFiles::AddFolder(std::string path, const std::vector<Entry>& entries, const std::string& names) {
-    const auto folder = static_cast<std::uint32_t>(folders_.size());
-    const auto offset = static_cast<std::uint32_t>(names_.size());
-    folders_.push_back(std::move(path));
-    names_ += names;
-    for (auto entry : entries) {
-        entry.Folder = folder;
-        entry.NameOffset += offset;
-        entries_.push_back(entry);
-    }
+std::pair<const FoundFiles::Folder*, const FoundFiles::Entry*> FoundFiles::Locate(std::size_t index) const {
+    auto after = std::upper_bound(folders_.begin(), folders_.end(), index,
+                                  [](std::size_t i, const Folder& f) { return i < f.First; });
+    const Folder& folder = *std::prev(after);
+    return {&folder, &folder.Entries[index - folder.First]};
 }
 
 std::string FoundFiles::PathAt(std::size_t index) const {
-    const auto& e = entries_[index];
-    return Internal::Join(folders_[e.Folder], names_.substr(e.NameOffset, e.NameLength));
+    auto [folder, e] = Locate(index);
+    return Internal::Join(folder->Path, folder->Names.substr(e->NameOffset, e->NameLength));
 }
 
 std::shared_ptr<StorageFile> FoundFiles::FileAt(std::size_t index) const {
-    const auto& e = entries_[index];
+    const auto& e = *Locate(index).second;
     Internal::RawStatus raw;
     raw.Size = e.Size;
     raw.Device = e.Device;

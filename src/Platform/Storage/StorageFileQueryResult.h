@@ -31,27 +31,33 @@ public:
         std::uint32_t CreatedNanoseconds = 0;
         std::uint32_t ModifiedNanoseconds = 0;
         std::uint32_t Links = 0;
-        std::uint32_t Folder = 0;     // index of its folder's path
-        std::uint32_t NameOffset = 0; // of its name in the names
+        std::uint32_t NameOffset = 0; // of its name in its folder's names
         std::uint8_t NameLength = 0;  // a name has at most 255 bytes
         bool ReadOnly = false;
     };
+    // One folder's files, in walk order.
+    struct Folder {
+        std::string Path;
+        std::vector<Entry> Entries;
+        std::string Names;
+        std::size_t First = 0; // the place of its first file among all
+    };
 
-    std::size_t Count() const { return entries_.size(); }
+    std::size_t Count() const { return count_; }
     std::string PathAt(std::size_t index) const;
     // A new file object for the file at index.
     std::shared_ptr<StorageFile> FileAt(std::size_t index) const;
 
-    // Building, in walk order: room for all at once, then one folder's files at a time (their
-    // name offsets into names).
-    void Reserve(std::size_t folders, std::size_t files, std::size_t nameBytes);
-    void AddFolder(std::string path, const std::vector<Entry>& entries, const std::string& names);
+    // Building, in walk order, one folder at a time (a folder without files is left out).
+    void AddFolder(Folder folder);
     void SetPrefetched(bool prefetched) { prefetched_ = prefetched; }
 
 private:
-    std::vector<std::string> folders_;
-    std::vector<Entry> entries_;
-    std::string names_;
+    // The folder and the entry of the file at index.
+    std::pair<const Folder*, const Entry*> Locate(std::size_t index) const;
+
+    std::vector<Folder> folders_;
+    std::size_t count_ = 0;
     bool prefetched_ = false;
 };
 
