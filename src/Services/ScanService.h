@@ -90,6 +90,12 @@ private:
         const Platform::Storage::FoundFiles* Files = nullptr;
         std::uint32_t Index = 0;
         std::string Path() const;
+        bool operator==(const WalkedFile&) const = default;
+    };
+    struct WalkedFileHash {
+        std::size_t operator()(const WalkedFile& f) const noexcept {
+            return std::hash<const void*>()(f.Files) ^ (std::size_t{f.Index} * 0x9E3779B97F4A7C15ULL);
+        }
     };
     // The first file seen of a key: its query's token (held once per walk) and the file.
     struct FirstSeen {
@@ -118,7 +124,7 @@ private:
             StorageFilePtr File;
             std::exception_ptr Error;
         };
-        std::unordered_map<std::string, Reopened> FirstFiles;                               // by path
+        std::unordered_map<WalkedFile, Reopened, WalkedFileHash> FirstFiles;
         std::unordered_map<std::string, std::optional<ContentHasher::Stamp>> CurrentStatus; // by path
         void Clear() {
             FirstFiles.clear();
@@ -134,7 +140,12 @@ private:
     // What the checks of the batch next will read from disk: the first files they reopen and,
     // for content keys, the files of the batch whose status they need.
     struct Forecast {
-        std::vector<std::pair<QueryFolder, std::string>> Reopen; // (folder, first file's path)
+        struct FirstFile {
+            QueryFolder Folder;
+            WalkedFile File;
+            std::string Path;
+        };
+        std::vector<FirstFile> Reopen;
         std::vector<std::string> Status;
     };
     // The walk's first-seen rule run ahead over the prefetched sizes of next; before is the

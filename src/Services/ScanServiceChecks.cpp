@@ -36,12 +36,12 @@ const std::string* ScanService::StableToken(const std::string& token) {
 }
 
 Platform::Task<ScanService::StorageFilePtr> ScanService::ReopenFirstFile(const FirstSeen& first) {
-    const auto path = first.Path();
     // Read ahead for the batch on a worker, as a rule.
-    if (auto found = lookups_.FirstFiles.find(path); found != lookups_.FirstFiles.end()) {
+    if (auto found = lookups_.FirstFiles.find(first.File); found != lookups_.FirstFiles.end()) {
         if (found->second.Error) std::rethrow_exception(found->second.Error);
         co_return found->second.File;
     }
+    const auto path = first.Path();
     // The walk keeps the folder of every token it took; the stored list is the way back only
     // for a token the walk did not take.
     std::shared_ptr<Platform::Storage::StorageFolder> folder;
@@ -80,11 +80,15 @@ Platform::Task<void> ScanService::CheckFilesBySize(StorageFilePtr current_file, 
     auto first = FirstOfSize(file_size, token);
     if (!first) co_return;
     auto firstFile = co_await ReopenFirstFile(*first);
-    auto a = Record(*firstFile, first->Token(), file_size);
+    // The batch set keeps a path once: the first file's record is made only when missing.
+    if (!FileSameContentModelsList.Contains(firstFile->Path())) {
+        auto a = Record(*firstFile, first->Token(), file_size);
+        a.Hash = file_size;
+        FileSameContentModelsList.Add(std::move(a));
+    }
     auto b = Record(*current_file, token, file_size);
-    a.Hash = file_size;
     b.Hash = file_size;
-    AddPair(std::move(a), std::move(b));
+    FileSameContentModelsList.Add(std::move(b));
 }
 
 Platform::Task<void> ScanService::CheckFilesByName(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {

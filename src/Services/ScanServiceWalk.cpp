@@ -169,7 +169,7 @@ ScanService::Forecast ScanService::ForecastPairs(const std::vector<StorageFilePt
     std::unordered_map<std::uint64_t, WalkedFile> firstOfSize;
     std::unordered_map<std::string, WalkedFile> firstOfKey; // folded key
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> ids;
-    std::unordered_set<std::string> reopening;
+    std::unordered_set<WalkedFile, WalkedFileHash> reopening;
     const std::size_t total = before.size() + next.size();
     for (std::size_t i = 0; i < total; ++i) {
         const bool walkedFirst = i < before.size(); // the batch before only makes first files
@@ -200,11 +200,9 @@ ScanService::Forecast ScanService::ForecastPairs(const std::vector<StorageFilePt
             }
         }
         if (walkedFirst) continue;
-        if (auto path = first->Path(); !reopening.contains(path)) {
-            reopening.insert(path);
+        if (reopening.insert(first->File).second)
             if (auto folder = walkFolders_.find(first->Token()); folder != walkFolders_.end())
-                forecast.Reopen.emplace_back(folder->second, std::move(path));
-        }
+                forecast.Reopen.push_back({folder->second, first->File, first->Path()});
         if (content) forecast.Status.push_back(file->Path());
     }
     return forecast;
@@ -222,7 +220,8 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(Forecast foreca
         Found found;
         // The first files came from the walk's own queries, below their folders, so reading
         // their status again (without following a final link) is the whole of reopening them.
-        for (const auto& [folder, path] : shared->Reopen) {
+        for (const auto& first : shared->Reopen) {
+            const auto& path = first.Path;
             BatchLookups::Reopened r;
             try {
                 auto now = Platform::Storage::ReadItemStatus(path, true);
@@ -248,7 +247,7 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(Forecast foreca
     auto found = co_await Platform::RunOnWorker(std::move(work));
     for (std::size_t i = 0; i < shared->Reopen.size(); ++i)
         if (found.reopened[i].File || found.reopened[i].Error)
-            lookups.FirstFiles[shared->Reopen[i].second] = std::move(found.reopened[i]);
+            lookups.FirstFiles[shared->Reopen[i].File] = std::move(found.reopened[i]);
     for (std::size_t i = 0; i < shared->Status.size(); ++i) lookups.CurrentStatus[shared->Status[i]] = found.status[i];
     co_return lookups;
 }
