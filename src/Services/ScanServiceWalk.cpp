@@ -127,11 +127,10 @@ Platform::Task<void> ScanService::StartContentKeys() {
         candidates.reserve(total);
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
         if (!single) seen.reserve(total);
-        std::size_t looked = 0;
         for (const auto& [found, count] : perQuery) {
             for (std::size_t i = 0; i < count; ++i) {
                 // A stop (the program closing) need not wait for the rest.
-                if ((looked++ & 4095) == 0 && stop->load(std::memory_order_relaxed)) return candidates;
+                if (stop->load(std::memory_order_relaxed)) return candidates;
                 auto file = found->FileAt(i);
                 if (OnlineOnly(file->Attributes())) continue;
                 if (!single || file->StatusWhenMade().Links != 1)
@@ -172,6 +171,7 @@ ScanService::Forecast ScanService::ForecastPairs(const std::vector<StorageFilePt
     std::unordered_set<WalkedFile, WalkedFileHash> reopening;
     const std::size_t total = before.size() + next.size();
     for (std::size_t i = 0; i < total; ++i) {
+        if (StopRequested()) break; // the walk ends at its next file anyway
         const bool walkedFirst = i < before.size(); // the batch before only makes first files
         const auto& file = walkedFirst ? before[i] : next[i - before.size()];
         const WalkedFile here{files, static_cast<std::uint32_t>(walkedFirst ? beforeStart + i : nextStart + (i - before.size()))};
@@ -216,13 +216,18 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(Forecast foreca
         std::vector<std::optional<ContentHasher::Stamp>> status;
     };
     auto shared = std::make_shared<const Forecast>(std::move(forecast));
-    auto work = [shared] {
+    auto work = [shared, stop = stopRequested_] {
         Found found;
         // The first files came from the walk's own queries, below their folders, so reading
         // their status again (without following a final link) is the whole of reopening them.
         for (const auto& first : shared->Reopen) {
             const auto& path = first.Path;
             BatchLookups::Reopened r;
+            // Stopped: nothing more is read; the walk ends before it asks for these.
+            if (stop->load(std::memory_order_relaxed)) {
+                found.reopened.push_back(std::move(r));
+                continue;
+            }
             try {
                 auto now = Platform::Storage::ReadItemStatus(path, true);
                 if (now.IsDirectory) throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
@@ -235,6 +240,10 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(Forecast foreca
         // Read again, though the enumeration read it: a file swapped since (for a pipe, say)
         // must not be keyed by what it was.
         for (const auto& path : shared->Status) {
+            if (stop->load(std::memory_order_relaxed)) {
+                found.status.emplace_back(std::nullopt);
+                continue;
+            }
             try {
                 auto s = Platform::Storage::ReadItemStatus(path);
                 found.status.emplace_back(ContentHasher::Stamp{s.Size, s.ModifiedNanoseconds, s.ChangedNanoseconds});

@@ -122,6 +122,7 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
     std::vector<std::string> subfolders;
     errno = 0;
     while (auto* entry = ::readdir(folder->dir)) {
+        if (context.Stopped()) return;
         const char* name = entry->d_name;
         errno = 0;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -138,6 +139,8 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
     }
     std::vector<std::pair<std::string, Internal::RawStatus>> files;
     for (auto& [name, unknownType] : fileNames) {
+        // Once stopped the walk keeps nothing, so the rest of a large folder is not read.
+        if (context.Stopped()) return;
         if (!context.extensionMatches(name)) {
             // Only an entry of unknown type might still be a folder.
             struct stat es {};
