@@ -164,10 +164,20 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
     }
     std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     const std::string parentText = node.path == "/" ? "/" : node.path;
-    node.found.Entries.reserve(files.size());
-    for (auto& [name, status] : files) {
-        QueryFilter::Item item{name, parentText, status.Size};
-        if (!context.filter.Matches(item)) continue;
+    // Held for the whole scan: room for exactly the files the filter keeps.
+    std::vector<bool> kept(files.size());
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        QueryFilter::Item item{files[i].first, parentText, files[i].second.Size};
+        if (context.filter.Matches(item)) {
+            kept[i] = true;
+            ++keptCount;
+        }
+    }
+    node.found.Entries.reserve(keptCount);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!kept[i]) continue;
+        const auto& [name, status] = files[i];
         FoundFiles::Entry entry;
         entry.Size = status.Size;
         entry.Device = status.Device;
