@@ -163,12 +163,12 @@ const std::string& FileInsertSql(std::size_t rows) {
     return texts[rows];
 }
 
-// Inserts the records in their order in one transaction; they get their keys once it
-// commits. Texts are bound without copying: the records outlive each statement's step.
-void InsertFileRecords(StorageContext& context, std::vector<FileContentModel>& records) {
+// Inserts the records in their order inside the caller's transaction; their keys are put in
+// keys, for the records to take once it commits. Texts are bound without copying: the
+// records outlive each statement's step.
+void InsertFileRecords(StorageContext& context, const std::vector<FileContentModel>& records, std::vector<std::int32_t>& keys) {
     auto& db = context.Database();
-    SQLite::Transaction transaction(db);
-    std::vector<std::int32_t> keys(records.size());
+    keys.assign(records.size(), 0);
     // Both date texts of each row of a statement, alive until it has run (one byte more for
     // the terminating zero).
     constexpr std::size_t StampSize = Platform::DateTimeText::DatabaseTextCapacity + 1;
@@ -217,8 +217,6 @@ void InsertFileRecords(StorageContext& context, std::vector<FileContentModel>& r
             keys[first + r] = static_cast<std::int32_t>(assigned ? last - static_cast<std::int64_t>(rows - 1 - r) : last);
         first += rows;
     }
-    transaction.commit();
-    for (std::size_t i = 0; i < records.size(); ++i) records[i].ID = keys[i];
 }
 
 // Scan records are written once per batch of a walk and a rescan restores them, so their
@@ -293,9 +291,23 @@ void InsertSettings(StorageContext& context, const SettingsModel& m, std::int32_
 
 bool DBContextService::AddFiles(std::vector<FileContentModel>& fileContentModels) {
     if (fileContentModels.empty()) return true; // nothing to save
+    std::vector<std::vector<FileContentModel>> one;
+    one.push_back(std::move(fileContentModels));
+    const bool stored = AddFileBatches(one);
+    fileContentModels = std::move(one.front());
+    return stored;
+}
+
+bool DBContextService::AddFileBatches(std::vector<std::vector<FileContentModel>>& batches) {
+    if (std::all_of(batches.begin(), batches.end(), [](const auto& b) { return b.empty(); })) return true;
     return Write("AddFiles", [&](StorageContext& context) {
         ScanRecordWrite relaxed(context);
-        InsertFileRecords(context, fileContentModels);
+        SQLite::Transaction transaction(context.Database());
+        std::vector<std::vector<std::int32_t>> keys(batches.size());
+        for (std::size_t b = 0; b < batches.size(); ++b) InsertFileRecords(context, batches[b], keys[b]);
+        transaction.commit();
+        for (std::size_t b = 0; b < batches.size(); ++b)
+            for (std::size_t i = 0; i < batches[b].size(); ++i) batches[b][i].ID = keys[b][i];
     });
 }
 

@@ -14,6 +14,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -161,7 +162,9 @@ private:
     Platform::Task<void> WalkFile(StorageFilePtr file, const std::string& token,
                                   DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
     // Stores one batch's records on the pool's serial lane, so the walk goes on meanwhile.
-    Platform::Task<void> StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
+    void StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
+    // Batches handed to the store and not yet written.
+    std::size_t UnstoredBatches() const;
     // Waits for the batch store under way, if any.
     Platform::Task<void> FinishStore();
     bool StopRequested() const { return stopRequested_ && stopRequested_->load(); }
@@ -213,7 +216,15 @@ private:
     std::unordered_map<std::string, QueryFolder> walkFolders_;
     std::deque<std::string> walkTokens_;
     BatchLookups lookups_;
-    // The stores of the batches walked last, oldest first, while the walk goes on.
+    // The batches walked and not yet stored, taken by the store on the serial lane in order.
+    struct StoreQueue {
+        mutable std::mutex Mutex;
+        std::vector<std::vector<DataModel::Model::FileContentModel>> Pending;
+        std::size_t Unstored = 0; // pending or being written
+        bool Draining = false;    // a store on the serial lane takes what comes
+    };
+    std::shared_ptr<StoreQueue> storeQueue_ = std::make_shared<StoreQueue>();
+    // The stores under way, oldest first, while the walk goes on.
     std::deque<Platform::Task<void>> storing_;
     // Files already walked, by device and inode: a file reached through two paths is checked
     // once. With one query only files of more than one link are kept here. The files stay

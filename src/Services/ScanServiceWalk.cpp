@@ -36,13 +36,19 @@ using Platform::Storage::StorageException;
 
 constexpr std::uint32_t BatchSize = 100;
 constexpr std::int32_t SizeRetries = 3;
-// Stores that may wait on the serial lane while the walk goes on. A batch's look-ahead then
-// starts only after the store MaxQueuedStores + 2 batches back has finished.
+// Batches that may wait for the store while the walk goes on. A batch's look-ahead then
+// starts only after the batch MaxQueuedStores + 2 back has been stored.
 constexpr std::size_t MaxQueuedStores = 4;
 
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
     auto service = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
     return service;
+}
+
+// Runs work on the pool's serial lane, started at once.
+Platform::Task<void> OnSerialLane(std::function<void()> work) {
+    auto onLane = Platform::RunOnSerialWorker(std::move(work));
+    co_await onLane;
 }
 
 std::string AlgorithmName(SettingsModel::ScanAlgorithm algorithm) {
@@ -261,12 +267,39 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(Forecast foreca
     co_return lookups;
 }
 
-Platform::Task<void> ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
-    auto store = _fileStorageContextService;
-    auto work = [store, records = std::move(records)]() mutable {
-        store->AddFiles(records);
+void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
+    auto queue = storeQueue_;
+    {
+        std::lock_guard lock(queue->Mutex);
+        queue->Pending.push_back(std::move(records));
+        ++queue->Unstored;
+        if (queue->Draining) return; // the store under way takes this batch too
+        queue->Draining = true;
+    }
+    // The batches that came meanwhile are written together, in one transaction, while the
+    // walk goes on.
+    auto drain = [queue, store = _fileStorageContextService] {
+        for (;;) {
+            std::vector<std::vector<DataModel::Model::FileContentModel>> batches;
+            {
+                std::lock_guard lock(queue->Mutex);
+                if (queue->Pending.empty()) {
+                    queue->Draining = false;
+                    return;
+                }
+                batches.swap(queue->Pending);
+            }
+            store->AddFileBatches(batches);
+            std::lock_guard lock(queue->Mutex);
+            queue->Unstored -= batches.size();
+        }
     };
-    co_await Platform::RunOnSerialWorker(std::move(work));
+    storing_.push_back(OnSerialLane(std::move(drain)));
+}
+
+std::size_t ScanService::UnstoredBatches() const {
+    std::lock_guard lock(storeQueue_->Mutex);
+    return storeQueue_->Unstored;
 }
 
 Platform::Task<void> ScanService::FinishStore() {
@@ -448,14 +481,10 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 }
                 co_return true;
             }
-            // The batch is stored on the serial lane while the walk goes on; a few stores may
-            // queue there, so the walk runs ahead of the store without holding many rows.
-            if (storing_.size() >= MaxQueuedStores) {
-                auto oldest = std::move(storing_.front());
-                storing_.pop_front();
-                co_await oldest;
-            }
-            storing_.push_back(StoreBatch(std::move(FileSameContentModelsList.Items())));
+            // The batch is stored on the serial lane while the walk goes on; a few batches may
+            // wait there, so the walk runs ahead of the store without holding many rows.
+            if (UnstoredBatches() >= MaxQueuedStores) co_await FinishStore();
+            StoreBatch(std::move(FileSameContentModelsList.Items()));
             if (ahead) {
                 auto pending = std::move(*ahead);
                 lookups_ = co_await pending;

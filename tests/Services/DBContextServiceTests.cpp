@@ -134,6 +134,29 @@ TEST(DBContextServiceTests, ALargeBatchKeepsItsOrderKeysAndFieldsAcrossStatement
     }
 }
 
+TEST(DBContextServiceTests, BatchesStoredTogetherKeepTheirOrderAndAreStoredAllOrNone) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    std::vector<std::vector<FileContentModel>> clashing {{File("/a"), File("/b")}, {}, {File("/c")}};
+    clashing[2][0].ID = 7;
+    std::vector<std::vector<FileContentModel>> taken {{File("/x")}};
+    taken[0][0].ID = 7;
+    ASSERT_TRUE(service.AddFileBatches(taken));
+    LogCapture log;
+    EXPECT_FALSE(service.AddFileBatches(clashing));
+    EXPECT_EQ(log.Errors(), std::vector<std::string> {"UNIQUE constraint failed: FileContentModels.ID"});
+    EXPECT_EQ(service.GetFileContentModels().size(), 1u); // none of the three batches
+
+    std::vector<std::vector<FileContentModel>> batches {{File("/d"), File("/e")}, {}, {File("/f")}};
+    ASSERT_TRUE(service.AddFileBatches(batches));
+    EXPECT_EQ(Keys(batches[0]), (std::vector<std::int32_t> {8, 9}));
+    EXPECT_EQ(Keys(batches[2]), (std::vector<std::int32_t> {10}));
+    std::vector<std::string> paths;
+    for (const auto& m : service.GetFileContentModels()) paths.push_back(m.Path.value_or(""));
+    EXPECT_EQ(paths, (std::vector<std::string> {"/x", "/d", "/e", "/f"}));
+}
+
 TEST(DBContextServiceTests, OtherRecordsRoundTripAndKeysAreNeverReused) {
     ScopedDataDir dir;
     DBContextService service;
