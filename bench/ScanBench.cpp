@@ -102,6 +102,8 @@ struct Outcome {
     bool ProgressWentBack = false;
     double Peak = 0; // by the time the sets are made
     double WalkPeak = 0; // by the end of the walk, before the records are read back
+    double QuerySeconds = 0; // from the start until the queries are counted
+    double WalkSeconds = 0;  // from the start until the walk has ended
     bool Scanning = false; // from the set-up until the sets are made
     std::chrono::steady_clock::time_point ScanStart;
     double ProgressFirstMs = -1; // when progress first moved above 0, from ScanStart
@@ -152,6 +154,7 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
             models.push_back(std::move(m));
         }
         co_await scan->GetQueryListFromFolderModels(models);
+        outcome->QuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         auto progress = std::make_shared<Platform::Progress<double>>([outcome](double value) {
             if (value < outcome->LastProgress) outcome->ProgressWentBack = true;
             if (value > 0 && outcome->ProgressFirstMs < 0)
@@ -172,6 +175,7 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         });
         co_await scan->ProcessFiles(progress);
         outcome->WalkPeak = PeakMegabytes();
+        outcome->WalkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         // The sets are made off the event loop, as the page makes its list; what the walk
         // leaves on the event loop after its last wait still counts.
         auto makeSets = [db, criterion] {
@@ -333,6 +337,7 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
                     outcome.Sets.size(), files, outcome.Seconds, stallMs, stallEndMs, outcome.ProgressFirstMs, outcome.ProgressGapMs,
                     outcome.WalkPeak, outcome.Peak,
                     outcome.ProgressWentBack ? " progress_went_back=yes" : "");
+        std::printf(" query_seconds=%.3f walk_seconds=%.3f", outcome.QuerySeconds, outcome.WalkSeconds);
         if (jdupes) {
             auto reference = RunJdupes(folders);
             auto ours = Narrowed(outcome.Sets, outcome.Admitted);

@@ -13,6 +13,13 @@ public:
     virtual ~IFileStorageContextService() = default;
     // Inserts every record in the given order, all or none; the records get their keys.
     virtual bool AddFiles(std::vector<DataModel::Model::FileContentModel>& fileContentModels) = 0;
+    // Stores several batches, in order, each as AddFiles would; false when any was not stored.
+    // The default makes one AddFiles call per batch; a store may write them all at once.
+    virtual bool AddFileBatches(std::vector<std::vector<DataModel::Model::FileContentModel>>& batches) {
+        bool ok = true;
+        for (auto& batch : batches) ok = AddFiles(batch) && ok;
+        return ok;
+    }
     virtual std::vector<DataModel::Model::FileContentModel> GetFileContentModels() = 0;
     virtual void MigrateDB() = 0;
     virtual bool CleanFileContents() = 0;

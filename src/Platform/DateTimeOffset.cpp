@@ -1,6 +1,8 @@
 #include "Platform/DateTimeOffset.h"
 
 #include <chrono>
+#include <climits>
+#include <cstddef>
 
 namespace Velmora::Platform {
 
@@ -22,11 +24,39 @@ DateTimeOffset DateTimeOffset::FromUnix(std::int64_t seconds, std::int64_t nanos
     return r;
 }
 
-DateTimeOffset DateTimeOffset::FromUnixLocal(std::int64_t seconds, std::int64_t nanoseconds) {
+namespace {
+
+std::int32_t LocalOffsetMinutes(std::int64_t seconds) {
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local {};
     localtime_r(&t, &local);
-    return FromUnix(seconds, nanoseconds, static_cast<std::int32_t>(local.tm_gmtoff / 60));
+    return static_cast<std::int32_t>(local.tm_gmtoff / 60);
+}
+
+// The local offset of each day (in UTC) whose first and last second have the same offset,
+// so a day without a change of offset is looked up once per thread: the system's lookup
+// takes a process-wide lock, and a scan's threads ask it twice for every file.
+std::int32_t CachedLocalOffsetMinutes(std::int64_t seconds) {
+    constexpr std::int64_t Day = 86400;
+    constexpr std::size_t Slots = 1024;
+    struct Slot {
+        std::int64_t Day = INT64_MIN;
+        std::int32_t Offset = 0;
+    };
+    thread_local Slot slots[Slots];
+    const std::int64_t day = seconds >= 0 ? seconds / Day : -((-seconds + Day - 1) / Day);
+    auto& slot = slots[static_cast<std::uint64_t>(day) % Slots];
+    if (slot.Day == day) return slot.Offset;
+    const auto first = LocalOffsetMinutes(day * Day);
+    if (LocalOffsetMinutes(day * Day + Day - 1) != first) return LocalOffsetMinutes(seconds); // the offset changes that day
+    slot = {day, first};
+    return first;
+}
+
+} // namespace
+
+DateTimeOffset DateTimeOffset::FromUnixLocal(std::int64_t seconds, std::int64_t nanoseconds) {
+    return FromUnix(seconds, nanoseconds, CachedLocalOffsetMinutes(seconds));
 }
 
 DateTimeOffset DateTimeOffset::Now() {

@@ -53,8 +53,12 @@ char* Digits(char* out, long long value, int width) {
 // Written digit by digit: a scan formats two dates per stored row, and snprintf's format
 // parsing cost more than the rest of the row.
 std::string DateTimeText::ToDatabaseText(const DateTimeOffset& value) {
+    char buf[DatabaseTextCapacity];
+    return std::string(buf, WriteDatabaseText(value, buf));
+}
+
+std::size_t DateTimeText::WriteDatabaseText(const DateTimeOffset& value, char* buf) {
     auto p = value.ClockParts();
-    char buf[40];
     char* o = buf;
     o = Digits(o, p.Year, 4);
     *o++ = '-';
@@ -79,7 +83,7 @@ std::string DateTimeText::ToDatabaseText(const DateTimeOffset& value) {
     o = Digits(o, offset / 60, 2);
     *o++ = ':';
     o = Digits(o, offset % 60, 2);
-    return std::string(buf, o);
+    return static_cast<std::size_t>(o - buf);
 }
 
 DateTimeOffset DateTimeText::ParseDatabaseText(std::string_view text) {

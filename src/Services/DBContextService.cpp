@@ -144,6 +144,81 @@ void InsertAll(StorageContext& context, const char* sql, std::vector<T>& records
     for (std::size_t i = 0; i < records.size(); ++i) records[i].ID = keys[i];
 }
 
+// Scan records are inserted up to this many rows per statement: one statement step for all
+// of them instead of one per row (a scan stores every file that shares its size).
+constexpr std::size_t RowsPerFileInsert = 32;
+constexpr int FileColumns = 12;
+
+const std::string& FileInsertSql(std::size_t rows) {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> all(RowsPerFileInsert + 1);
+        const std::string one = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        for (std::size_t n = 1; n <= RowsPerFileInsert; ++n) {
+            std::string sql = InsertFileSql;
+            for (std::size_t i = 1; i < n; ++i) sql += ", " + one;
+            all[n] = std::move(sql);
+        }
+        return all;
+    }();
+    return texts[rows];
+}
+
+// Inserts the records in their order inside the caller's transaction; their keys are put in
+// keys, for the records to take once it commits. Texts are bound without copying: the
+// records outlive each statement's step.
+void InsertFileRecords(StorageContext& context, const std::vector<FileContentModel>& records, std::vector<std::int32_t>& keys) {
+    auto& db = context.Database();
+    keys.assign(records.size(), 0);
+    // Both date texts of each row of a statement, alive until it has run (one byte more for
+    // the terminating zero).
+    constexpr std::size_t StampSize = Platform::DateTimeText::DatabaseTextCapacity + 1;
+    std::vector<char> stamps(RowsPerFileInsert * 2 * StampSize);
+    std::size_t first = 0;
+    while (first < records.size()) {
+        // Rows whose keys the database assigns go together; a row with a key of its own goes
+        // alone, so every assigned key follows from the last one.
+        std::size_t rows = 0;
+        while (first + rows < records.size() && rows < RowsPerFileInsert && records[first + rows].ID == 0) ++rows;
+        const bool assigned = rows > 0;
+        if (!assigned) rows = 1;
+        auto& insert = context.Statement(FileInsertSql(rows));
+        for (std::size_t r = 0; r < rows; ++r) {
+            const auto& m = records[first + r];
+            const int base = static_cast<int>(r) * FileColumns;
+            char* created = stamps.data() + (2 * r) * StampSize;
+            char* modified = created + StampSize;
+            const auto bindText = [&](int index, const std::optional<std::string>& text) {
+                if (text)
+                    insert.bindNoCopy(base + index, *text);
+                else
+                    insert.bind(base + index);
+            };
+            const auto bindStamp = [&](int index, const Platform::DateTimeOffset& stamp, char* buffer) {
+                const auto length = Platform::DateTimeText::WriteDatabaseText(stamp, buffer);
+                buffer[length] = '\0';
+                insert.bindNoCopy(base + index, static_cast<const char*>(buffer));
+            };
+            BindKey(insert, base + 1, m.ID);
+            insert.bind(base + 2, Signed(m.FileSize));
+            bindText(3, m.AccessKey);
+            bindText(4, m.Name);
+            bindText(5, m.CreatedDate);
+            bindStamp(6, m.CreatedDateStamp, created);
+            bindText(7, m.Path);
+            insert.bind(base + 8, Signed(m.Hash));
+            bindText(9, m.NSHash);
+            bindText(10, m.ModifiedDate);
+            bindStamp(11, m.ModifiedDateStamp, modified);
+            insert.bind(base + 12, Signed(m.SimHash));
+        }
+        insert.exec();
+        const auto last = db.getLastInsertRowid();
+        for (std::size_t r = 0; r < rows; ++r)
+            keys[first + r] = static_cast<std::int32_t>(assigned ? last - static_cast<std::int64_t>(rows - 1 - r) : last);
+        first += rows;
+    }
+}
+
 // Scan records are written once per batch of a walk and a rescan restores them, so their
 // commits skip the wait for the disk (in write-ahead-log mode the database stays whole after
 // a crash; only the last batches may be lost). Everything else stays durable.
@@ -216,21 +291,23 @@ void InsertSettings(StorageContext& context, const SettingsModel& m, std::int32_
 
 bool DBContextService::AddFiles(std::vector<FileContentModel>& fileContentModels) {
     if (fileContentModels.empty()) return true; // nothing to save
+    std::vector<std::vector<FileContentModel>> one;
+    one.push_back(std::move(fileContentModels));
+    const bool stored = AddFileBatches(one);
+    fileContentModels = std::move(one.front());
+    return stored;
+}
+
+bool DBContextService::AddFileBatches(std::vector<std::vector<FileContentModel>>& batches) {
+    if (std::all_of(batches.begin(), batches.end(), [](const auto& b) { return b.empty(); })) return true;
     return Write("AddFiles", [&](StorageContext& context) {
         ScanRecordWrite relaxed(context);
-        InsertAll(context, InsertFileSql, fileContentModels, [](SQLite::Statement& s, const FileContentModel& m) {
-            s.bind(2, Signed(m.FileSize));
-            BindText(s, 3, m.AccessKey);
-            BindText(s, 4, m.Name);
-            BindText(s, 5, m.CreatedDate);
-            s.bind(6, Platform::DateTimeText::ToDatabaseText(m.CreatedDateStamp));
-            BindText(s, 7, m.Path);
-            s.bind(8, Signed(m.Hash));
-            BindText(s, 9, m.NSHash);
-            BindText(s, 10, m.ModifiedDate);
-            s.bind(11, Platform::DateTimeText::ToDatabaseText(m.ModifiedDateStamp));
-            s.bind(12, Signed(m.SimHash));
-        });
+        SQLite::Transaction transaction(context.Database());
+        std::vector<std::vector<std::int32_t>> keys(batches.size());
+        for (std::size_t b = 0; b < batches.size(); ++b) InsertFileRecords(context, batches[b], keys[b]);
+        transaction.commit();
+        for (std::size_t b = 0; b < batches.size(); ++b)
+            for (std::size_t i = 0; i < batches[b].size(); ++i) batches[b][i].ID = keys[b][i];
     });
 }
 

@@ -24,6 +24,8 @@ public:
 
     // Duplicate candidates.
     bool AddFiles(std::vector<DataModel::Model::FileContentModel>& fileContentModels) override;
+    // All batches in one transaction: all of them are stored or none.
+    bool AddFileBatches(std::vector<std::vector<DataModel::Model::FileContentModel>>& batches) override;
     std::vector<DataModel::Model::FileContentModel> GetFileContentModels() override;
     // Brings the database to the current schema; a failure is logged, never thrown.
     void MigrateDB() override;

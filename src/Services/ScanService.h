@@ -14,6 +14,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 #include <vector>
 
 namespace Velmora::Platform::Storage {
+class FoundFiles;
 class QueryOptions;
 class StorageFile;
 class StorageFileQueryResult;
@@ -83,13 +85,25 @@ private:
         std::unordered_set<std::optional<std::string>> paths_;
         std::vector<T> items_;
     };
-    // The first file seen of a key: its query's token (held once per walk) and the file
-    // itself (held by its query for the whole walk), so an entry costs two pointers.
+    // A file of the walk by its place among its query's files (held by the query for the
+    // whole walk), so a remembered file costs no file object.
+    struct WalkedFile {
+        const Platform::Storage::FoundFiles* Files = nullptr;
+        std::uint32_t Index = 0;
+        std::string Path() const;
+        bool operator==(const WalkedFile&) const = default;
+    };
+    struct WalkedFileHash {
+        std::size_t operator()(const WalkedFile& f) const noexcept {
+            return std::hash<const void*>()(f.Files) ^ (std::size_t{f.Index} * 0x9E3779B97F4A7C15ULL);
+        }
+    };
+    // The first file seen of a key: its query's token (held once per walk) and the file.
     struct FirstSeen {
         const std::string* TokenText = nullptr;
-        const Platform::Storage::StorageFile* File = nullptr;
+        WalkedFile File;
         const std::string& Token() const { return *TokenText; }
-        const std::string& Path() const;
+        std::string Path() const { return File.Path(); }
     };
     using QueryFolder = std::shared_ptr<Platform::Storage::StorageFolder>;
     using StorageFilePtr = std::shared_ptr<Platform::Storage::StorageFile>;
@@ -111,7 +125,7 @@ private:
             StorageFilePtr File;
             std::exception_ptr Error;
         };
-        std::unordered_map<std::string, Reopened> FirstFiles;                               // by path
+        std::unordered_map<WalkedFile, Reopened, WalkedFileHash> FirstFiles;
         std::unordered_map<std::string, std::optional<ContentHasher::Stamp>> CurrentStatus; // by path
         void Clear() {
             FirstFiles.clear();
@@ -124,12 +138,33 @@ private:
     // The queries' files, batch by batch; true when the walk was stopped.
     Platform::Task<bool> WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
                                      DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
-    // Reads the lookups of the batch next, in one worker trip; before is the batch to be
-    // walked ahead of it (its first files count).
-    Platform::Task<BatchLookups> LookAhead(std::vector<StorageFilePtr> before, std::vector<StorageFilePtr> next,
-                                           std::string token, DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    // What the checks of the batch next will read from disk: the first files they reopen and,
+    // for content keys, the files of the batch whose status they need.
+    struct Forecast {
+        struct FirstFile {
+            QueryFolder Folder;
+            WalkedFile File;
+            std::string Path;
+        };
+        std::vector<FirstFile> Reopen;
+        std::vector<std::string> Status;
+    };
+    // The walk's first-seen rule run ahead over the prefetched sizes of next; before is the
+    // batch to be walked ahead of it (its files only become first files).
+    // The batches are files [beforeStart, nextStart) and [nextStart, …) of files.
+    Forecast ForecastPairs(const std::vector<StorageFilePtr>& before, const std::vector<StorageFilePtr>& next,
+                           const Platform::Storage::FoundFiles* files, std::size_t beforeStart, std::size_t nextStart,
+                           const std::string& token, DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    // Reads what the forecast names, in one worker trip.
+    Platform::Task<BatchLookups> LookAhead(Forecast forecast);
+    // One file of the walk: skipped when online only or already walked, else its size read
+    // and the criterion's check run; a failing check is logged and the walk goes on.
+    Platform::Task<void> WalkFile(StorageFilePtr file, const std::string& token,
+                                  DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
     // Stores one batch's records on the pool's serial lane, so the walk goes on meanwhile.
-    Platform::Task<void> StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
+    void StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
+    // Batches handed to the store and not yet written.
+    std::size_t UnstoredBatches() const;
     // Waits for the batch store under way, if any.
     Platform::Task<void> FinishStore();
     bool StopRequested() const { return stopRequested_ && stopRequested_->load(); }
@@ -146,9 +181,9 @@ private:
     Platform::Task<StorageFilePtr> ReopenFirstFile(const FirstSeen& first);
     // The status of a file of the batch as read ahead; none when it was not.
     std::optional<ContentHasher::Stamp> StatusNow(const Platform::Storage::StorageFile& file) const;
-    // The first file seen of this size; none when this is the first (it is then remembered).
-    std::optional<FirstSeen> FirstOfSize(std::uint64_t file_size, const std::string& token,
-                                         const Platform::Storage::StorageFile& file);
+    // The first file seen of this size; none when this is the first (the file the walk is
+    // at is then remembered).
+    std::optional<FirstSeen> FirstOfSize(std::uint64_t file_size, const std::string& token);
     // The walk's copy of a token, which lives as long as the walk.
     const std::string* StableToken(const std::string& token);
     // Both records of a matched pair, each path once per batch.
@@ -166,7 +201,9 @@ private:
     std::shared_ptr<Platform::Storage::QueryOptions> searchQueryOptions_;
     std::uint32_t totalFilesCount_ = 0;
     std::unordered_map<std::uint64_t, FirstSeen> FilesData;
-    std::unordered_map<std::string, FirstSeen, Shared::OrdinalIgnoreCaseComparer, Shared::OrdinalIgnoreCaseComparer> NSHashFilesData;
+    // Keyed by the upper-cased key (OrdinalIgnoreCaseComparer::Fold), so each file's key is
+    // folded once rather than at every hash and comparison.
+    std::unordered_map<std::string, FirstSeen> NSHashFilesData;
     RecordSet<DataModel::Model::FileContentModel, Shared::FileContentModelComparer> FileSameContentModelsList;
     RecordSet<DataModel::Model::FolderContentModel, Shared::FolderContentModelComparer> FolderContentModelsHashSet;
     std::shared_ptr<Interfaces::IScanComponentService> scanServiceType;
@@ -179,7 +216,15 @@ private:
     std::unordered_map<std::string, QueryFolder> walkFolders_;
     std::deque<std::string> walkTokens_;
     BatchLookups lookups_;
-    // The stores of the batches walked last, oldest first, while the walk goes on.
+    // The batches walked and not yet stored, taken by the store on the serial lane in order.
+    struct StoreQueue {
+        mutable std::mutex Mutex;
+        std::vector<std::vector<DataModel::Model::FileContentModel>> Pending;
+        std::size_t Unstored = 0; // pending or being written
+        bool Draining = false;    // a store on the serial lane takes what comes
+    };
+    std::shared_ptr<StoreQueue> storeQueue_ = std::make_shared<StoreQueue>();
+    // The stores under way, oldest first, while the walk goes on.
     std::deque<Platform::Task<void>> storing_;
     // Files already walked, by device and inode: a file reached through two paths is checked
     // once. With one query only files of more than one link are kept here. The files stay
@@ -189,7 +234,9 @@ private:
             return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ULL ^ id.second);
         }
     };
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, const Platform::Storage::StorageFile*, FileIdHash> seenFiles_;
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, WalkedFile, FileIdHash> seenFiles_;
+    // The file the walk is at; the checks remember it by its place when it is a first file.
+    WalkedFile walkAt_;
     // The appearance criterion's measuring and grouping.
     AppearanceScan appearanceScan_;
 };

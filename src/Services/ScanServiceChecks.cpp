@@ -4,6 +4,7 @@
 #include "Platform/DateTimeText.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFileQueryResult.h"
 #include "Platform/Storage/StorageFolder.h"
 
 namespace Velmora::Services {
@@ -25,7 +26,7 @@ FileContentModel Record(const Platform::Storage::StorageFile& file, const std::s
 
 } // namespace
 
-const std::string& ScanService::FirstSeen::Path() const { return File->Path(); }
+std::string ScanService::WalkedFile::Path() const { return Files->PathAt(Index); }
 
 const std::string* ScanService::StableToken(const std::string& token) {
     // A walk takes one token per query; the current one is the last.
@@ -36,10 +37,11 @@ const std::string* ScanService::StableToken(const std::string& token) {
 
 Platform::Task<ScanService::StorageFilePtr> ScanService::ReopenFirstFile(const FirstSeen& first) {
     // Read ahead for the batch on a worker, as a rule.
-    if (auto found = lookups_.FirstFiles.find(first.Path()); found != lookups_.FirstFiles.end()) {
+    if (auto found = lookups_.FirstFiles.find(first.File); found != lookups_.FirstFiles.end()) {
         if (found->second.Error) std::rethrow_exception(found->second.Error);
         co_return found->second.File;
     }
+    const auto path = first.Path();
     // The walk keeps the folder of every token it took; the stored list is the way back only
     // for a token the walk did not take.
     std::shared_ptr<Platform::Storage::StorageFolder> folder;
@@ -47,7 +49,7 @@ Platform::Task<ScanService::StorageFilePtr> ScanService::ReopenFirstFile(const F
         folder = kept->second;
     else
         folder = co_await Platform::Storage::FutureAccessList::GetFolderAsync(first.Token());
-    auto relative = Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), first.Path());
+    auto relative = Platform::Storage::StorageFolder::GetRelativePath(folder->Path(), path);
     auto work = [folder, relative] {
         auto task = folder->GetFileAsync(relative);
         return task.IsCompleted() ? task.Result() : nullptr;
@@ -63,10 +65,9 @@ std::optional<ContentHasher::Stamp> ScanService::StatusNow(const Platform::Stora
     return std::nullopt;
 }
 
-std::optional<ScanService::FirstSeen> ScanService::FirstOfSize(std::uint64_t file_size, const std::string& token,
-                                                                const Platform::Storage::StorageFile& file) {
+std::optional<ScanService::FirstSeen> ScanService::FirstOfSize(std::uint64_t file_size, const std::string& token) {
     if (auto it = FilesData.find(file_size); it != FilesData.end()) return it->second;
-    FilesData.emplace(file_size, FirstSeen{StableToken(token), &file});
+    FilesData.emplace(file_size, FirstSeen{StableToken(token), walkAt_});
     return std::nullopt;
 }
 
@@ -76,14 +77,18 @@ void ScanService::AddPair(DataModel::Model::FileContentModel first, DataModel::M
 }
 
 Platform::Task<void> ScanService::CheckFilesBySize(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
-    auto first = FirstOfSize(file_size, token, *current_file);
+    auto first = FirstOfSize(file_size, token);
     if (!first) co_return;
     auto firstFile = co_await ReopenFirstFile(*first);
-    auto a = Record(*firstFile, first->Token(), file_size);
+    // The batch set keeps a path once: the first file's record is made only when missing.
+    if (!FileSameContentModelsList.Contains(firstFile->Path())) {
+        auto a = Record(*firstFile, first->Token(), file_size);
+        a.Hash = file_size;
+        FileSameContentModelsList.Add(std::move(a));
+    }
     auto b = Record(*current_file, token, file_size);
-    a.Hash = file_size;
     b.Hash = file_size;
-    AddPair(std::move(a), std::move(b));
+    FileSameContentModelsList.Add(std::move(b));
 }
 
 Platform::Task<void> ScanService::CheckFilesByName(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
@@ -99,9 +104,9 @@ Platform::Task<void> ScanService::CheckFilesByNameSize(StorageFilePtr current_fi
 Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_file, std::uint64_t file_size, std::string token,
                                                       std::string key, bool byNameOnly) {
     if (byNameOnly) key = current_file->Name();
-    auto it = NSHashFilesData.find(key);
-    if (it == NSHashFilesData.end()) {
-        NSHashFilesData.emplace(key, FirstSeen{StableToken(token), current_file.get()});
+    auto [it, added] = NSHashFilesData.try_emplace(Shared::OrdinalIgnoreCaseComparer::Fold(key), FirstSeen{});
+    if (added) {
+        it->second = FirstSeen{StableToken(token), walkAt_};
         co_return;
     }
     auto first = it->second;
@@ -119,7 +124,7 @@ Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_fil
 }
 
 Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
-    auto first = FirstOfSize(file_size, token, *current_file);
+    auto first = FirstOfSize(file_size, token);
     if (!first) co_return;
     auto firstFile = co_await ReopenFirstFile(*first);
     const auto& reopened = firstFile->StatusWhenMade();

@@ -21,6 +21,8 @@
 #include <functional>
 #include <malloc.h>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 #include <stdexcept>
 
 namespace Velmora::Services {
@@ -34,13 +36,19 @@ using Platform::Storage::StorageException;
 
 constexpr std::uint32_t BatchSize = 100;
 constexpr std::int32_t SizeRetries = 3;
-// Stores that may wait on the serial lane while the walk goes on. A batch's look-ahead then
-// starts only after the store MaxQueuedStores + 2 batches back has finished.
+// Batches that may wait for the store while the walk goes on. A batch's look-ahead then
+// starts only after the batch MaxQueuedStores + 2 back has been stored.
 constexpr std::size_t MaxQueuedStores = 4;
 
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
     auto service = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
     return service;
+}
+
+// Runs work on the pool's serial lane, started at once.
+Platform::Task<void> OnSerialLane(std::function<void()> work) {
+    auto onLane = Platform::RunOnSerialWorker(std::move(work));
+    co_await onLane;
 }
 
 std::string AlgorithmName(SettingsModel::ScanAlgorithm algorithm) {
@@ -67,8 +75,9 @@ bool ScanService::OnlineOnly(Platform::Storage::FileAttributes attributes) {
 
 Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWithRetryAsync(StorageFilePtr file,
                                                                                            std::int32_t maxRetries) {
-    // Escaped: a crafted file name must not be able to start a log line of its own.
-    const auto path = Platform::Log::Escaped(file->Path());
+    // Escaped (only for a failure's lines): a crafted file name must not be able to start a
+    // log line of its own.
+    const auto path = [&file] { return Platform::Log::Escaped(file->Path()); };
     for (std::int32_t attempt = 0; attempt < maxRetries; ++attempt) {
         std::optional<StorageErrorKind> kind;
         std::string message;
@@ -83,23 +92,23 @@ Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWi
         }
         switch (*kind) {
         case StorageErrorKind::Disconnected:
-            Platform::Log::Warning("COM disconnection for file " + path + ", attempt " + std::to_string(attempt + 1) + "/" +
+            Platform::Log::Warning("COM disconnection for file " + path() + ", attempt " + std::to_string(attempt + 1) + "/" +
                                    std::to_string(maxRetries));
             if (attempt < maxRetries - 1) {
                 co_await Platform::Delay(100 * (attempt + 1));
                 continue;
             }
-            Platform::Log::Error("Failed to get properties for " + path + " after " + std::to_string(maxRetries) +
+            Platform::Log::Error("Failed to get properties for " + path() + " after " + std::to_string(maxRetries) +
                                  " attempts: " + message);
             co_return std::nullopt;
         case StorageErrorKind::AccessDenied:
-            Platform::Log::Warning("Access denied for file " + path + ": " + message);
+            Platform::Log::Warning("Access denied for file " + path() + ": " + message);
             co_return std::nullopt;
         case StorageErrorKind::NotFound:
-            Platform::Log::Warning("File not found " + path + ": " + message);
+            Platform::Log::Warning("File not found " + path() + ": " + message);
             co_return std::nullopt;
         default:
-            Platform::Log::Error("Unexpected error getting properties for " + path + ": " + message);
+            Platform::Log::Error("Unexpected error getting properties for " + path() + ": " + message);
             co_return std::nullopt;
         }
     }
@@ -110,29 +119,30 @@ Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWi
 // computed on the workers ahead of the walk. Nothing here is logged or stored: the walk does
 // that in its own order, and files this step passes over are left to the walk.
 Platform::Task<void> ScanService::StartContentKeys() {
-    std::vector<std::vector<StorageFilePtr>> perQuery;
+    std::vector<std::pair<std::shared_ptr<const Platform::Storage::FoundFiles>, std::size_t>> perQuery;
     for (auto& [query, count] : QueryList) {
         if (count == 0) continue;
-        auto files = co_await query->GetFilesAsync();
-        if (files.size() > count) files.resize(count);
-        perQuery.push_back(std::move(files));
+        co_await query->GetItemCountAsync(); // the tree is walked once; this only makes sure
+        if (auto found = query->Found()) perQuery.emplace_back(found, std::min<std::size_t>(count, found->Count()));
     }
-    // Sorted out on a worker: for a large scan this is tens of milliseconds of work.
+    // Made and sorted out on a worker: for a large scan this is tens of milliseconds of work.
     auto collect = [perQuery = std::move(perQuery), stop = stopRequested_, single = QueryList.size() == 1] {
         std::vector<ContentKeyTable::Candidate> candidates;
         std::size_t total = 0;
-        for (const auto& files : perQuery) total += files.size();
+        for (const auto& entry : perQuery) total += entry.second;
         candidates.reserve(total);
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
         if (!single) seen.reserve(total);
-        for (const auto& files : perQuery) {
-            for (const auto& file : files) {
+        for (const auto& [found, count] : perQuery) {
+            for (std::size_t i = 0; i < count; ++i) {
                 // A stop (the program closing) need not wait for the rest.
-                if ((candidates.size() & 4095) == 0 && stop->load(std::memory_order_relaxed)) return candidates;
+                if (stop->load(std::memory_order_relaxed)) return candidates;
+                auto file = found->FileAt(i);
                 if (OnlineOnly(file->Attributes())) continue;
                 if (!single || file->StatusWhenMade().Links != 1)
                     if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
-                candidates.push_back({file, file->StatusWhenMade().Size});
+                const auto size = file->StatusWhenMade().Size;
+                candidates.push_back({std::move(file), size});
             }
         }
         return candidates;
@@ -143,88 +153,87 @@ Platform::Task<void> ScanService::StartContentKeys() {
     co_await contentKeys_.Start(std::move(candidates));
 }
 
-namespace {
-
-// The key under which a criterion pairs files; none for criteria without first-seen maps.
-std::optional<std::string> PairingKey(SettingsModel::ScanAlgorithm algorithm, bool contentByAppearance,
-                                      const Platform::Storage::StorageFile& file, std::uint64_t size) {
+ScanService::Forecast ScanService::ForecastPairs(const std::vector<StorageFilePtr>& before,
+                                                const std::vector<StorageFilePtr>& next,
+                                                const Platform::Storage::FoundFiles* files, std::size_t beforeStart,
+                                                std::size_t nextStart, const std::string& token,
+                                                SettingsModel::ScanAlgorithm algorithm) {
     using A = SettingsModel::ScanAlgorithm;
-    switch (algorithm) {
-    case A::SameContent:
-    case A::SameSize: return std::to_string(size);
-    case A::SameName: return Shared::OrdinalIgnoreCaseComparer::Fold(file.Name());
-    case A::SameNameSize: return Shared::OrdinalIgnoreCaseComparer::Fold(std::to_string(size) + file.Name());
-    case A::SameAppearance:
-        if (contentByAppearance) return std::to_string(size);
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(std::vector<StorageFilePtr> before,
-                                                                std::vector<StorageFilePtr> next, std::string token,
-                                                                SettingsModel::ScanAlgorithm algorithm) {
-    using A = SettingsModel::ScanAlgorithm;
-    BatchLookups lookups;
     // Which files of the next batch will pair, and with which first file: the walk's own
     // first-seen rule run ahead over the prefetched sizes, from the first-seen maps as they
     // are now through the batch walked before it. A guess that turns out wrong only means
     // the check reads what it needs itself.
+    Forecast forecast;
     const bool contentByAppearance = algorithm == A::SameAppearance && !IsImageScanComponent();
     const bool content = algorithm == A::SameContent || contentByAppearance;
-    std::vector<std::pair<QueryFolder, std::string>> reopen; // (folder, first file's path)
-    std::vector<std::string> status;
-    std::unordered_map<std::string, const Platform::Storage::StorageFile*> firstInBatch; // folded key → file
-    std::set<std::pair<std::uint64_t, std::uint64_t>> ids;
-    const bool bySize = algorithm == A::SameContent || algorithm == A::SameSize || contentByAppearance;
-    const std::size_t walkedFirst = before.size();
-    before.insert(before.end(), next.begin(), next.end());
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        const auto& file = before[i];
+    const bool bySize = content || algorithm == A::SameSize;
+    const bool byName = algorithm == A::SameName || algorithm == A::SameNameSize;
+    if (!bySize && !byName) return forecast;
+    // The same rule as the walk's: with one query only a file of several links can come twice.
+    const bool anyFileTwice = QueryList.size() > 1;
+    std::unordered_map<std::uint64_t, WalkedFile> firstOfSize;
+    std::unordered_map<std::string, WalkedFile> firstOfKey; // folded key
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> ids;
+    std::unordered_set<WalkedFile, WalkedFileHash> reopening;
+    const std::size_t total = before.size() + next.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        if (StopRequested()) break; // the walk ends at its next file anyway
+        const bool walkedFirst = i < before.size(); // the batch before only makes first files
+        const auto& file = walkedFirst ? before[i] : next[i - before.size()];
+        const WalkedFile here{files, static_cast<std::uint32_t>(walkedFirst ? beforeStart + i : nextStart + (i - before.size()))};
         if (OnlineOnly(file->Attributes())) continue;
-        if (auto id = file->FileId(); id.second != 0 && (seenFiles_.contains(id) || !ids.insert(id).second)) continue;
+        if (auto id = file->FileId(); id.second != 0 && (anyFileTwice || file->StatusWhenMade().Links != 1))
+            if (seenFiles_.contains(id) || !ids.insert(id).second) continue;
         const auto size = file->StatusWhenMade().Size;
-        auto key = PairingKey(algorithm, contentByAppearance, *file, size);
-        if (!key) continue;
         std::optional<FirstSeen> first;
         if (bySize) {
-            if (auto it = FilesData.find(size); it != FilesData.end()) first = it->second;
+            if (auto it = FilesData.find(size); it != FilesData.end()) {
+                first = it->second;
+            } else if (auto [mine, added] = firstOfSize.try_emplace(size, here); !added) {
+                first = FirstSeen{StableToken(token), mine->second};
+            } else {
+                continue;
+            }
         } else {
-            auto name = algorithm == A::SameName ? file->Name() : std::to_string(size) + file->Name();
-            if (auto it = NSHashFilesData.find(name); it != NSHashFilesData.end()) first = it->second;
-        }
-        if (!first) {
-            auto [it, added] = firstInBatch.try_emplace(*key, file.get());
-            if (added) continue;
-            first = FirstSeen{StableToken(token), it->second};
-        }
-        if (i < walkedFirst) continue; // the batch before only makes first files
-        if (!lookups.FirstFiles.contains(first->Path())) {
-            auto folder = walkFolders_.find(first->Token());
-            if (folder != walkFolders_.end()) {
-                lookups.FirstFiles[first->Path()] = {};
-                reopen.emplace_back(folder->second, first->Path());
+            auto key = Shared::OrdinalIgnoreCaseComparer::Fold(algorithm == A::SameName ? file->Name()
+                                                                                         : std::to_string(size) + file->Name());
+            if (auto it = NSHashFilesData.find(key); it != NSHashFilesData.end()) {
+                first = it->second;
+            } else if (auto [mine, added] = firstOfKey.try_emplace(std::move(key), here); !added) {
+                first = FirstSeen{StableToken(token), mine->second};
+            } else {
+                continue;
             }
         }
-        if (content) status.push_back(file->Path());
+        if (walkedFirst) continue;
+        if (reopening.insert(first->File).second)
+            if (auto folder = walkFolders_.find(first->Token()); folder != walkFolders_.end())
+                forecast.Reopen.push_back({folder->second, first->File, first->Path()});
+        if (content) forecast.Status.push_back(file->Path());
     }
-    if (reopen.empty() && status.empty()) co_return lookups;
+    return forecast;
+}
 
+Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(Forecast forecast) {
+    BatchLookups lookups;
+    if (forecast.Reopen.empty() && forecast.Status.empty()) co_return lookups;
     struct Found {
         std::vector<BatchLookups::Reopened> reopened;
         std::vector<std::optional<ContentHasher::Stamp>> status;
     };
-    std::vector<std::string> reopenPaths;
-    reopenPaths.reserve(reopen.size());
-    for (const auto& r : reopen) reopenPaths.push_back(r.second);
-    auto work = [reopen = std::move(reopen), status] {
+    auto shared = std::make_shared<const Forecast>(std::move(forecast));
+    auto work = [shared, stop = stopRequested_] {
         Found found;
         // The first files came from the walk's own queries, below their folders, so reading
         // their status again (without following a final link) is the whole of reopening them.
-        for (const auto& [folder, path] : reopen) {
+        for (const auto& first : shared->Reopen) {
+            const auto& path = first.Path;
             BatchLookups::Reopened r;
+            // Stopped: nothing more is read; the walk ends before it asks for these.
+            if (stop->load(std::memory_order_relaxed)) {
+                found.reopened.push_back(std::move(r));
+                continue;
+            }
             try {
                 auto now = Platform::Storage::ReadItemStatus(path, true);
                 if (now.IsDirectory) throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
@@ -234,7 +243,13 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(std::vector<Sto
             }
             found.reopened.push_back(std::move(r));
         }
-        for (const auto& path : status) {
+        // Read again, though the enumeration read it: a file swapped since (for a pipe, say)
+        // must not be keyed by what it was.
+        for (const auto& path : shared->Status) {
+            if (stop->load(std::memory_order_relaxed)) {
+                found.status.emplace_back(std::nullopt);
+                continue;
+            }
             try {
                 auto s = Platform::Storage::ReadItemStatus(path);
                 found.status.emplace_back(ContentHasher::Stamp{s.Size, s.ModifiedNanoseconds, s.ChangedNanoseconds});
@@ -245,22 +260,46 @@ Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(std::vector<Sto
         return found;
     };
     auto found = co_await Platform::RunOnWorker(std::move(work));
-    for (std::size_t i = 0; i < reopenPaths.size(); ++i) {
+    for (std::size_t i = 0; i < shared->Reopen.size(); ++i)
         if (found.reopened[i].File || found.reopened[i].Error)
-            lookups.FirstFiles[reopenPaths[i]] = std::move(found.reopened[i]);
-        else
-            lookups.FirstFiles.erase(reopenPaths[i]);
-    }
-    for (std::size_t i = 0; i < status.size(); ++i) lookups.CurrentStatus[status[i]] = found.status[i];
+            lookups.FirstFiles[shared->Reopen[i].File] = std::move(found.reopened[i]);
+    for (std::size_t i = 0; i < shared->Status.size(); ++i) lookups.CurrentStatus[shared->Status[i]] = found.status[i];
     co_return lookups;
 }
 
-Platform::Task<void> ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
-    auto store = _fileStorageContextService;
-    auto work = [store, records = std::move(records)]() mutable {
-        store->AddFiles(records);
+void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
+    auto queue = storeQueue_;
+    {
+        std::lock_guard lock(queue->Mutex);
+        queue->Pending.push_back(std::move(records));
+        ++queue->Unstored;
+        if (queue->Draining) return; // the store under way takes this batch too
+        queue->Draining = true;
+    }
+    // The batches that came meanwhile are written together, in one transaction, while the
+    // walk goes on.
+    auto drain = [queue, store = _fileStorageContextService] {
+        for (;;) {
+            std::vector<std::vector<DataModel::Model::FileContentModel>> batches;
+            {
+                std::lock_guard lock(queue->Mutex);
+                if (queue->Pending.empty()) {
+                    queue->Draining = false;
+                    return;
+                }
+                batches.swap(queue->Pending);
+            }
+            store->AddFileBatches(batches);
+            std::lock_guard lock(queue->Mutex);
+            queue->Unstored -= batches.size();
+        }
     };
-    co_await Platform::RunOnSerialWorker(std::move(work));
+    storing_.push_back(OnSerialLane(std::move(drain)));
+}
+
+std::size_t ScanService::UnstoredBatches() const {
+    std::lock_guard lock(storeQueue_->Mutex);
+    return storeQueue_->Unstored;
 }
 
 Platform::Task<void> ScanService::FinishStore() {
@@ -318,7 +357,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
         decltype(seenFiles_) seen;
         decltype(FilesData) bySize;
         decltype(NSHashFilesData) byName;
-        std::vector<std::vector<StorageFilePtr>> files;
+        std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> files;
         std::shared_ptr<void> keys;
     };
     auto garbage = std::make_shared<Garbage>();
@@ -326,6 +365,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     garbage->folders = std::exchange(walkFolders_, {});
     garbage->tokens = std::exchange(walkTokens_, {});
     garbage->seen = std::exchange(seenFiles_, {});
+    walkAt_ = {};
     garbage->bySize = std::exchange(FilesData, {});
     garbage->byName = std::exchange(NSHashFilesData, {});
     for (auto& entry : QueryList) garbage->files.push_back(entry.first->ReleaseFiles());
@@ -348,7 +388,6 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
 
 Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
                                               SettingsModel::ScanAlgorithm algorithm, bool appearance) {
-    using A = SettingsModel::ScanAlgorithm;
     auto stop = stopRequested_;
     std::uint32_t processed = 1;
     // Posted only when the value grows: one post per file cost the UI thread a turn each.
@@ -401,10 +440,11 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         auto token = co_await Platform::RunOnWorker(std::move(add));
         walkFolders_[token] = folder;
         std::vector<StorageFilePtr> files;
+        if (count > 0) files = co_await query->GetFilesAsync(0, BatchSize);
+        // Fetched with the first batch; the walk remembers files by their place in it.
+        const auto found = query->Found();
         if (count > 0) {
-            files = co_await query->GetFilesAsync(0, BatchSize);
-            const std::vector<StorageFilePtr> none;
-            auto firstLookups = LookAhead(none, files, token, algorithm);
+            auto firstLookups = LookAhead(ForecastPairs({}, files, found.get(), 0, 0, token, algorithm));
             lookups_ = co_await firstLookups;
         }
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
@@ -413,11 +453,12 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             std::optional<Platform::Task<BatchLookups>> ahead;
             if (index + BatchSize < count) {
                 next = co_await query->GetFilesAsync(index + BatchSize, BatchSize);
-                ahead.emplace(LookAhead(files, next, token, algorithm));
+                ahead.emplace(LookAhead(ForecastPairs(files, next, found.get(), index, index + BatchSize, token, algorithm)));
             }
             sliceStart = std::chrono::steady_clock::now();
             FileSameContentModelsList = {};
             bool stopped = false;
+            std::uint32_t at = index;
             for (auto& file : files) {
                 if (stop->load()) {
                     stopped = true; // the batch cut short is not stored
@@ -430,44 +471,8 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 // 64-bit arithmetic: processed × 100 overflows 32 bits beyond 42 million files.
                 report(static_cast<double>(static_cast<std::uint64_t>(processed) * 100U / totalFilesCount_));
                 ++processed;
-                if (OnlineOnly(file->Attributes())) {
-                    Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is in ONLINE mode");
-                    continue;
-                }
-                // One file reached through two paths (a linked or mounted folder, a hard link)
-                // is checked once: paired with itself it would offer the only copy for deletion.
-                // One query walks each folder once, so there only a file with more than one
-                // link can come up twice; the others need not be remembered.
-                if (auto id = file->FileId(); id.second != 0 && (QueryList.size() > 1 || file->StatusWhenMade().Links != 1)) {
-                    auto [seen, first] = seenFiles_.try_emplace(id, file.get());
-                    if (!first) {
-                        Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is the same file as " + Platform::Log::Escaped(seen->second->Path()) +
-                                                   "; skipped");
-                        continue;
-                    }
-                }
-                auto properties = co_await GetBasicPropertiesWithRetryAsync(file, SizeRetries);
-                if (!properties) continue;
-                std::uint64_t size = properties->Size;
-                std::exception_ptr failure;
-                try {
-                    switch (algorithm) {
-                    case A::SameContent: co_await CheckFilesByContent(file, size, token); break;
-                    case A::SameName: co_await CheckFilesByName(file, size, token); break;
-                    case A::SameSize: co_await CheckFilesBySize(file, size, token); break;
-                    case A::SameNameSize: co_await CheckFilesByNameSize(file, size, token); break;
-                    case A::SameAppearance:
-                        if (appearance)
-                            co_await CheckFilesBySimilarity(file, size, token);
-                        else
-                            co_await CheckFilesByContent(file, size, token);
-                        break;
-                    default: break;
-                    }
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (failure) LogFileFailure(file->Path(), size, token, failure);
+                walkAt_ = {found.get(), at++};
+                co_await WalkFile(file, token, algorithm, appearance);
             }
             if (stopped || stop->load()) {
                 if (ahead) {
@@ -476,14 +481,10 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 }
                 co_return true;
             }
-            // The batch is stored on the serial lane while the walk goes on; a few stores may
-            // queue there, so the walk runs ahead of the store without holding many rows.
-            if (storing_.size() >= MaxQueuedStores) {
-                auto oldest = std::move(storing_.front());
-                storing_.pop_front();
-                co_await oldest;
-            }
-            storing_.push_back(StoreBatch(std::move(FileSameContentModelsList.Items())));
+            // The batch is stored on the serial lane while the walk goes on; a few batches may
+            // wait there, so the walk runs ahead of the store without holding many rows.
+            if (UnstoredBatches() >= MaxQueuedStores) co_await FinishStore();
+            StoreBatch(std::move(FileSameContentModelsList.Items()));
             if (ahead) {
                 auto pending = std::move(*ahead);
                 lookups_ = co_await pending;
@@ -494,6 +495,49 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         co_await FinishStore();
     }
     co_return false;
+}
+
+Platform::Task<void> ScanService::WalkFile(StorageFilePtr file, const std::string& token,
+                                           SettingsModel::ScanAlgorithm algorithm, bool appearance) {
+    using A = SettingsModel::ScanAlgorithm;
+    if (OnlineOnly(file->Attributes())) {
+        Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is in ONLINE mode");
+        co_return;
+    }
+    // One file reached through two paths (a linked or mounted folder, a hard link) is checked
+    // once: paired with itself it would offer the only copy for deletion. One query walks
+    // each folder once, so there only a file with more than one link can come up twice; the
+    // others need not be remembered.
+    if (auto id = file->FileId(); id.second != 0 && (QueryList.size() > 1 || file->StatusWhenMade().Links != 1)) {
+        auto [seen, first] = seenFiles_.try_emplace(id, walkAt_);
+        if (!first) {
+            Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is the same file as " +
+                                       Platform::Log::Escaped(seen->second.Path()) + "; skipped");
+            co_return;
+        }
+    }
+    auto properties = co_await GetBasicPropertiesWithRetryAsync(file, SizeRetries);
+    if (!properties) co_return;
+    std::uint64_t size = properties->Size;
+    std::exception_ptr failure;
+    try {
+        switch (algorithm) {
+        case A::SameContent: co_await CheckFilesByContent(file, size, token); break;
+        case A::SameName: co_await CheckFilesByName(file, size, token); break;
+        case A::SameSize: co_await CheckFilesBySize(file, size, token); break;
+        case A::SameNameSize: co_await CheckFilesByNameSize(file, size, token); break;
+        case A::SameAppearance:
+            if (appearance)
+                co_await CheckFilesBySimilarity(file, size, token);
+            else
+                co_await CheckFilesByContent(file, size, token);
+            break;
+        default: break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) LogFileFailure(file->Path(), size, token, failure);
 }
 
 void ScanService::LogFileFailure(const std::string& path, std::uint64_t size, const std::string& token,

@@ -39,6 +39,19 @@ void Put(std::string& out, char32_t cp) {
 } // namespace
 
 std::string OrdinalIgnoreCaseComparer::Fold(const std::string& text) {
+    // Most names are ASCII: upper-cased in place, without decoding.
+    bool ascii = true;
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        std::string out = text;
+        for (auto& ch : out)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        return out;
+    }
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;

@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -98,6 +99,62 @@ TEST(DBContextServiceTests, FileRecordsRoundTripInStoredForm) {
     EXPECT_EQ(read[1].ID, 2);
     EXPECT_EQ(read[1].Path, std::nullopt);
     EXPECT_EQ(read[1].ToString(), std::nullopt);
+}
+
+TEST(DBContextServiceTests, ALargeBatchKeepsItsOrderKeysAndFieldsAcrossStatements) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    // Rows go in several statements; one record with a key of its own breaks a run of
+    // assigned keys in the middle.
+    std::vector<FileContentModel> batch;
+    for (int i = 0; i < 75; ++i) {
+        auto m = File("/t/f" + std::to_string(i), 100 + static_cast<std::uint64_t>(i));
+        m.Hash = static_cast<std::uint64_t>(i) * 7;
+        m.CreatedDateStamp = DateTimeOffset::FromParts(2020, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0, i, 60);
+        if (i % 3 == 0) m.NSHash = std::to_string(i);
+        batch.push_back(m);
+    }
+    batch[40].ID = 500;
+    ASSERT_TRUE(service.AddFiles(batch));
+    std::vector<std::int32_t> expected;
+    for (int i = 0; i < 75; ++i) expected.push_back(i < 40 ? i + 1 : i == 40 ? 500 : 500 + (i - 40));
+    EXPECT_EQ(Keys(batch), expected);
+
+    auto read = service.GetFileContentModels();
+    ASSERT_EQ(read.size(), batch.size());
+    std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].ID, batch[i].ID);
+        EXPECT_EQ(read[i].Path, batch[i].Path);
+        EXPECT_EQ(read[i].FileSize, batch[i].FileSize);
+        EXPECT_EQ(read[i].Hash, batch[i].Hash);
+        EXPECT_EQ(read[i].NSHash, batch[i].NSHash);
+        EXPECT_TRUE(read[i].CreatedDateStamp.EqualsExact(batch[i].CreatedDateStamp)) << i;
+    }
+}
+
+TEST(DBContextServiceTests, BatchesStoredTogetherKeepTheirOrderAndAreStoredAllOrNone) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    std::vector<std::vector<FileContentModel>> clashing {{File("/a"), File("/b")}, {}, {File("/c")}};
+    clashing[2][0].ID = 7;
+    std::vector<std::vector<FileContentModel>> taken {{File("/x")}};
+    taken[0][0].ID = 7;
+    ASSERT_TRUE(service.AddFileBatches(taken));
+    LogCapture log;
+    EXPECT_FALSE(service.AddFileBatches(clashing));
+    EXPECT_EQ(log.Errors(), std::vector<std::string> {"UNIQUE constraint failed: FileContentModels.ID"});
+    EXPECT_EQ(service.GetFileContentModels().size(), 1u); // none of the three batches
+
+    std::vector<std::vector<FileContentModel>> batches {{File("/d"), File("/e")}, {}, {File("/f")}};
+    ASSERT_TRUE(service.AddFileBatches(batches));
+    EXPECT_EQ(Keys(batches[0]), (std::vector<std::int32_t> {8, 9}));
+    EXPECT_EQ(Keys(batches[2]), (std::vector<std::int32_t> {10}));
+    std::vector<std::string> paths;
+    for (const auto& m : service.GetFileContentModels()) paths.push_back(m.Path.value_or(""));
+    EXPECT_EQ(paths, (std::vector<std::string> {"/x", "/d", "/e", "/f"}));
 }
 
 TEST(DBContextServiceTests, OtherRecordsRoundTripAndKeysAreNeverReused) {

@@ -90,7 +90,12 @@ SQLite::Database& Acquire(const std::string& path) {
     auto identity = Identify(path);
     if (c.Db && c.Path == path && identity && *identity == c.Identity) return *c.Db;
     c.Close();
-    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // SQLite's count of the memory it holds takes a process-wide lock at every allocation;
+    // nothing reads it. This only takes effect before SQLite's first use.
+    static std::once_flag untracked;
+    std::call_once(untracked, [] { ::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    // A connection serves its own thread only, so it needs no lock of its own.
+    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     ::sqlite3_busy_handler(db->getHandle(), OnBusy, nullptr);
     c.Path = path;
     c.Identity = Identify(path).value_or(FileIdentity {});

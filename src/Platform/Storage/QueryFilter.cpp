@@ -34,6 +34,11 @@ std::string TrimSeparators(std::string path) {
     return path;
 }
 
+std::string_view TrimSeparators(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path;
+}
+
 class Parser {
 public:
     explicit Parser(const std::string& text) : s_(text) {}
@@ -201,10 +206,11 @@ bool Evaluate(const Node& node, const QueryFilter::Item& item) {
         return false;
     case Node::Kind::FolderDirect: return TrimSeparators(item.ParentPath) == node.folder;
     case Node::Kind::FolderBelow: {
-        std::string parent = TrimSeparators(item.ParentPath);
-        if (parent == node.folder) return false;
-        std::string prefix = node.folder == "/" ? node.folder : node.folder + "/";
-        return parent.compare(0, prefix.size(), prefix) == 0;
+        const std::string_view parent = TrimSeparators(item.ParentPath);
+        const std::string_view folder = node.folder;
+        if (parent == folder) return false;
+        if (folder == "/") return parent.starts_with('/');
+        return parent.size() > folder.size() && parent.starts_with(folder) && parent[folder.size()] == '/';
     }
     }
     return false;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Velmora::Platform::Storage {
 
@@ -16,10 +17,10 @@ namespace Velmora::Platform::Storage {
 // an error, never "match all".
 class QueryFilter {
 public:
-    // What the filter is evaluated against.
+    // What the filter is evaluated against (views: the texts outlive the evaluation).
     struct Item {
-        std::string Name;
-        std::string ParentPath; // full path of the folder holding the file
+        std::string_view Name;
+        std::string_view ParentPath; // full path of the folder holding the file
         std::uint64_t Size = 0;
     };
 

@@ -43,7 +43,7 @@ std::string Lower(std::string s) {
 }
 
 struct Enumerated {
-    std::vector<std::shared_ptr<StorageFile>> files;
+    std::shared_ptr<FoundFiles> files;
     std::vector<std::string> warnings;
     bool stopped = false; // the walk was stopped: files holds only part of the tree
 };
@@ -68,7 +68,8 @@ struct FolderNode {
     std::pair<dev_t, ino_t> id{};
     int err = 0;
     bool loop = false; // the folder is one of its own ancestors (a bind mount)
-    std::vector<std::shared_ptr<StorageFile>> files;
+    // Its matching files by name (the path is left empty: it is the node's own).
+    FoundFiles::Folder found;
     std::vector<std::unique_ptr<FolderNode>> children;
     std::vector<std::string> warnings;
 };
@@ -121,6 +122,7 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
     std::vector<std::string> subfolders;
     errno = 0;
     while (auto* entry = ::readdir(folder->dir)) {
+        if (context.Stopped()) return;
         const char* name = entry->d_name;
         errno = 0;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -135,10 +137,10 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
         node.err = err;
         return;
     }
-    std::vector<std::pair<std::string, ItemStatus>> files;
+    std::vector<std::pair<std::string, Internal::RawStatus>> files;
     for (auto& [name, unknownType] : fileNames) {
-        ItemStatus status;
-        bool isLink = false, isRegular = false;
+        // Once stopped the walk keeps nothing, so the rest of a large folder is not read.
+        if (context.Stopped()) return;
         if (!context.extensionMatches(name)) {
             // Only an entry of unknown type might still be a folder.
             struct stat es {};
@@ -146,7 +148,8 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
                 subfolders.push_back(name);
             continue;
         }
-        int e = Internal::ReadItemStatusAt(folder->Fd(), name.c_str(), true, status, isLink, isRegular);
+        Internal::RawStatus status;
+        int e = Internal::ReadRawStatusAt(folder->Fd(), name.c_str(), true, status);
         if (e == ENOENT) continue;
         if (e != 0) {
             // Only this entry is left out; the rest of the folder is still read.
@@ -156,16 +159,42 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
         }
         if (status.IsDirectory)
             subfolders.push_back(name);
-        else if (isRegular)
+        else if (status.IsRegular && name.size() <= 255)
             files.emplace_back(std::move(name), status);
     }
     std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     const std::string parentText = node.path == "/" ? "/" : node.path;
-    for (auto& [name, status] : files) {
-        QueryFilter::Item item{name, parentText, status.Size};
-        if (context.filter.Matches(item))
-            node.files.push_back(std::make_shared<StorageFile>(Internal::Join(node.path, name), status, context.prefetched));
+    // Held for the whole scan: room for exactly the files the filter keeps.
+    std::vector<bool> kept(files.size());
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        QueryFilter::Item item{files[i].first, parentText, files[i].second.Size};
+        if (context.filter.Matches(item)) {
+            kept[i] = true;
+            ++keptCount;
+        }
     }
+    node.found.Entries.reserve(keptCount);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!kept[i]) continue;
+        const auto& [name, status] = files[i];
+        FoundFiles::Entry entry;
+        entry.Size = status.Size;
+        entry.Device = status.Device;
+        entry.Inode = status.Inode;
+        entry.CreatedSeconds = status.CreatedSeconds;
+        entry.CreatedNanoseconds = status.CreatedNanoseconds;
+        entry.ModifiedSeconds = status.ModifiedSeconds;
+        entry.ModifiedNanoseconds = status.ModifiedNanoseconds;
+        entry.ChangedNanoseconds = status.ChangedNanoseconds;
+        entry.Links = status.Links;
+        entry.ReadOnly = status.ReadOnly;
+        entry.NameOffset = static_cast<std::uint32_t>(node.found.Names.size());
+        entry.NameLength = static_cast<std::uint8_t>(name.size());
+        node.found.Names += name;
+        node.found.Entries.push_back(entry);
+    }
+    node.found.Names.shrink_to_fit();
     if (!context.deep) return;
     std::sort(subfolders.begin(), subfolders.end());
     // Kept open for the subfolders while few folders are; each child lets go of it once open.
@@ -261,6 +290,8 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
     // Walk order: in each folder its files, then its subfolders depth first; a folder shown
     // twice (a bind mount) is walked once, where the walk meets it first.
     std::set<std::pair<dev_t, ino_t>> visited;
+    auto found = std::make_shared<FoundFiles>();
+    found->SetPrefetched(context.prefetched);
     std::vector<FolderNode*> pending{top.get()};
     while (!pending.empty()) {
         FolderNode* node = pending.back();
@@ -272,13 +303,53 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
         }
         if (node->loop || !visited.insert(node->id).second) continue;
         for (auto& w : node->warnings) result.warnings.push_back(std::move(w));
-        for (auto& f : node->files) result.files.push_back(std::move(f));
+        if (!node->found.Entries.empty()) {
+            node->found.Path = node->path;
+            found->AddFolder(std::move(node->found));
+        }
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(it->get());
     }
+    result.files = std::move(found);
     return result;
 }
 
 } // namespace
+
+void FoundFiles::AddFolder(Folder folder) {
+    if (folder.Entries.empty()) return;
+    folder.First = count_;
+    count_ += folder.Entries.size();
+    folders_.push_back(std::move(folder));
+}
+
+std::pair<const FoundFiles::Folder*, const FoundFiles::Entry*> FoundFiles::Locate(std::size_t index) const {
+    auto after = std::upper_bound(folders_.begin(), folders_.end(), index,
+                                  [](std::size_t i, const Folder& f) { return i < f.First; });
+    const Folder& folder = *std::prev(after);
+    return {&folder, &folder.Entries[index - folder.First]};
+}
+
+std::string FoundFiles::PathAt(std::size_t index) const {
+    auto [folder, e] = Locate(index);
+    return Internal::Join(folder->Path, folder->Names.substr(e->NameOffset, e->NameLength));
+}
+
+std::shared_ptr<StorageFile> FoundFiles::FileAt(std::size_t index) const {
+    const auto& e = *Locate(index).second;
+    Internal::RawStatus raw;
+    raw.Size = e.Size;
+    raw.Device = e.Device;
+    raw.Inode = e.Inode;
+    raw.CreatedSeconds = e.CreatedSeconds;
+    raw.CreatedNanoseconds = e.CreatedNanoseconds;
+    raw.ModifiedSeconds = e.ModifiedSeconds;
+    raw.ModifiedNanoseconds = e.ModifiedNanoseconds;
+    raw.ChangedNanoseconds = e.ChangedNanoseconds;
+    raw.Links = e.Links;
+    raw.ReadOnly = e.ReadOnly;
+    raw.IsRegular = true;
+    return std::make_shared<StorageFile>(PathAt(index), Internal::ToItemStatus(raw), prefetched_);
+}
 
 StorageFileQueryResult::StorageFileQueryResult(std::shared_ptr<StorageFolder> folder, QueryOptions options)
     : folder_(std::move(folder)), options_(std::move(options)), filter_(QueryFilter::Parse(options_.ApplicationSearchFilter())) {
@@ -307,7 +378,7 @@ Task<void> StorageFileQueryResult::EnsureEnumerated() {
 Task<std::uint32_t> StorageFileQueryResult::GetItemCountAsync() {
     co_await EnsureEnumerated();
     if (!files_) co_return 0;
-    auto count = files_->size();
+    auto count = files_->Count();
     co_return static_cast<std::uint32_t>(std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
 
@@ -316,16 +387,20 @@ Task<std::vector<std::shared_ptr<StorageFile>>> StorageFileQueryResult::GetFiles
     co_await EnsureEnumerated();
     std::vector<std::shared_ptr<StorageFile>> page;
     std::size_t start = startIndex;
-    if (!files_ || start >= files_->size()) co_return page;
-    std::size_t end = std::min(files_->size(), start + static_cast<std::size_t>(maxNumberOfItems));
-    page.assign(files_->begin() + static_cast<std::ptrdiff_t>(start), files_->begin() + static_cast<std::ptrdiff_t>(end));
+    if (!files_ || start >= files_->Count()) co_return page;
+    std::size_t end = std::min(files_->Count(), start + static_cast<std::size_t>(maxNumberOfItems));
+    page.reserve(end - start);
+    for (std::size_t i = start; i < end; ++i) page.push_back(files_->FileAt(i));
     co_return page;
 }
 
 Task<std::vector<std::shared_ptr<StorageFile>>> StorageFileQueryResult::GetFilesAsync() {
     co_await EnsureEnumerated();
-    if (!files_) co_return std::vector<std::shared_ptr<StorageFile>>{};
-    co_return *files_;
+    std::vector<std::shared_ptr<StorageFile>> all;
+    if (!files_) co_return all;
+    all.reserve(files_->Count());
+    for (std::size_t i = 0; i < files_->Count(); ++i) all.push_back(files_->FileAt(i));
+    co_return all;
 }
 
 } // namespace Velmora::Platform::Storage

@@ -7,12 +7,59 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora::Platform::Storage {
 
 class StorageFile;
 class StorageFolder;
+
+// The files one walk of a tree found, held compactly (a scan keeps every file of its folders
+// until it ends): per file its status and name, per folder its path. A file object is made
+// only when asked for. Read-only once made, so any thread may read it.
+class FoundFiles {
+public:
+    struct Entry {
+        std::uint64_t Size = 0;
+        std::uint64_t Device = 0;
+        std::uint64_t Inode = 0;
+        std::int64_t CreatedSeconds = 0;
+        std::int64_t ModifiedSeconds = 0;
+        std::int64_t ChangedNanoseconds = 0;
+        std::uint32_t CreatedNanoseconds = 0;
+        std::uint32_t ModifiedNanoseconds = 0;
+        std::uint32_t Links = 0;
+        std::uint32_t NameOffset = 0; // of its name in its folder's names
+        std::uint8_t NameLength = 0;  // a name has at most 255 bytes
+        bool ReadOnly = false;
+    };
+    // One folder's files, in walk order.
+    struct Folder {
+        std::string Path;
+        std::vector<Entry> Entries;
+        std::string Names;
+        std::size_t First = 0; // the place of its first file among all
+    };
+
+    std::size_t Count() const { return count_; }
+    std::string PathAt(std::size_t index) const;
+    // A new file object for the file at index.
+    std::shared_ptr<StorageFile> FileAt(std::size_t index) const;
+
+    // Building, in walk order, one folder at a time (a folder without files is left out).
+    void AddFolder(Folder folder);
+    void SetPrefetched(bool prefetched) { prefetched_ = prefetched; }
+
+private:
+    // The folder and the entry of the file at index.
+    std::pair<const Folder*, const Entry*> Locate(std::size_t index) const;
+
+    std::vector<Folder> folders_;
+    std::size_t count_ = 0;
+    bool prefetched_ = false;
+};
 
 // The files of one folder that match a query. The tree is walked once, on a worker, at
 // the first count or fetch; later calls use that result. Order: in each folder its files
@@ -30,17 +77,16 @@ public:
     Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync(std::uint32_t startIndex,
                                                                   std::uint32_t maxNumberOfItems);
     Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync();
-    // Lets go of the files kept from the walk of the tree (a large scan holds many) and hands
-    // them to the caller, who may free them off the UI thread; a later count or fetch walks
-    // the tree again.
+    // The files found, without making a file object for each; none before the first count
+    // or fetch.
+    std::shared_ptr<const FoundFiles> Found() const { return files_; }
     // Once the flag is set, a walk of the tree under way ends at its next folder and finds
     // no file (the count is 0); nothing read is kept.
     void SetStopFlag(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
-    std::vector<std::shared_ptr<StorageFile>> ReleaseFiles() {
-        auto files = files_ ? std::move(*files_) : std::vector<std::shared_ptr<StorageFile>>{};
-        files_.reset();
-        return files;
-    }
+    // Lets go of the files kept from the walk of the tree (a large scan holds many) and hands
+    // them to the caller, who may free them off the UI thread; a later count or fetch walks
+    // the tree again.
+    std::shared_ptr<const FoundFiles> ReleaseFiles() { return std::exchange(files_, nullptr); }
 
 private:
     Task<void> EnsureEnumerated();
@@ -48,7 +94,7 @@ private:
     std::shared_ptr<StorageFolder> folder_;
     QueryOptions options_;
     QueryFilter filter_;
-    std::optional<std::vector<std::shared_ptr<StorageFile>>> files_;
+    std::shared_ptr<const FoundFiles> files_;
     std::shared_ptr<const std::atomic<bool>> stop_;
 };
 

@@ -4,6 +4,7 @@
 #include "Platform/Async/Task.h"
 #include "Platform/Storage/StorageItem.h"
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -27,6 +28,27 @@ std::string NormalAbsolute(const std::string& path);
 
 // "<dir>/<name>" without doubling the separator.
 std::string Join(const std::string& dir, const std::string& name);
+
+// What one status call tells, before any time is put in the local offset.
+struct RawStatus {
+    std::uint64_t Size = 0;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t CreatedSeconds = 0; // birth time, or the status-change time where none is kept
+    std::int64_t ModifiedSeconds = 0;
+    std::int64_t ChangedNanoseconds = 0;
+    std::uint32_t CreatedNanoseconds = 0;
+    std::uint32_t ModifiedNanoseconds = 0;
+    std::uint32_t Links = 0;
+    bool IsDirectory = false;
+    bool IsRegular = false;
+    bool IsSymlink = false;
+    bool ReadOnly = false;
+};
+// Status of name relative to dirFd as ReadItemStatusAt reads it; returns the errno value.
+int ReadRawStatusAt(int dirFd, const char* name, bool noFollow, RawStatus& raw);
+// The item status the raw status gives.
+ItemStatus ToItemStatus(const RawStatus& raw);
 
 // Status of name relative to the open folder dirFd (AT_FDCWD for a full path), never
 // following a final symbolic link when noFollow is set. Returns the errno value, 0 on

@@ -32,26 +32,51 @@ std::string Join(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-int ReadItemStatusAt(int dirFd, const char* name, bool noFollow, ItemStatus& status, bool& isSymlink, bool& isRegular) {
+int ReadRawStatusAt(int dirFd, const char* name, bool noFollow, RawStatus& raw) {
     struct statx sx {};
     unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME | STATX_INO | STATX_NLINK;
     if (::statx(dirFd, name, noFollow ? AT_SYMLINK_NOFOLLOW : 0, mask, &sx) != 0) return errno;
-    isSymlink = S_ISLNK(sx.stx_mode);
-    isRegular = S_ISREG(sx.stx_mode);
-    status.IsDirectory = S_ISDIR(sx.stx_mode);
-    status.Size = sx.stx_size;
-    status.Device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-    status.Inode = sx.stx_ino;
-    status.Links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 0;
-    status.ModifiedNanoseconds = static_cast<std::int64_t>(sx.stx_mtime.tv_sec) * 1'000'000'000 + sx.stx_mtime.tv_nsec;
-    status.ChangedNanoseconds = static_cast<std::int64_t>(sx.stx_ctime.tv_sec) * 1'000'000'000 + sx.stx_ctime.tv_nsec;
+    raw.IsSymlink = S_ISLNK(sx.stx_mode);
+    raw.IsRegular = S_ISREG(sx.stx_mode);
+    raw.IsDirectory = S_ISDIR(sx.stx_mode);
+    raw.Size = sx.stx_size;
+    raw.Device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    raw.Inode = sx.stx_ino;
+    raw.Links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 0;
+    raw.ModifiedSeconds = sx.stx_mtime.tv_sec;
+    raw.ModifiedNanoseconds = sx.stx_mtime.tv_nsec;
+    raw.ChangedNanoseconds = static_cast<std::int64_t>(sx.stx_ctime.tv_sec) * 1'000'000'000 + sx.stx_ctime.tv_nsec;
     // Not every file system records a birth time; the status-change time stands in then.
     const auto& created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
-    status.DateCreated = DateTimeOffset::FromUnixLocal(created.tv_sec, created.tv_nsec);
-    status.DateModified = DateTimeOffset::FromUnixLocal(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    raw.CreatedSeconds = created.tv_sec;
+    raw.CreatedNanoseconds = created.tv_nsec;
+    raw.ReadOnly = (sx.stx_mode & S_IWUSR) == 0;
+    return 0;
+}
+
+ItemStatus ToItemStatus(const RawStatus& raw) {
+    ItemStatus status;
+    status.IsDirectory = raw.IsDirectory;
+    status.Size = raw.Size;
+    status.Device = raw.Device;
+    status.Inode = raw.Inode;
+    status.Links = raw.Links;
+    status.ModifiedNanoseconds = raw.ModifiedSeconds * 1'000'000'000 + raw.ModifiedNanoseconds;
+    status.ChangedNanoseconds = raw.ChangedNanoseconds;
+    status.DateCreated = DateTimeOffset::FromUnixLocal(raw.CreatedSeconds, raw.CreatedNanoseconds);
+    status.DateModified = DateTimeOffset::FromUnixLocal(raw.ModifiedSeconds, raw.ModifiedNanoseconds);
     FileAttributes attributes = status.IsDirectory ? FileAttributes::Directory : FileAttributes::Archive;
-    if ((sx.stx_mode & S_IWUSR) == 0) attributes = attributes | FileAttributes::ReadOnly;
+    if (raw.ReadOnly) attributes = attributes | FileAttributes::ReadOnly;
     status.Attributes = attributes;
+    return status;
+}
+
+int ReadItemStatusAt(int dirFd, const char* name, bool noFollow, ItemStatus& status, bool& isSymlink, bool& isRegular) {
+    RawStatus raw;
+    if (int err = ReadRawStatusAt(dirFd, name, noFollow, raw)) return err;
+    isSymlink = raw.IsSymlink;
+    isRegular = raw.IsRegular;
+    status = ToItemStatus(raw);
     return 0;
 }
 
