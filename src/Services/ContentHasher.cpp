@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
@@ -95,33 +96,79 @@ std::uint64_t ContentHasher::Fingerprint(const File& file, std::uint64_t file_si
     return doubled + file_size + hB;
 }
 
-ContentHasher::Digest ContentHasher::WholeDigest(const File& file, std::uint64_t file_size, const std::atomic<bool>* stop) {
+ContentHasher::Digest ContentHasher::WholeDigest(const File& file, std::uint64_t file_size, const std::atomic<bool>* stop,
+                                                std::atomic<std::uint64_t>* bytesRead) {
     if (file_size == 0) {
         throw std::out_of_range("Cannot position '" + file.path_ + "' before its start (offset -" +
                                 std::to_string(LastSampleLength) + " from the end).");
     }
+    const auto pieces = PieceCount(file_size);
+    if (pieces == 1) return DigestRange(file, file_size, 0, file_size, true, stop, bytesRead);
+    std::vector<Digest> digests(pieces);
+    for (std::uint64_t i = 0; i < pieces; ++i) digests[i] = PieceDigest(file, file_size, i, stop, bytesRead);
+    return Combined(file_size, digests.data(), digests.size());
+}
+
+ContentHasher::Digest ContentHasher::PieceDigest(const File& file, std::uint64_t file_size, std::uint64_t piece,
+                                                const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytesRead) {
+    const std::uint64_t offset = piece * PieceBytes;
+    if (offset >= file_size) throw std::out_of_range("No piece " + std::to_string(piece) + " in '" + file.path_ + "'.");
+    const std::uint64_t length = std::min(PieceBytes, file_size - offset);
+    return DigestRange(file, file_size, offset, length, offset + length == file_size, stop, bytesRead);
+}
+
+ContentHasher::Digest ContentHasher::Combined(std::uint64_t file_size, const Digest* pieces, std::size_t count) {
+    auto* ctx = EVP_MD_CTX_new();
+    if (!ctx) throw std::bad_alloc();
+    std::uint8_t size[8];
+    for (int i = 0; i < 8; ++i) size[i] = static_cast<std::uint8_t>(file_size >> (8 * i));
+    static constexpr char Tag[] = "velmora-pieces-v1";
+    bool ok = EVP_DigestInit_ex(ctx, Sha256(), nullptr) == 1 && EVP_DigestUpdate(ctx, Tag, sizeof Tag - 1) == 1 &&
+              EVP_DigestUpdate(ctx, size, sizeof size) == 1 && EVP_DigestUpdate(ctx, pieces, count * sizeof(Digest)) == 1;
+    Digest digest{};
+    unsigned int length = 0;
+    ok = ok && EVP_DigestFinal_ex(ctx, digest.data(), &length) == 1 && length == digest.size();
+    EVP_MD_CTX_free(ctx);
+    if (!ok) throw std::runtime_error("Cannot finish the content digest.");
+    return digest;
+}
+
+ContentHasher::Digest ContentHasher::DigestRange(const File& file, std::uint64_t file_size, std::uint64_t offset, std::uint64_t length, bool toEnd,
+                                                const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytesRead) {
     auto* ctx = context_->ctx;
     if (EVP_DigestInit_ex(ctx, Sha256(), nullptr) != 1) throw std::runtime_error("Cannot set up the content digest.");
     ::posix_fadvise(file.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::uint64_t total = 0;
-    for (;;) {
+    std::uint64_t done = 0;
+    while (done < length) {
         if (stop && stop->load(std::memory_order_relaxed)) throw std::runtime_error("The scan was stopped.");
-        ssize_t n = ::pread(file.fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(total));
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), length - done));
+        ssize_t n = ::pread(file.fd_, buffer_.data(), want, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             Platform::Storage::ThrowForErrno(errno, "Cannot read", file.path_);
         }
         if (n == 0) break;
         EVP_DigestUpdate(ctx, buffer_.data(), static_cast<std::size_t>(n));
-        total += static_cast<std::uint64_t>(n);
+        done += static_cast<std::uint64_t>(n);
+        if (bytesRead) bytesRead->fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
     }
     // A file that changed length since its size was read is not the file that was counted.
-    if (total != file_size)
-        throw std::runtime_error("The file changed while it was read (" + std::to_string(total) + " of " +
+    if (done != length)
+        throw std::runtime_error("The file changed while it was read (" + std::to_string(offset + done) + " of " +
                                  std::to_string(file_size) + " bytes).");
+    if (toEnd) {
+        std::uint8_t more = 0;
+        ssize_t n;
+        do n = ::pread(file.fd_, &more, 1, static_cast<off_t>(offset + length));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) Platform::Storage::ThrowForErrno(errno, "Cannot read", file.path_);
+        if (n > 0)
+            throw std::runtime_error("The file changed while it was read (more than " + std::to_string(offset + length) +
+                                     " bytes).");
+    }
     Digest digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1 || length != digest.size())
+    unsigned int digestLength = 0;
+    if (EVP_DigestFinal_ex(ctx, digest.data(), &digestLength) != 1 || digestLength != digest.size())
         throw std::runtime_error("Cannot finish the content digest.");
     return digest;
 }

@@ -83,8 +83,9 @@ struct ContentKeyTable::Keys {
 
 // What the workers and the UI thread share. Members and jobs are fixed when the workers
 // start. The workers share out each job's members in chunks: first the fingerprints, then
-// the digests of the members whose fingerprint another member shares. A member's results
-// are written by the worker of its chunk and read on the UI thread once its job is done.
+// the digests of the members whose fingerprint another member shares; a file larger than
+// one digest piece is shared out piece by piece. A member's results are written by the
+// worker of its chunk and read on the UI thread once its job is done.
 struct ContentKeyTable::Pipeline {
     struct Member {
         std::shared_ptr<Platform::Storage::StorageFile> File;
@@ -107,7 +108,13 @@ struct ContentKeyTable::Pipeline {
         std::size_t Claimed = 0;
         std::size_t Finished = 0;
         std::vector<std::uint32_t> ToDigest;
-        std::vector<ContentHasher::Digest> Digests; // parallel to ToDigest, until keyed
+        // The digest stage's units: Pieces per member of ToDigest, in order.
+        std::uint64_t Pieces = 1;
+        std::vector<ContentHasher::Digest> Digests; // one per unit, until keyed
+        // For members read in pieces: what each piece's read saw, until keyed.
+        std::vector<Stamp> PieceWhen;
+        std::vector<std::unique_ptr<std::string>> PieceError;
+        std::atomic<std::uint64_t> BytesDigested{0};
         std::coroutine_handle<> Waiter;
         std::size_t Chunks = 0;
         std::vector<std::thread::id> Threads;
@@ -142,22 +149,26 @@ struct ContentKeyTable::Pipeline {
     }
 
     // Small chunks for the fingerprints (two short reads each); digests by bytes, so a
-    // large file is one chunk and the files of a large pair run on two workers.
+    // large file is one chunk, and a file of several pieces one piece.
     static std::size_t ChunkOf(const Job& job) {
         if (job.Stage == 0) return 64;
+        if (job.Pieces > 1) return 1;
         return std::clamp<std::size_t>((std::size_t{4} << 20) / std::max<std::uint64_t>(job.Size, 1), 1, 64);
+    }
+    static std::size_t UnitsOf(const Job& job) {
+        return job.Stage == 0 ? job.Members.size() : job.Stage == 2 ? job.ToDigest.size() * job.Pieces : 0;
     }
 
     // Under mutex: the next piece of work in the order of need, if any is free now.
     std::optional<Claim> TakeLocked() {
         for (auto j = firstOpen; j < jobs.size(); ++j) {
             auto& job = jobs[j];
-            const bool exhausted = job.Done() || (job.Stage == 2 && job.Claimed >= job.ToDigest.size());
+            const bool exhausted = job.Done() || (job.Stage == 2 && job.Claimed >= UnitsOf(job));
             if (exhausted && j == firstOpen) {
                 ++firstOpen;
                 continue;
             }
-            std::size_t total = job.Stage == 0 ? job.Members.size() : job.Stage == 2 ? job.ToDigest.size() : 0;
+            std::size_t total = UnitsOf(job);
             if (job.Claimed >= total) continue;
             Claim c{j, job.Stage, job.Claimed, std::min(total, job.Claimed + ChunkOf(job))};
             job.Claimed = c.End;
@@ -169,18 +180,32 @@ struct ContentKeyTable::Pipeline {
         return std::nullopt;
     }
 
-    void ReadOne(Member& m, ContentHasher& hasher, bool digest, ContentHasher::Digest* out) {
+    void ReadOne(Member& m, ContentHasher& hasher, bool digest, ContentHasher::Digest* out,
+                 std::atomic<std::uint64_t>* bytes = nullptr) {
         try {
             auto file = ContentHasher::Open(m.File->Path());
             m.When = file.When(); // the last read speaks for the file as it is now
             if (digest) {
-                *out = hasher.WholeDigest(file, m.Size, &stop);
+                *out = hasher.WholeDigest(file, m.Size, &stop, bytes);
             } else {
                 m.Fingerprint = hasher.Fingerprint(file, m.Size);
                 m.Fingerprinted = true;
             }
         } catch (...) {
             m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
+        }
+    }
+
+    // One piece of a member read in pieces; each piece may be read on another worker, so
+    // what it saw is kept apart until the job is keyed.
+    void ReadPiece(Job& job, std::size_t unit, ContentHasher& hasher) {
+        const auto& m = members[job.ToDigest[unit / job.Pieces]];
+        try {
+            auto file = ContentHasher::Open(m.File->Path());
+            job.PieceWhen[unit] = file.When();
+            job.Digests[unit] = hasher.PieceDigest(file, m.Size, unit % job.Pieces, &stop, &job.BytesDigested);
+        } catch (...) {
+            job.PieceError[unit] = std::make_unique<std::string>(MessageOf(std::current_exception()));
         }
     }
 
@@ -192,9 +217,11 @@ struct ContentKeyTable::Pipeline {
             if (c.Stage == 0) {
                 // Files too short for the samples are keyed by their digest alone.
                 if (!ContentHasher::DigestOnly(job.Size)) ReadOne(members[job.Members[i]], hasher, false, nullptr);
+            } else if (job.Pieces > 1) {
+                ReadPiece(job, i, hasher);
             } else {
                 auto& m = members[job.ToDigest[i]];
-                ReadOne(m, hasher, true, &job.Digests[i]);
+                ReadOne(m, hasher, true, &job.Digests[i], &job.BytesDigested);
             }
         }
         return true;
@@ -217,11 +244,44 @@ struct ContentKeyTable::Pipeline {
             }
             lookups.fetch_add(2 * job.Members.size(), std::memory_order_relaxed);
         }
-        job.Digests.resize(job.ToDigest.size());
+        job.Pieces = ContentHasher::PieceCount(job.Size);
+        job.Digests.resize(job.ToDigest.size() * job.Pieces);
+        if (job.Pieces > 1) {
+            job.PieceWhen.resize(job.Digests.size());
+            job.PieceError.resize(job.Digests.size());
+        }
+    }
+
+    // A member read in pieces: its digest from theirs, or the failure of one of them; the
+    // pieces must all have seen the file as it was when the first was opened.
+    void Combine(Job& job, std::size_t i) {
+        auto& m = members[job.ToDigest[i]];
+        const auto first = i * job.Pieces;
+        for (auto u = first; u < first + job.Pieces; ++u) {
+            if (job.PieceError[u]) {
+                m.Error = std::move(job.PieceError[u]);
+                return;
+            }
+            if (!(job.PieceWhen[u] == job.PieceWhen[first])) {
+                m.Error = std::make_unique<std::string>("The file changed while it was read.");
+                return;
+            }
+        }
+        m.When = job.PieceWhen[first];
+        try {
+            job.Digests[i] = ContentHasher::Combined(job.Size, &job.Digests[first], job.Pieces);
+        } catch (...) {
+            m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
+        }
     }
 
     // Gives every member of a finished job its key, on the worker that finished it.
     void KeyJob(Job& job) {
+        if (job.Pieces > 1) {
+            for (std::size_t i = 0; i < job.ToDigest.size(); ++i) Combine(job, i);
+            std::vector<Stamp>().swap(job.PieceWhen);
+            std::vector<std::unique_ptr<std::string>>().swap(job.PieceError);
+        }
         std::lock_guard lock(keys->mutex);
         for (std::size_t i = 0; i < job.ToDigest.size(); ++i) {
             auto& m = members[job.ToDigest[i]];
@@ -254,8 +314,7 @@ struct ContentKeyTable::Pipeline {
             if (!ran) break;
             auto& job = jobs[claim->Job];
             job.Finished += claim->End - claim->Begin;
-            std::size_t total = claim->Stage == 0 ? job.Members.size() : job.ToDigest.size();
-            if (job.Finished < total) continue;
+            if (job.Finished < UnitsOf(job)) continue;
             bool toKey = claim->Stage == 2;
             if (claim->Stage == 0) {
                 job.Stage = 1;
@@ -372,7 +431,9 @@ std::optional<ContentKeyTable::Waiting> ContentKeyTable::WaitingOn() const {
     if (job.Stage == 0)
         done = 0.5 * static_cast<double>(job.Finished) / static_cast<double>(std::max<std::size_t>(1, job.Members.size()));
     else if (job.Stage == 2)
-        done = 0.5 + 0.5 * static_cast<double>(job.Finished) / static_cast<double>(std::max<std::size_t>(1, job.ToDigest.size()));
+        // By bytes: one large file moves it on as it is read.
+        done = 0.5 + 0.5 * std::min(1.0, static_cast<double>(job.BytesDigested.load(std::memory_order_relaxed)) /
+                                             std::max(1.0, static_cast<double>(job.ToDigest.size()) * static_cast<double>(job.Size)));
     else
         done = 0.5;
     return Waiting{done, static_cast<double>(job.LastCandidate + 1) / static_cast<double>(pipeline_->candidateCount)};

@@ -96,3 +96,43 @@ TEST(ContentKeyTable, LargeSizeGroupIsKeyedInParallelWithLinearLookups) {
         EXPECT_TRUE(distinct.insert(k[i]).second) << i;
     }
 }
+
+// Files larger than one digest piece are read piece by piece on several workers; the key
+// still tells every byte apart, and a file keyed later on its own (not planned) gets the
+// same key as its planned copy.
+TEST(ContentKeyTable, FilesReadInPiecesAreKeyedByEveryByte) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    const std::size_t size = Services::ContentHasher::PieceBytes + 4097;
+    auto a = Bytes(size, 'p');
+    auto b = a;
+    b[Services::ContentHasher::PieceBytes + 10] ^= 0x5A; // in the second piece, outside both samples
+    auto first = File(tree.Write("a.bin", a));
+    auto copy = File(tree.Write("a_copy.bin", a));
+    auto other = File(tree.Write("b.bin", b));
+    auto late = File(tree.Write("a_late.bin", a));
+
+    Services::ContentKeyTable keys;
+    std::vector<Services::ContentKeyTable::Candidate> candidates;
+    for (auto& f : {first, copy, other}) candidates.push_back({f, size});
+    Tests::Await(keys.Start(candidates));
+    const auto keyA = Tests::Await(keys.KeyOf(first, size, std::nullopt));
+    const auto keyCopy = Tests::Await(keys.KeyOf(copy, size, std::nullopt));
+    const auto keyOther = Tests::Await(keys.KeyOf(other, size, std::nullopt));
+    const auto keyLate = Tests::Await(keys.KeyOf(late, size, std::nullopt));
+    Tests::Await(keys.Drained());
+
+    EXPECT_NE(keyA, 0U);
+    EXPECT_EQ(keyA, keyCopy);
+    EXPECT_NE(keyA, keyOther);
+    EXPECT_NE(keyOther, 0U);
+    EXPECT_EQ(keyA, keyLate);
+
+    // The whole digest read in one go is the one made of the pieces.
+    Services::ContentHasher hasher;
+    auto opened = Services::ContentHasher::Open(first->Path());
+    ASSERT_EQ(Services::ContentHasher::PieceCount(size), 2U);
+    const Services::ContentHasher::Digest pieces[] = {hasher.PieceDigest(opened, size, 0), hasher.PieceDigest(opened, size, 1)};
+    EXPECT_EQ(hasher.WholeDigest(opened, size), Services::ContentHasher::Combined(size, pieces, 2));
+    EXPECT_NE(hasher.WholeDigest(Services::ContentHasher::Open(other->Path()), size), hasher.WholeDigest(opened, size));
+}
