@@ -119,6 +119,10 @@ struct ContentKeyTable::Pipeline {
         std::size_t Chunks = 0;
         std::vector<std::thread::id> Threads;
         std::size_t LastCandidate = 0; // walk position of its last file among the candidates
+        // Set once the members have their keys (after Stage 3), read without the lock.
+        std::atomic<bool> Keyed{false};
+        // UI thread only: the next member the walk is expected to ask for as its current file.
+        std::size_t Cursor = 1;
         bool Done() const { return Stage == 3; }
     };
     struct Claim {
@@ -143,6 +147,26 @@ struct ContentKeyTable::Pipeline {
     std::size_t firstOpen = 0; // jobs before it have nothing left to hand out
     int running = 0;
     std::vector<std::coroutine_handle<>> drainWaiters;
+
+    // The member for this file, if it was planned. The walk meets a size's files in the
+    // order planned: its first file again and again (reopened, so a file object of its
+    // own), the others once each; those are found without hashing a path.
+    std::optional<std::uint32_t> Find(const Platform::Storage::StorageFile& file, std::uint64_t size) {
+        if (auto j = jobOfSize.find(size); j != jobOfSize.end()) {
+            auto& job = jobs[j->second];
+            if (job.Cursor < job.Members.size()) {
+                const auto next = job.Members[job.Cursor];
+                if (members[next].File.get() == &file) {
+                    ++job.Cursor;
+                    return next;
+                }
+            }
+            const auto first = job.Members.front();
+            if (members[first].File.get() == &file || members[first].File->Path() == file.Path()) return first;
+        }
+        if (auto found = memberOfPath.find(file.Path()); found != memberOfPath.end()) return found->second;
+        return std::nullopt;
+    }
 
     void Resume(std::coroutine_handle<> h) const {
         dispatcher->Post([h] { h.resume(); });
@@ -335,6 +359,7 @@ struct ContentKeyTable::Pipeline {
                 lock.lock();
                 if (stop.load(std::memory_order_relaxed)) break; // an unfinished job stays not done
                 job.Stage = 3;
+                job.Keyed.store(true, std::memory_order_release);
                 if (auto waiter = std::exchange(job.Waiter, {})) Resume(waiter);
             }
         }
@@ -567,16 +592,15 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     Pipeline::Member* member = nullptr;
     std::shared_ptr<Pipeline> held = pipeline_; // keeps member valid across the waits below
     if (it == entries_.end() && held) {
-        auto found = held->memberOfPath.find(path);
-        if (found != held->memberOfPath.end()) {
-            const auto job = held->members[found->second].Job;
+        if (auto found = held->Find(*file, size)) {
+            const auto job = held->members[*found].Job;
             JobAwaiter done{held, job};
             waitingJob_ = job;
             const bool finished = co_await done;
             waitingJob_.reset();
             if (!finished) co_return 0; // stopped before this file was read
             if (pipeline_ != held) co_return 0; // cleared meanwhile
-            member = &held->members[found->second];
+            member = &held->members[*found];
         }
     }
     if (!now) {
@@ -608,6 +632,22 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     }
     auto key = co_await ComputeNow(std::move(file), size, now);
     co_return key;
+}
+
+std::optional<std::uint64_t> ContentKeyTable::KnownKey(const Platform::Storage::StorageFile& file, std::uint64_t size,
+                                                      const std::optional<Stamp>& now) {
+    if (!now || !pipeline_ || (!entries_.empty() && entries_.contains(file.Path()))) return std::nullopt;
+    auto index = pipeline_->Find(file, size);
+    if (!index) return std::nullopt;
+    auto& member = pipeline_->members[*index];
+    if (!pipeline_->jobs[member.Job].Keyed.load(std::memory_order_acquire)) return std::nullopt;
+    if (member.Size != size || !(member.When == *now)) return std::nullopt;
+    if (member.Error) {
+        if (!member.Logged) Utility::LogHashFailure(file.Path(), size, *member.Error);
+        member.Logged = true;
+        return 0;
+    }
+    return member.Key;
 }
 
 // How the planned files of this size that hold this fingerprint were keyed, once their job
