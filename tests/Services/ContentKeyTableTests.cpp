@@ -136,3 +136,29 @@ TEST(ContentKeyTable, FilesReadInPiecesAreKeyedByEveryByte) {
     EXPECT_EQ(hasher.WholeDigest(opened, size), Services::ContentHasher::Combined(size, pieces, 2));
     EXPECT_NE(hasher.WholeDigest(Services::ContentHasher::Open(other->Path()), size), hasher.WholeDigest(opened, size));
 }
+
+// A digest is made only of exactly the bytes counted: a file longer or shorter than its
+// counted size fails (it changed since), whether it is read whole or in pieces.
+TEST(ContentHasher, ADigestFailsWhenTheFileIsNotTheSizeCounted) {
+    Tests::TempDir tree;
+    const std::size_t big = Services::ContentHasher::PieceBytes + 100;
+    struct Case {
+        std::size_t actual;
+        std::size_t counted;
+        bool fails;
+    };
+    const Case cases[] = {{5000, 5000, false}, {5000, 4999, true}, {5000, 5001, true},
+                          {big, big, false},   {big, big - 1, true}, {big, big + 1, true}};
+    Services::ContentHasher hasher;
+    for (const auto& c : cases) {
+        auto path = tree.Write("f" + std::to_string(c.actual), Bytes(c.actual, 'z')).string();
+        auto file = Services::ContentHasher::Open(path);
+        bool failed = false;
+        try {
+            hasher.WholeDigest(file, c.counted);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.fails) << c.actual << " counted as " << c.counted;
+    }
+}
