@@ -497,67 +497,85 @@ void ContentKeyTable::Clear() {
 std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Candidate> candidates,
                                                                   const std::atomic<bool>& stop) {
     auto p = std::make_shared<Pipeline>();
-    // Tested every few thousand files: a stop (the program closing) need not wait for a plan.
-    auto stopped = [&stop](std::size_t i) { return (i & 4095) == 0 && stop.load(std::memory_order_relaxed); };
     const auto none = [] { return std::make_shared<Pipeline>(); };
-
-    // Only sizes met more than once can pair; a path met twice is one file.
-    std::unordered_map<std::uint64_t, std::uint32_t> perSize;
-    {
-        // The paths stay with their files until the end of this block.
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(candidates.size());
-        std::vector<Candidate> unique;
-        unique.reserve(candidates.size());
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (stopped(i)) return none();
-            if (seen.insert(candidates[i].File->Path()).second) unique.push_back(std::move(candidates[i]));
-        }
-        candidates = std::move(unique);
+    constexpr std::uint32_t None = static_cast<std::uint32_t>(-1);
+    // Only sizes met more than once can pair.
+    struct SizeInfo {
+        std::uint32_t Count = 0;
+        std::uint32_t First = None; // member index of the size's first file
+        std::uint32_t Job = None;
+    };
+    std::unordered_map<std::uint64_t, SizeInfo> sizes;
+    sizes.reserve(candidates.size());
+    for (const auto& c : candidates) {
+        // A stop (the program closing) need not wait for a plan.
+        if (stop.load(std::memory_order_relaxed)) return none();
+        ++sizes[c.Size].Count;
     }
-    perSize.reserve(candidates.size());
-    for (const auto& c : candidates) ++perSize[c.Size];
-    p->candidateCount = candidates.size();
-
-    // A job is made when the size's second file comes up, so jobs are in order of need.
-    constexpr std::uint32_t NoJob = static_cast<std::uint32_t>(-1);
-    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> firstAndJob; // size → (first member, job)
+    // A path met twice is one file: only the first is kept. The paths of the files that may
+    // pair are found here from now on (by candidate position until the members are made).
+    p->memberOfPath.reserve(candidates.size());
+    for (std::uint32_t position = 0; position < candidates.size(); ++position) {
+        if (stop.load(std::memory_order_relaxed)) return none();
+        auto& c = candidates[position];
+        auto& info = sizes.find(c.Size)->second;
+        if (info.Count < 2) continue;
+        if (!p->memberOfPath.emplace(c.File->Path(), position).second) {
+            --info.Count;
+            c.File.reset(); // its path stays with the earlier candidate's file
+        }
+    }
     std::size_t memberCount = 0, jobCount = 0;
-    for (const auto& [size, count] : perSize)
-        if (count >= 2) {
-            memberCount += count;
+    for (const auto& [size, info] : sizes)
+        if (info.Count >= 2) {
+            memberCount += info.Count;
             ++jobCount;
         }
+    p->candidateCount = candidates.size();
     p->members.reserve(memberCount);
     p->jobs = std::vector<Pipeline::Job>(jobCount);
-    p->memberOfPath.reserve(memberCount);
-    firstAndJob.reserve(jobCount);
+    std::vector<std::uint32_t> memberAt(candidates.size(), None);
+
+    // A job is made when the size's second file comes up, so jobs are in order of need.
     std::uint32_t jobsMade = 0;
-    for (std::size_t position = 0; position < candidates.size(); ++position) {
-        if (stopped(position)) return none();
+    for (std::uint32_t position = 0; position < candidates.size(); ++position) {
+        if (stop.load(std::memory_order_relaxed)) return none();
         auto& c = candidates[position];
-        if (perSize[c.Size] < 2) continue;
-        auto index = static_cast<std::uint32_t>(p->members.size());
+        if (!c.File) continue;
+        auto& info = sizes.find(c.Size)->second;
+        if (info.Count < 2) continue;
+        const auto index = static_cast<std::uint32_t>(p->members.size());
         Pipeline::Member member;
         member.File = std::move(c.File);
         member.Size = c.Size;
-        auto [it, first] = firstAndJob.try_emplace(member.Size, index, NoJob);
-        if (!first) {
-            if (it->second.second == NoJob) {
-                it->second.second = jobsMade++;
-                auto& job = p->jobs[it->second.second];
+        if (info.First == None) {
+            info.First = index;
+        } else {
+            if (info.Job == None) {
+                info.Job = jobsMade++;
+                auto& job = p->jobs[info.Job];
                 job.Size = member.Size;
-                job.Members.reserve(perSize[member.Size]);
-                job.Members.push_back(it->second.first);
-                p->members[it->second.first].Job = it->second.second;
-                p->jobOfSize.emplace(member.Size, it->second.second);
+                job.Members.reserve(info.Count);
+                job.Members.push_back(info.First);
+                p->members[info.First].Job = info.Job;
+                p->jobOfSize.emplace(member.Size, info.Job);
             }
-            member.Job = it->second.second;
-            p->jobs[member.Job].Members.push_back(index);
-            p->jobs[member.Job].LastCandidate = position;
+            member.Job = info.Job;
+            p->jobs[info.Job].Members.push_back(index);
+            p->jobs[info.Job].LastCandidate = position;
         }
+        memberAt[position] = index;
         p->members.push_back(std::move(member));
-        p->memberOfPath.emplace(p->members.back().File->Path(), index);
+    }
+    for (auto it = p->memberOfPath.begin(); it != p->memberOfPath.end();) {
+        if (stop.load(std::memory_order_relaxed)) return none();
+        // A size left with one file by a repeated path has no job: its file is not planned.
+        if (const auto index = memberAt[it->second]; index != None) {
+            it->second = index;
+            ++it;
+        } else {
+            it = p->memberOfPath.erase(it);
+        }
     }
     return p;
 }
