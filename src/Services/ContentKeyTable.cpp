@@ -144,7 +144,12 @@ struct ContentKeyTable::Pipeline {
 
     mutable std::mutex mutex;
     std::condition_variable moreWork;
-    std::size_t firstOpen = 0; // jobs before it have nothing left to hand out
+    // Jobs from nextFresh on were never handed out; open holds, in job order, the earlier
+    // ones with pieces of their current stage left to hand out; unsettled counts the jobs
+    // handed out that may still bring work (not done, and not with every digest handed out).
+    std::size_t nextFresh = 0;
+    std::vector<std::size_t> open;
+    std::size_t unsettled = 0;
     int running = 0;
     std::vector<std::coroutine_handle<>> drainWaiters;
 
@@ -185,24 +190,31 @@ struct ContentKeyTable::Pipeline {
 
     // Under mutex: the next piece of work in the order of need, if any is free now.
     std::optional<Claim> TakeLocked() {
-        for (auto j = firstOpen; j < jobs.size(); ++j) {
-            auto& job = jobs[j];
-            const bool exhausted = job.Done() || (job.Stage == 2 && job.Claimed >= UnitsOf(job));
-            if (exhausted && j == firstOpen) {
-                ++firstOpen;
-                continue;
-            }
-            std::size_t total = UnitsOf(job);
-            if (job.Claimed >= total) continue;
-            Claim c{j, job.Stage, job.Claimed, std::min(total, job.Claimed + ChunkOf(job))};
-            job.Claimed = c.End;
-            ++job.Chunks;
-            auto self = std::this_thread::get_id();
-            if (std::find(job.Threads.begin(), job.Threads.end(), self) == job.Threads.end()) job.Threads.push_back(self);
-            return c;
+        std::size_t j = 0;
+        if (!open.empty()) {
+            j = open.front();
+        } else if (nextFresh < jobs.size()) {
+            j = nextFresh++;
+            ++unsettled;
+            open.push_back(j);
+        } else {
+            return std::nullopt;
         }
-        return std::nullopt;
+        auto& job = jobs[j];
+        const std::size_t total = UnitsOf(job);
+        Claim c{j, job.Stage, job.Claimed, std::min(total, job.Claimed + ChunkOf(job))};
+        job.Claimed = c.End;
+        if (job.Claimed >= total) {
+            open.erase(open.begin());
+            if (job.Stage == 2) --unsettled; // the rest of it is running
+        }
+        ++job.Chunks;
+        auto self = std::this_thread::get_id();
+        if (std::find(job.Threads.begin(), job.Threads.end(), self) == job.Threads.end()) job.Threads.push_back(self);
+        return c;
     }
+    // Under mutex: nothing is left to hand out and no stage still running can bring more.
+    bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
 
     void ReadOne(Member& m, ContentHasher& hasher, bool digest, ContentHasher::Digest* out,
                  std::atomic<std::uint64_t>* bytes = nullptr) {
@@ -327,7 +339,7 @@ struct ContentKeyTable::Pipeline {
         while (!stop.load(std::memory_order_relaxed)) {
             auto claim = TakeLocked();
             if (!claim) {
-                if (firstOpen >= jobs.size()) break;
+                if (SettledLocked()) break;
                 // Another worker is finishing a stage that may bring more chunks.
                 moreWork.wait_for(lock, std::chrono::milliseconds(5));
                 continue;
@@ -349,9 +361,11 @@ struct ContentKeyTable::Pipeline {
                 job.Claimed = job.Finished = 0;
                 toKey = job.ToDigest.empty();
                 if (!toKey) {
+                    open.insert(std::lower_bound(open.begin(), open.end(), claim->Job), claim->Job);
                     moreWork.notify_all();
                     continue;
                 }
+                --unsettled; // keyed right here
             }
             if (toKey) {
                 lock.unlock();

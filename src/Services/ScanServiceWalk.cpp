@@ -128,7 +128,7 @@ Platform::Task<void> ScanService::StartContentKeys() {
         for (const auto& files : perQuery) {
             for (const auto& file : files) {
                 // A stop (the program closing) need not wait for the rest.
-                if ((candidates.size() & 4095) == 0 && stop->load(std::memory_order_relaxed)) return candidates;
+                if (stop->load(std::memory_order_relaxed)) return candidates;
                 if (OnlineOnly(file->Attributes())) continue;
                 if (!single || file->StatusWhenMade().Links != 1)
                     if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
