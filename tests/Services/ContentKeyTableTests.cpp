@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 using namespace Velmora;
@@ -161,4 +162,41 @@ TEST(ContentHasher, ADigestFailsWhenTheFileIsNotTheSizeCounted) {
         }
         EXPECT_EQ(failed, c.fails) << c.actual << " counted as " << c.counted;
     }
+}
+
+// Many size groups at once, some needing digests and some not, small files keyed by their
+// digest alone among them: the workers hand out every group, each file gets its key, only
+// copies share one, and the workers end.
+TEST(ContentKeyTable, ManySizeGroupsAreAllKeyedAndTheWorkersEnd) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    std::vector<std::shared_ptr<Platform::Storage::StorageFile>> files;
+    std::vector<int> content; // files with the same number have the same bytes
+    for (int group = 0; group < 120; ++group) {
+        const std::size_t size = group % 3 == 0 ? 1000 + group : 9000 + group; // a third below 2048 bytes
+        for (int k = 0; k < 3; ++k) {
+            auto bytes = Bytes(size, static_cast<char>(group));
+            if (k == 1 && group % 2 == 0) bytes[size / 2 + 7] ^= 1; // outside the samples: a digest tells it apart
+            const int id = group * 3 + (k == 1 && group % 2 == 0 ? 1 : 0);
+            files.push_back(File(tree.Write("g" + std::to_string(group) + "_" + std::to_string(k) + ".bin", bytes)));
+            content.push_back(id);
+        }
+    }
+    Services::ContentKeyTable keys;
+    std::vector<Services::ContentKeyTable::Candidate> candidates;
+    for (auto& f : files) candidates.push_back({f, f->StatusWhenMade().Size});
+    Tests::Await(keys.Start(candidates));
+    std::map<int, std::uint64_t> keyOf;
+    std::set<std::uint64_t> distinct;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto key = Tests::Await(keys.KeyOf(files[i], files[i]->StatusWhenMade().Size, std::nullopt));
+        ASSERT_NE(key, 0U) << i;
+        auto [it, first] = keyOf.try_emplace(content[i], key);
+        EXPECT_EQ(it->second, key) << i;
+        if (first) {
+            EXPECT_TRUE(distinct.insert(key).second) << i;
+        }
+    }
+    Tests::Await(keys.Drained());
+    EXPECT_TRUE(keys.Idle());
 }
