@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
@@ -21,6 +22,10 @@ constexpr std::size_t FirstSampleLength = 4096;
 constexpr std::size_t LastSampleLength = 2048;
 // Large enough for few system calls, small enough to stay in the cache beside the digest.
 constexpr std::size_t ReadChunk = 256 * 1024;
+// Up to this many bytes from the first sample's start, both samples are read at once.
+constexpr std::uint64_t JointSampleSpan = 12 * 1024;
+// Below this, the kernel's own read-ahead covers the file.
+constexpr std::uint64_t SequentialHint = 1024 * 1024;
 
 std::int64_t Nanoseconds(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -87,41 +92,98 @@ std::uint64_t ContentHasher::Fingerprint(const File& file, std::uint64_t file_si
     }
     std::uint8_t* a = buffer_.data();
     std::uint8_t* b = buffer_.data() + FirstSampleLength;
-    auto lengthA = ReadAt(file.fd_, a, FirstSampleLength, SampleOffset, file.path_);
-    auto lengthB = ReadAt(file.fd_, b, LastSampleLength, length - LastSampleLength, file.path_);
+    std::size_t lengthA = 0, lengthB = 0;
+    // A small file's two samples lie within a few kilobytes of each other: one read.
+    const std::uint64_t span = length - SampleOffset;
+    if (length >= SampleOffset + LastSampleLength && span <= JointSampleSpan &&
+        ReadAt(file.fd_, a, span, SampleOffset, file.path_) == span) {
+        lengthA = static_cast<std::size_t>(std::min<std::uint64_t>(FirstSampleLength, span));
+        b = a + (span - LastSampleLength);
+        lengthB = LastSampleLength;
+    } else {
+        lengthA = ReadAt(file.fd_, a, FirstSampleLength, SampleOffset, file.path_);
+        lengthB = ReadAt(file.fd_, b, LastSampleLength, length - LastSampleLength, file.path_);
+    }
     std::uint32_t hA = Shared::Mivhash::CalculateHash({a, lengthA}, static_cast<std::int32_t>(lengthA), 0);
     std::uint32_t hB = Shared::Mivhash::CalculateHash({b, lengthB}, static_cast<std::int32_t>(lengthB), 0);
     std::uint64_t doubled = static_cast<std::uint32_t>(2U * hA);
     return doubled + file_size + hB;
 }
 
-ContentHasher::Digest ContentHasher::WholeDigest(const File& file, std::uint64_t file_size, const std::atomic<bool>* stop) {
+ContentHasher::Digest ContentHasher::WholeDigest(const File& file, std::uint64_t file_size, const std::atomic<bool>* stop,
+                                                std::atomic<std::uint64_t>* bytesRead) {
     if (file_size == 0) {
         throw std::out_of_range("Cannot position '" + file.path_ + "' before its start (offset -" +
                                 std::to_string(LastSampleLength) + " from the end).");
     }
+    const auto pieces = PieceCount(file_size);
+    if (pieces == 1) return DigestRange(file, file_size, 0, file_size, true, stop, bytesRead);
+    std::vector<Digest> digests(pieces);
+    for (std::uint64_t i = 0; i < pieces; ++i) digests[i] = PieceDigest(file, file_size, i, stop, bytesRead);
+    return Combined(file_size, digests.data(), digests.size());
+}
+
+ContentHasher::Digest ContentHasher::PieceDigest(const File& file, std::uint64_t file_size, std::uint64_t piece,
+                                                const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytesRead) {
+    const std::uint64_t offset = piece * PieceBytes;
+    if (offset >= file_size) throw std::out_of_range("No piece " + std::to_string(piece) + " in '" + file.path_ + "'.");
+    const std::uint64_t length = std::min(PieceBytes, file_size - offset);
+    return DigestRange(file, file_size, offset, length, offset + length == file_size, stop, bytesRead);
+}
+
+ContentHasher::Digest ContentHasher::Combined(std::uint64_t file_size, const Digest* pieces, std::size_t count) {
+    auto* ctx = EVP_MD_CTX_new();
+    if (!ctx) throw std::bad_alloc();
+    std::uint8_t size[8];
+    for (int i = 0; i < 8; ++i) size[i] = static_cast<std::uint8_t>(file_size >> (8 * i));
+    static constexpr char Tag[] = "velmora-pieces-v1";
+    bool ok = EVP_DigestInit_ex(ctx, Sha256(), nullptr) == 1 && EVP_DigestUpdate(ctx, Tag, sizeof Tag - 1) == 1 &&
+              EVP_DigestUpdate(ctx, size, sizeof size) == 1 && EVP_DigestUpdate(ctx, pieces, count * sizeof(Digest)) == 1;
+    Digest digest{};
+    unsigned int length = 0;
+    ok = ok && EVP_DigestFinal_ex(ctx, digest.data(), &length) == 1 && length == digest.size();
+    EVP_MD_CTX_free(ctx);
+    if (!ok) throw std::runtime_error("Cannot finish the content digest.");
+    return digest;
+}
+
+ContentHasher::Digest ContentHasher::DigestRange(const File& file, std::uint64_t file_size, std::uint64_t offset, std::uint64_t length, bool toEnd,
+                                                const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytesRead) {
     auto* ctx = context_->ctx;
     if (EVP_DigestInit_ex(ctx, Sha256(), nullptr) != 1) throw std::runtime_error("Cannot set up the content digest.");
-    ::posix_fadvise(file.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::uint64_t total = 0;
-    for (;;) {
+    if (length >= SequentialHint) ::posix_fadvise(file.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file that changed length since its size was read is not the file that was counted.
+    // With toEnd each read asks for one byte more than is left, so the one that reaches the
+    // end also shows that nothing follows.
+    std::uint64_t done = 0;
+    bool atEnd = !toEnd;
+    while (done < length || !atEnd) {
         if (stop && stop->load(std::memory_order_relaxed)) throw std::runtime_error("The scan was stopped.");
-        ssize_t n = ::pread(file.fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(total));
+        const std::uint64_t remaining = length - done;
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), remaining + (toEnd ? 1 : 0)));
+        ssize_t n = ::pread(file.fd_, buffer_.data(), want, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             Platform::Storage::ThrowForErrno(errno, "Cannot read", file.path_);
         }
-        if (n == 0) break;
+        if (n == 0) {
+            atEnd = true;
+            break;
+        }
+        if (static_cast<std::uint64_t>(n) > remaining)
+            throw std::runtime_error("The file changed while it was read (more than " + std::to_string(offset + length) +
+                                     " bytes).");
         EVP_DigestUpdate(ctx, buffer_.data(), static_cast<std::size_t>(n));
-        total += static_cast<std::uint64_t>(n);
+        done += static_cast<std::uint64_t>(n);
+        if (bytesRead) bytesRead->fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+        if (done == length && static_cast<std::size_t>(n) < want) atEnd = true;
     }
-    // A file that changed length since its size was read is not the file that was counted.
-    if (total != file_size)
-        throw std::runtime_error("The file changed while it was read (" + std::to_string(total) + " of " +
+    if (done != length)
+        throw std::runtime_error("The file changed while it was read (" + std::to_string(offset + done) + " of " +
                                  std::to_string(file_size) + " bytes).");
     Digest digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1 || length != digest.size())
+    unsigned int digestLength = 0;
+    if (EVP_DigestFinal_ex(ctx, digest.data(), &digestLength) != 1 || digestLength != digest.size())
         throw std::runtime_error("Cannot finish the content digest.");
     return digest;
 }

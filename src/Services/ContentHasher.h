@@ -10,7 +10,10 @@ namespace Velmora::Services {
 
 // Reads files for the content keys, on whichever thread owns it (one per worker): the
 // sampled fingerprint as the cheap first test and the SHA-256 digest of the whole content.
-// The read buffer and the digest context are made once and reused for every file.
+// A file larger than one piece is digested piece by piece (each piece can be read on its
+// own thread) and its digest is the SHA-256 of its size and its pieces' digests, so a large
+// pair is not bound to the speed of one thread. The read buffer and the digest context are
+// made once and reused for every file.
 class ContentHasher {
 public:
     using Digest = std::array<std::uint8_t, 32>;
@@ -54,16 +57,33 @@ public:
     // 2048 bytes, combined with file_size. The file must hold 2048 bytes or more.
     std::uint64_t Fingerprint(const File& file, std::uint64_t file_size);
 
-    // SHA-256 of every byte. Fails for an empty file (it has no key, as its samples cannot
-    // be read), when the file does not hold file_size bytes (it changed since it was
-    // counted) and when stop is set while reading.
-    Digest WholeDigest(const File& file, std::uint64_t file_size, const std::atomic<bool>* stop = nullptr);
+    // The digest of every byte: SHA-256 of the content up to one piece, else Combined of
+    // the pieces' digests. Fails for an empty file (it has no key, as its samples cannot be
+    // read), when the file does not hold file_size bytes (it changed since it was counted)
+    // and when stop is set while reading. bytesRead, when given, grows as bytes are read.
+    Digest WholeDigest(const File& file, std::uint64_t file_size, const std::atomic<bool>* stop = nullptr,
+                       std::atomic<std::uint64_t>* bytesRead = nullptr);
+
+    // Files above this size are digested in pieces of this size.
+    static constexpr std::uint64_t PieceBytes = std::uint64_t{16} << 20;
+    static std::uint64_t PieceCount(std::uint64_t file_size) {
+        return file_size <= PieceBytes ? 1 : (file_size + PieceBytes - 1) / PieceBytes;
+    }
+    // SHA-256 of one piece of a file larger than one piece; fails as WholeDigest does.
+    Digest PieceDigest(const File& file, std::uint64_t file_size, std::uint64_t piece, const std::atomic<bool>* stop = nullptr,
+                       std::atomic<std::uint64_t>* bytesRead = nullptr);
+    // The digest of a file larger than one piece from its pieces' digests, in order.
+    static Digest Combined(std::uint64_t file_size, const Digest* pieces, std::size_t count);
 
     // Whether files of this size are keyed by their digest alone: below 2048 bytes the
     // samples do not exist.
     static bool DigestOnly(std::uint64_t file_size) { return file_size < 2048; }
 
 private:
+    // SHA-256 of length bytes from offset; with toEnd, a file longer than offset + length
+    // fails as changed.
+    Digest DigestRange(const File& file, std::uint64_t file_size, std::uint64_t offset, std::uint64_t length, bool toEnd, const std::atomic<bool>* stop,
+                       std::atomic<std::uint64_t>* bytesRead);
     struct Context;
     std::unique_ptr<Context> context_;
     std::vector<std::uint8_t> buffer_;

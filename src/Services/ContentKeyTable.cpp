@@ -83,8 +83,9 @@ struct ContentKeyTable::Keys {
 
 // What the workers and the UI thread share. Members and jobs are fixed when the workers
 // start. The workers share out each job's members in chunks: first the fingerprints, then
-// the digests of the members whose fingerprint another member shares. A member's results
-// are written by the worker of its chunk and read on the UI thread once its job is done.
+// the digests of the members whose fingerprint another member shares; a file larger than
+// one digest piece is shared out piece by piece. A member's results are written by the
+// worker of its chunk and read on the UI thread once its job is done.
 struct ContentKeyTable::Pipeline {
     struct Member {
         std::shared_ptr<Platform::Storage::StorageFile> File;
@@ -107,11 +108,21 @@ struct ContentKeyTable::Pipeline {
         std::size_t Claimed = 0;
         std::size_t Finished = 0;
         std::vector<std::uint32_t> ToDigest;
-        std::vector<ContentHasher::Digest> Digests; // parallel to ToDigest, until keyed
+        // The digest stage's units: Pieces per member of ToDigest, in order.
+        std::uint64_t Pieces = 1;
+        std::vector<ContentHasher::Digest> Digests; // one per unit, until keyed
+        // For members read in pieces: what each piece's read saw, until keyed.
+        std::vector<Stamp> PieceWhen;
+        std::vector<std::unique_ptr<std::string>> PieceError;
+        std::atomic<std::uint64_t> BytesDigested{0};
         std::coroutine_handle<> Waiter;
         std::size_t Chunks = 0;
         std::vector<std::thread::id> Threads;
         std::size_t LastCandidate = 0; // walk position of its last file among the candidates
+        // Set once the members have their keys (after Stage 3), read without the lock.
+        std::atomic<bool> Keyed{false};
+        // UI thread only: the next member the walk is expected to ask for as its current file.
+        std::size_t Cursor = 1;
         bool Done() const { return Stage == 3; }
     };
     struct Claim {
@@ -133,54 +144,104 @@ struct ContentKeyTable::Pipeline {
 
     mutable std::mutex mutex;
     std::condition_variable moreWork;
-    std::size_t firstOpen = 0; // jobs before it have nothing left to hand out
+    // Jobs from nextFresh on were never handed out; open holds, in job order, the earlier
+    // ones with pieces of their current stage left to hand out; unsettled counts the jobs
+    // handed out that may still bring work (not done, and not with every digest handed out).
+    std::size_t nextFresh = 0;
+    std::vector<std::size_t> open;
+    std::size_t unsettled = 0;
     int running = 0;
     std::vector<std::coroutine_handle<>> drainWaiters;
+
+    // The member for this file, if it was planned. The walk meets a size's files in the
+    // order planned: its first file again and again (reopened, so a file object of its
+    // own), the others once each; those are found without hashing a path.
+    std::optional<std::uint32_t> Find(const Platform::Storage::StorageFile& file, std::uint64_t size) {
+        if (auto j = jobOfSize.find(size); j != jobOfSize.end()) {
+            auto& job = jobs[j->second];
+            if (job.Cursor < job.Members.size()) {
+                const auto next = job.Members[job.Cursor];
+                if (members[next].File.get() == &file) {
+                    ++job.Cursor;
+                    return next;
+                }
+            }
+            const auto first = job.Members.front();
+            if (members[first].File.get() == &file || members[first].File->Path() == file.Path()) return first;
+        }
+        if (auto found = memberOfPath.find(file.Path()); found != memberOfPath.end()) return found->second;
+        return std::nullopt;
+    }
 
     void Resume(std::coroutine_handle<> h) const {
         dispatcher->Post([h] { h.resume(); });
     }
 
     // Small chunks for the fingerprints (two short reads each); digests by bytes, so a
-    // large file is one chunk and the files of a large pair run on two workers.
+    // large file is one chunk, and a file of several pieces one piece.
     static std::size_t ChunkOf(const Job& job) {
         if (job.Stage == 0) return 64;
+        if (job.Pieces > 1) return 1;
         return std::clamp<std::size_t>((std::size_t{4} << 20) / std::max<std::uint64_t>(job.Size, 1), 1, 64);
+    }
+    static std::size_t UnitsOf(const Job& job) {
+        return job.Stage == 0 ? job.Members.size() : job.Stage == 2 ? job.ToDigest.size() * job.Pieces : 0;
     }
 
     // Under mutex: the next piece of work in the order of need, if any is free now.
     std::optional<Claim> TakeLocked() {
-        for (auto j = firstOpen; j < jobs.size(); ++j) {
-            auto& job = jobs[j];
-            const bool exhausted = job.Done() || (job.Stage == 2 && job.Claimed >= job.ToDigest.size());
-            if (exhausted && j == firstOpen) {
-                ++firstOpen;
-                continue;
-            }
-            std::size_t total = job.Stage == 0 ? job.Members.size() : job.Stage == 2 ? job.ToDigest.size() : 0;
-            if (job.Claimed >= total) continue;
-            Claim c{j, job.Stage, job.Claimed, std::min(total, job.Claimed + ChunkOf(job))};
-            job.Claimed = c.End;
-            ++job.Chunks;
-            auto self = std::this_thread::get_id();
-            if (std::find(job.Threads.begin(), job.Threads.end(), self) == job.Threads.end()) job.Threads.push_back(self);
-            return c;
+        std::size_t j = 0;
+        if (!open.empty()) {
+            j = open.front();
+        } else if (nextFresh < jobs.size()) {
+            j = nextFresh++;
+            ++unsettled;
+            open.push_back(j);
+        } else {
+            return std::nullopt;
         }
-        return std::nullopt;
+        auto& job = jobs[j];
+        const std::size_t total = UnitsOf(job);
+        Claim c{j, job.Stage, job.Claimed, std::min(total, job.Claimed + ChunkOf(job))};
+        job.Claimed = c.End;
+        if (job.Claimed >= total) {
+            open.erase(open.begin());
+            if (job.Stage == 2) --unsettled; // the rest of it is running
+        }
+        ++job.Chunks;
+        auto self = std::this_thread::get_id();
+        if (std::find(job.Threads.begin(), job.Threads.end(), self) == job.Threads.end()) job.Threads.push_back(self);
+        return c;
     }
+    // Under mutex: nothing is left to hand out and no stage still running can bring more.
+    bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
 
-    void ReadOne(Member& m, ContentHasher& hasher, bool digest, ContentHasher::Digest* out) {
+    void ReadOne(Member& m, ContentHasher& hasher, bool digest, ContentHasher::Digest* out,
+                 std::atomic<std::uint64_t>* bytes = nullptr) {
         try {
             auto file = ContentHasher::Open(m.File->Path());
             m.When = file.When(); // the last read speaks for the file as it is now
             if (digest) {
-                *out = hasher.WholeDigest(file, m.Size, &stop);
+                *out = hasher.WholeDigest(file, m.Size, &stop, bytes);
             } else {
                 m.Fingerprint = hasher.Fingerprint(file, m.Size);
                 m.Fingerprinted = true;
             }
         } catch (...) {
             m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
+        }
+    }
+
+    // One piece of a member read in pieces; each piece may be read on another worker, so
+    // what it saw is kept apart until the job is keyed.
+    void ReadPiece(Job& job, std::size_t unit, ContentHasher& hasher) {
+        const auto& m = members[job.ToDigest[unit / job.Pieces]];
+        try {
+            auto file = ContentHasher::Open(m.File->Path());
+            job.PieceWhen[unit] = file.When();
+            job.Digests[unit] = hasher.PieceDigest(file, m.Size, unit % job.Pieces, &stop, &job.BytesDigested);
+        } catch (...) {
+            job.PieceError[unit] = std::make_unique<std::string>(MessageOf(std::current_exception()));
         }
     }
 
@@ -192,9 +253,11 @@ struct ContentKeyTable::Pipeline {
             if (c.Stage == 0) {
                 // Files too short for the samples are keyed by their digest alone.
                 if (!ContentHasher::DigestOnly(job.Size)) ReadOne(members[job.Members[i]], hasher, false, nullptr);
+            } else if (job.Pieces > 1) {
+                ReadPiece(job, i, hasher);
             } else {
                 auto& m = members[job.ToDigest[i]];
-                ReadOne(m, hasher, true, &job.Digests[i]);
+                ReadOne(m, hasher, true, &job.Digests[i], &job.BytesDigested);
             }
         }
         return true;
@@ -217,11 +280,44 @@ struct ContentKeyTable::Pipeline {
             }
             lookups.fetch_add(2 * job.Members.size(), std::memory_order_relaxed);
         }
-        job.Digests.resize(job.ToDigest.size());
+        job.Pieces = ContentHasher::PieceCount(job.Size);
+        job.Digests.resize(job.ToDigest.size() * job.Pieces);
+        if (job.Pieces > 1) {
+            job.PieceWhen.resize(job.Digests.size());
+            job.PieceError.resize(job.Digests.size());
+        }
+    }
+
+    // A member read in pieces: its digest from theirs, or the failure of one of them; the
+    // pieces must all have seen the file as it was when the first was opened.
+    void Combine(Job& job, std::size_t i) {
+        auto& m = members[job.ToDigest[i]];
+        const auto first = i * job.Pieces;
+        for (auto u = first; u < first + job.Pieces; ++u) {
+            if (job.PieceError[u]) {
+                m.Error = std::move(job.PieceError[u]);
+                return;
+            }
+            if (!(job.PieceWhen[u] == job.PieceWhen[first])) {
+                m.Error = std::make_unique<std::string>("The file changed while it was read.");
+                return;
+            }
+        }
+        m.When = job.PieceWhen[first];
+        try {
+            job.Digests[i] = ContentHasher::Combined(job.Size, &job.Digests[first], job.Pieces);
+        } catch (...) {
+            m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
+        }
     }
 
     // Gives every member of a finished job its key, on the worker that finished it.
     void KeyJob(Job& job) {
+        if (job.Pieces > 1) {
+            for (std::size_t i = 0; i < job.ToDigest.size(); ++i) Combine(job, i);
+            std::vector<Stamp>().swap(job.PieceWhen);
+            std::vector<std::unique_ptr<std::string>>().swap(job.PieceError);
+        }
         std::lock_guard lock(keys->mutex);
         for (std::size_t i = 0; i < job.ToDigest.size(); ++i) {
             auto& m = members[job.ToDigest[i]];
@@ -243,7 +339,7 @@ struct ContentKeyTable::Pipeline {
         while (!stop.load(std::memory_order_relaxed)) {
             auto claim = TakeLocked();
             if (!claim) {
-                if (firstOpen >= jobs.size()) break;
+                if (SettledLocked()) break;
                 // Another worker is finishing a stage that may bring more chunks.
                 moreWork.wait_for(lock, std::chrono::milliseconds(5));
                 continue;
@@ -254,8 +350,7 @@ struct ContentKeyTable::Pipeline {
             if (!ran) break;
             auto& job = jobs[claim->Job];
             job.Finished += claim->End - claim->Begin;
-            std::size_t total = claim->Stage == 0 ? job.Members.size() : job.ToDigest.size();
-            if (job.Finished < total) continue;
+            if (job.Finished < UnitsOf(job)) continue;
             bool toKey = claim->Stage == 2;
             if (claim->Stage == 0) {
                 job.Stage = 1;
@@ -266,9 +361,11 @@ struct ContentKeyTable::Pipeline {
                 job.Claimed = job.Finished = 0;
                 toKey = job.ToDigest.empty();
                 if (!toKey) {
+                    open.insert(std::lower_bound(open.begin(), open.end(), claim->Job), claim->Job);
                     moreWork.notify_all();
                     continue;
                 }
+                --unsettled; // keyed right here
             }
             if (toKey) {
                 lock.unlock();
@@ -276,6 +373,7 @@ struct ContentKeyTable::Pipeline {
                 lock.lock();
                 if (stop.load(std::memory_order_relaxed)) break; // an unfinished job stays not done
                 job.Stage = 3;
+                job.Keyed.store(true, std::memory_order_release);
                 if (auto waiter = std::exchange(job.Waiter, {})) Resume(waiter);
             }
         }
@@ -372,7 +470,9 @@ std::optional<ContentKeyTable::Waiting> ContentKeyTable::WaitingOn() const {
     if (job.Stage == 0)
         done = 0.5 * static_cast<double>(job.Finished) / static_cast<double>(std::max<std::size_t>(1, job.Members.size()));
     else if (job.Stage == 2)
-        done = 0.5 + 0.5 * static_cast<double>(job.Finished) / static_cast<double>(std::max<std::size_t>(1, job.ToDigest.size()));
+        // By bytes: one large file moves it on as it is read.
+        done = 0.5 + 0.5 * std::min(1.0, static_cast<double>(job.BytesDigested.load(std::memory_order_relaxed)) /
+                                             std::max(1.0, static_cast<double>(job.ToDigest.size()) * static_cast<double>(job.Size)));
     else
         done = 0.5;
     return Waiting{done, static_cast<double>(job.LastCandidate + 1) / static_cast<double>(pipeline_->candidateCount)};
@@ -411,67 +511,85 @@ void ContentKeyTable::Clear() {
 std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Candidate> candidates,
                                                                   const std::atomic<bool>& stop) {
     auto p = std::make_shared<Pipeline>();
-    // Tested every few thousand files: a stop (the program closing) need not wait for a plan.
-    auto stopped = [&stop](std::size_t i) { return (i & 4095) == 0 && stop.load(std::memory_order_relaxed); };
     const auto none = [] { return std::make_shared<Pipeline>(); };
-
-    // Only sizes met more than once can pair; a path met twice is one file.
-    std::unordered_map<std::uint64_t, std::uint32_t> perSize;
-    {
-        // The paths stay with their files until the end of this block.
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(candidates.size());
-        std::vector<Candidate> unique;
-        unique.reserve(candidates.size());
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (stopped(i)) return none();
-            if (seen.insert(candidates[i].File->Path()).second) unique.push_back(std::move(candidates[i]));
-        }
-        candidates = std::move(unique);
+    constexpr std::uint32_t None = static_cast<std::uint32_t>(-1);
+    // Only sizes met more than once can pair.
+    struct SizeInfo {
+        std::uint32_t Count = 0;
+        std::uint32_t First = None; // member index of the size's first file
+        std::uint32_t Job = None;
+    };
+    std::unordered_map<std::uint64_t, SizeInfo> sizes;
+    sizes.reserve(candidates.size());
+    for (const auto& c : candidates) {
+        // A stop (the program closing) need not wait for a plan.
+        if (stop.load(std::memory_order_relaxed)) return none();
+        ++sizes[c.Size].Count;
     }
-    perSize.reserve(candidates.size());
-    for (const auto& c : candidates) ++perSize[c.Size];
-    p->candidateCount = candidates.size();
-
-    // A job is made when the size's second file comes up, so jobs are in order of need.
-    constexpr std::uint32_t NoJob = static_cast<std::uint32_t>(-1);
-    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> firstAndJob; // size → (first member, job)
+    // A path met twice is one file: only the first is kept. The paths of the files that may
+    // pair are found here from now on (by candidate position until the members are made).
+    p->memberOfPath.reserve(candidates.size());
+    for (std::uint32_t position = 0; position < candidates.size(); ++position) {
+        if (stop.load(std::memory_order_relaxed)) return none();
+        auto& c = candidates[position];
+        auto& info = sizes.find(c.Size)->second;
+        if (info.Count < 2) continue;
+        if (!p->memberOfPath.emplace(c.File->Path(), position).second) {
+            --info.Count;
+            c.File.reset(); // its path stays with the earlier candidate's file
+        }
+    }
     std::size_t memberCount = 0, jobCount = 0;
-    for (const auto& [size, count] : perSize)
-        if (count >= 2) {
-            memberCount += count;
+    for (const auto& [size, info] : sizes)
+        if (info.Count >= 2) {
+            memberCount += info.Count;
             ++jobCount;
         }
+    p->candidateCount = candidates.size();
     p->members.reserve(memberCount);
     p->jobs = std::vector<Pipeline::Job>(jobCount);
-    p->memberOfPath.reserve(memberCount);
-    firstAndJob.reserve(jobCount);
+    std::vector<std::uint32_t> memberAt(candidates.size(), None);
+
+    // A job is made when the size's second file comes up, so jobs are in order of need.
     std::uint32_t jobsMade = 0;
-    for (std::size_t position = 0; position < candidates.size(); ++position) {
-        if (stopped(position)) return none();
+    for (std::uint32_t position = 0; position < candidates.size(); ++position) {
+        if (stop.load(std::memory_order_relaxed)) return none();
         auto& c = candidates[position];
-        if (perSize[c.Size] < 2) continue;
-        auto index = static_cast<std::uint32_t>(p->members.size());
+        if (!c.File) continue;
+        auto& info = sizes.find(c.Size)->second;
+        if (info.Count < 2) continue;
+        const auto index = static_cast<std::uint32_t>(p->members.size());
         Pipeline::Member member;
         member.File = std::move(c.File);
         member.Size = c.Size;
-        auto [it, first] = firstAndJob.try_emplace(member.Size, index, NoJob);
-        if (!first) {
-            if (it->second.second == NoJob) {
-                it->second.second = jobsMade++;
-                auto& job = p->jobs[it->second.second];
+        if (info.First == None) {
+            info.First = index;
+        } else {
+            if (info.Job == None) {
+                info.Job = jobsMade++;
+                auto& job = p->jobs[info.Job];
                 job.Size = member.Size;
-                job.Members.reserve(perSize[member.Size]);
-                job.Members.push_back(it->second.first);
-                p->members[it->second.first].Job = it->second.second;
-                p->jobOfSize.emplace(member.Size, it->second.second);
+                job.Members.reserve(info.Count);
+                job.Members.push_back(info.First);
+                p->members[info.First].Job = info.Job;
+                p->jobOfSize.emplace(member.Size, info.Job);
             }
-            member.Job = it->second.second;
-            p->jobs[member.Job].Members.push_back(index);
-            p->jobs[member.Job].LastCandidate = position;
+            member.Job = info.Job;
+            p->jobs[info.Job].Members.push_back(index);
+            p->jobs[info.Job].LastCandidate = position;
         }
+        memberAt[position] = index;
         p->members.push_back(std::move(member));
-        p->memberOfPath.emplace(p->members.back().File->Path(), index);
+    }
+    for (auto it = p->memberOfPath.begin(); it != p->memberOfPath.end();) {
+        if (stop.load(std::memory_order_relaxed)) return none();
+        // A size left with one file by a repeated path has no job: its file is not planned.
+        if (const auto index = memberAt[it->second]; index != None) {
+            it->second = index;
+            ++it;
+        } else {
+            it = p->memberOfPath.erase(it);
+        }
     }
     return p;
 }
@@ -506,16 +624,15 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     Pipeline::Member* member = nullptr;
     std::shared_ptr<Pipeline> held = pipeline_; // keeps member valid across the waits below
     if (it == entries_.end() && held) {
-        auto found = held->memberOfPath.find(path);
-        if (found != held->memberOfPath.end()) {
-            const auto job = held->members[found->second].Job;
+        if (auto found = held->Find(*file, size)) {
+            const auto job = held->members[*found].Job;
             JobAwaiter done{held, job};
             waitingJob_ = job;
             const bool finished = co_await done;
             waitingJob_.reset();
             if (!finished) co_return 0; // stopped before this file was read
             if (pipeline_ != held) co_return 0; // cleared meanwhile
-            member = &held->members[found->second];
+            member = &held->members[*found];
         }
     }
     if (!now) {
@@ -547,6 +664,22 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     }
     auto key = co_await ComputeNow(std::move(file), size, now);
     co_return key;
+}
+
+std::optional<std::uint64_t> ContentKeyTable::KnownKey(const Platform::Storage::StorageFile& file, std::uint64_t size,
+                                                      const std::optional<Stamp>& now) {
+    if (!now || !pipeline_ || (!entries_.empty() && entries_.contains(file.Path()))) return std::nullopt;
+    auto index = pipeline_->Find(file, size);
+    if (!index) return std::nullopt;
+    auto& member = pipeline_->members[*index];
+    if (!pipeline_->jobs[member.Job].Keyed.load(std::memory_order_acquire)) return std::nullopt;
+    if (member.Size != size || !(member.When == *now)) return std::nullopt;
+    if (member.Error) {
+        if (!member.Logged) Utility::LogHashFailure(file.Path(), size, *member.Error);
+        member.Logged = true;
+        return 0;
+    }
+    return member.Key;
 }
 
 // How the planned files of this size that hold this fingerprint were keyed, once their job

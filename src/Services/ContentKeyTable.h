@@ -59,6 +59,11 @@ public:
     Platform::Task<std::uint64_t> KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size,
                                         std::optional<ContentHasher::Stamp> now);
 
+    // The key KeyOf would give at once, without waiting or reading: none when the file's
+    // key is not ready yet or must be read again.
+    std::optional<std::uint64_t> KnownKey(const Platform::Storage::StorageFile& file, std::uint64_t size,
+                                          const std::optional<ContentHasher::Stamp>& now);
+
     // Drops the jobs not yet started; running ones end at their next read.
     void Stop();
     // Completes when no worker of this table is running any more.

@@ -129,9 +129,19 @@ Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_fil
     auto firstFile = co_await ReopenFirstFile(*first);
     const auto& reopened = firstFile->StatusWhenMade();
     ContentHasher::Stamp firstNow{reopened.Size, reopened.ModifiedNanoseconds, reopened.ChangedNanoseconds};
-    auto hash1 = co_await contentKeys_.KeyOf(firstFile, file_size, firstNow);
+    // Most keys are ready by the time the walk asks: taken without a coroutine of their own.
+    std::uint64_t hash1 = 0;
+    if (auto known = contentKeys_.KnownKey(*firstFile, file_size, firstNow))
+        hash1 = *known;
+    else
+        hash1 = co_await contentKeys_.KeyOf(firstFile, file_size, firstNow);
     if (hash1 == 0) co_return;
-    auto hash2 = co_await contentKeys_.KeyOf(current_file, file_size, StatusNow(*current_file));
+    const auto currentNow = StatusNow(*current_file);
+    std::uint64_t hash2 = 0;
+    if (auto known = contentKeys_.KnownKey(*current_file, file_size, currentNow))
+        hash2 = *known;
+    else
+        hash2 = co_await contentKeys_.KeyOf(current_file, file_size, currentNow);
     if (hash2 == 0) co_return;
     // The batch set keeps a path once: the first file's record is made only when missing.
     if (!FileSameContentModelsList.Contains(firstFile->Path())) {

@@ -401,10 +401,12 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         shown->Value = value;
         progress->Report(value);
     };
-    // While the walk waits for the workers to key a large size group, a timer moves the
-    // value on with that group's keying, by one at a time and at most half way to where the
-    // walk will be once the group's last file is keyed (the walk still has to pass the files
-    // up to there); the walk's own values take over once they are higher.
+    // While the walk waits for the workers to key a size group, a timer moves the value on
+    // with that group's keying (by bytes once its files are digested), by one at a time and
+    // at most half way to where the walk will be once the group's last file is keyed (the
+    // walk still has to pass the files up to there), or, when the walk waits at that last
+    // file (a pair of huge files), up to just short of its next whole value; the walk's own
+    // values take over once they are higher.
     struct Ticker {
         static void Arm(std::shared_ptr<Shown> shown, std::function<void()> tick) {
             Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(250), [shown, tick] {
@@ -419,9 +421,11 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         auto waiting = contentKeys_.WaitingOn();
         if (!waiting) return;
         const double walked = static_cast<double>(static_cast<std::uint64_t>(processed - 1) * 100U / total);
+        if (walked >= 100.0) return;
         const double reach = std::min(99.0, std::floor(waiting->Reach * 100.0));
-        if (reach <= walked) return;
-        const double target = walked + std::floor((reach - walked) * waiting->Done * 0.5);
+        const double limit = reach > walked ? walked + (reach - walked) * 0.5 : walked + 0.99;
+        // In hundredths, so one huge file being digested moves it on too.
+        const double target = walked + std::floor((limit - walked) * waiting->Done * 100.0) / 100.0;
         report(std::min(target, std::max(walked, shown->Value.value_or(0.0)) + 1.0));
     };
     if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);

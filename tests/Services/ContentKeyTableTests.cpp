@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 using namespace Velmora;
@@ -95,4 +96,107 @@ TEST(ContentKeyTable, LargeSizeGroupIsKeyedInParallelWithLinearLookups) {
         }
         EXPECT_TRUE(distinct.insert(k[i]).second) << i;
     }
+}
+
+// Files larger than one digest piece are read piece by piece on several workers; the key
+// still tells every byte apart, and a file keyed later on its own (not planned) gets the
+// same key as its planned copy.
+TEST(ContentKeyTable, FilesReadInPiecesAreKeyedByEveryByte) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    const std::size_t size = Services::ContentHasher::PieceBytes + 4097;
+    auto a = Bytes(size, 'p');
+    auto b = a;
+    b[Services::ContentHasher::PieceBytes + 10] ^= 0x5A; // in the second piece, outside both samples
+    auto first = File(tree.Write("a.bin", a));
+    auto copy = File(tree.Write("a_copy.bin", a));
+    auto other = File(tree.Write("b.bin", b));
+    auto late = File(tree.Write("a_late.bin", a));
+
+    Services::ContentKeyTable keys;
+    std::vector<Services::ContentKeyTable::Candidate> candidates;
+    for (auto& f : {first, copy, other}) candidates.push_back({f, size});
+    Tests::Await(keys.Start(candidates));
+    const auto keyA = Tests::Await(keys.KeyOf(first, size, std::nullopt));
+    const auto keyCopy = Tests::Await(keys.KeyOf(copy, size, std::nullopt));
+    const auto keyOther = Tests::Await(keys.KeyOf(other, size, std::nullopt));
+    const auto keyLate = Tests::Await(keys.KeyOf(late, size, std::nullopt));
+    Tests::Await(keys.Drained());
+
+    EXPECT_NE(keyA, 0U);
+    EXPECT_EQ(keyA, keyCopy);
+    EXPECT_NE(keyA, keyOther);
+    EXPECT_NE(keyOther, 0U);
+    EXPECT_EQ(keyA, keyLate);
+
+    // The whole digest read in one go is the one made of the pieces.
+    Services::ContentHasher hasher;
+    auto opened = Services::ContentHasher::Open(first->Path());
+    ASSERT_EQ(Services::ContentHasher::PieceCount(size), 2U);
+    const Services::ContentHasher::Digest pieces[] = {hasher.PieceDigest(opened, size, 0), hasher.PieceDigest(opened, size, 1)};
+    EXPECT_EQ(hasher.WholeDigest(opened, size), Services::ContentHasher::Combined(size, pieces, 2));
+    EXPECT_NE(hasher.WholeDigest(Services::ContentHasher::Open(other->Path()), size), hasher.WholeDigest(opened, size));
+}
+
+// A digest is made only of exactly the bytes counted: a file longer or shorter than its
+// counted size fails (it changed since), whether it is read whole or in pieces.
+TEST(ContentHasher, ADigestFailsWhenTheFileIsNotTheSizeCounted) {
+    Tests::TempDir tree;
+    const std::size_t big = Services::ContentHasher::PieceBytes + 100;
+    struct Case {
+        std::size_t actual;
+        std::size_t counted;
+        bool fails;
+    };
+    const Case cases[] = {{5000, 5000, false}, {5000, 4999, true}, {5000, 5001, true},
+                          {big, big, false},   {big, big - 1, true}, {big, big + 1, true}};
+    Services::ContentHasher hasher;
+    for (const auto& c : cases) {
+        auto path = tree.Write("f" + std::to_string(c.actual), Bytes(c.actual, 'z')).string();
+        auto file = Services::ContentHasher::Open(path);
+        bool failed = false;
+        try {
+            hasher.WholeDigest(file, c.counted);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.fails) << c.actual << " counted as " << c.counted;
+    }
+}
+
+// Many size groups at once, some needing digests and some not, small files keyed by their
+// digest alone among them: the workers hand out every group, each file gets its key, only
+// copies share one, and the workers end.
+TEST(ContentKeyTable, ManySizeGroupsAreAllKeyedAndTheWorkersEnd) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    std::vector<std::shared_ptr<Platform::Storage::StorageFile>> files;
+    std::vector<int> content; // files with the same number have the same bytes
+    for (int group = 0; group < 120; ++group) {
+        const std::size_t size = group % 3 == 0 ? 1000 + group : 9000 + group; // a third below 2048 bytes
+        for (int k = 0; k < 3; ++k) {
+            auto bytes = Bytes(size, static_cast<char>(group));
+            if (k == 1 && group % 2 == 0) bytes[size / 2 + 7] ^= 1; // outside the samples: a digest tells it apart
+            const int id = group * 3 + (k == 1 && group % 2 == 0 ? 1 : 0);
+            files.push_back(File(tree.Write("g" + std::to_string(group) + "_" + std::to_string(k) + ".bin", bytes)));
+            content.push_back(id);
+        }
+    }
+    Services::ContentKeyTable keys;
+    std::vector<Services::ContentKeyTable::Candidate> candidates;
+    for (auto& f : files) candidates.push_back({f, f->StatusWhenMade().Size});
+    Tests::Await(keys.Start(candidates));
+    std::map<int, std::uint64_t> keyOf;
+    std::set<std::uint64_t> distinct;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto key = Tests::Await(keys.KeyOf(files[i], files[i]->StatusWhenMade().Size, std::nullopt));
+        ASSERT_NE(key, 0U) << i;
+        auto [it, first] = keyOf.try_emplace(content[i], key);
+        EXPECT_EQ(it->second, key) << i;
+        if (first) {
+            EXPECT_TRUE(distinct.insert(key).second) << i;
+        }
+    }
+    Tests::Await(keys.Drained());
+    EXPECT_TRUE(keys.Idle());
 }
