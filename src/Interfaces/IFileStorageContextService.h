@@ -1,7 +1,9 @@
 #pragma once
 #include "DataModel/Model/FileContentModel.h"
+#include "Interfaces/StoredSetsQuery.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,15 @@ public:
     // Inserts every record in the given order, all or none; the records get their keys.
     virtual bool AddFiles(std::vector<DataModel::Model::FileContentModel>& fileContentModels) = 0;
     virtual std::vector<DataModel::Model::FileContentModel> GetFileContentModels() = 0;
+    // The records of the query's sets one by one, in list order, without all of them held at
+    // once; startsSet is true at each set's first record. False, before any record, when
+    // this store cannot form sets (the caller then groups GetFileContentModels itself).
+    using StoredSetRecord = std::function<void(DataModel::Model::FileContentModel&& record, bool startsSet)>;
+    virtual bool ReadStoredSets(const StoredSetsQuery& query, const StoredSetRecord& each) {
+        (void)query;
+        (void)each;
+        return false;
+    }
     virtual void MigrateDB() = 0;
     virtual bool CleanFileContents() = 0;
     virtual bool RemoveFileContents(const std::string& filePath) = 0;

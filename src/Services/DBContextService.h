@@ -25,6 +25,8 @@ public:
     // Duplicate candidates.
     bool AddFiles(std::vector<DataModel::Model::FileContentModel>& fileContentModels) override;
     std::vector<DataModel::Model::FileContentModel> GetFileContentModels() override;
+    // Forms the sets in SQL; the store's temporary files, not memory, hold its sorts.
+    bool ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetRecord& each) override;
     // Brings the database to the current schema; a failure is logged, never thrown.
     void MigrateDB() override;
     bool CleanFileContents() override;

@@ -5,6 +5,7 @@
 #include "Interfaces/IJQSettingsContextService.h"
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
+#include "Platform/Memory.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
@@ -15,6 +16,7 @@
 #include <limits>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 namespace Velmora::ViewModels {
 
@@ -77,10 +79,18 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<vo
             const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
             Arranged made;
             made.Grouping = CurrentGrouping(settings.ScanAlgorithmType);
-            made.List = made.Grouping.Text
-                            ? PrepareList(made.Grouping.Text->GetGroups(store->GetFileContentModels()), autoSelect, commands)
-                            : PrepareList(made.Grouping.Number->GetGroups(store->GetFileContentModels()), autoSelect, commands);
+            // The store forms the sets itself where it can, so the records are never all
+            // held at once; else every record is read and grouped here.
+            if (auto read = ReadStoredList(*store, made.Grouping, Interfaces::StoredSetsQuery::Order::Stored, autoSelect,
+                                           commands))
+                made.List = std::move(*read);
+            else if (made.Grouping.Text)
+                made.List = PrepareList(made.Grouping.Text->GetGroups(store->GetFileContentModels()), autoSelect, commands);
+            else
+                made.List = PrepareList(made.Grouping.Number->GetGroups(store->GetFileContentModels()), autoSelect, commands);
             made.Identities = ReadListedIdentities(made.List.Rows, scanStartedNs);
+            // What the store's read held (its sorts and pages) is free now.
+            Platform::Memory::ReturnFreedPages();
             made.IsCopies = settings.ScanAlgorithmType == SettingsModel::ScanAlgorithm::SameContent;
             return made;
         };
@@ -117,48 +127,83 @@ Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]]
     }
 }
 
+class ScanDuplicatesPageVM::ListMaker {
+public:
+    ListMaker(bool autoSelect, const RowCommands& commands) : autoSelect_(autoSelect), commands_(commands) {}
+
+    // A header row before each set's first record; that file row stays unchecked, the others
+    // follow the automatic selection.
+    void Add(DataModel::Model::FileContentModel&& record, bool startsSet) {
+        auto row = std::make_shared<Models::FileContentModelToDisplay>();
+        row->FileSize = record.FileSize;
+        row->AccessKey = std::move(record.AccessKey);
+        row->Name = std::move(record.Name);
+        row->CreatedDate = std::move(record.CreatedDate);
+        row->Path = std::move(record.Path);
+        row->ViewFileCommand = commands_.ViewFile;
+        row->ViewFolderCommand = commands_.ViewFolder;
+        if (startsSet || !open_) {
+            EndSet();
+            auto header = std::make_shared<Models::FileContentModelToDisplay>();
+            header->DuplicateSetCount = ++count_;
+            header->IsDuplicateSetCompleted = true;
+            list_.Rows.push_back(std::move(header));
+            open_ = true;
+        } else if (autoSelect_) {
+            row->SetFileChecked(true);
+        }
+        if (row->Path) {
+            auto folder = Shared::PathText::DirectoryName(*row->Path);
+            if (folder && !folder->empty() && folders_.insert(*folder).second) list_.Folders.push_back(std::move(*folder));
+        }
+        list_.Rows.push_back(std::move(row));
+    }
+
+    PreparedList Finish() {
+        EndSet();
+        list_.Rows.shrink_to_fit();
+        return std::move(list_);
+    }
+
+private:
+    void EndSet() {
+        if (open_) list_.SetEnds.push_back(list_.Rows.size());
+        open_ = false;
+    }
+
+    PreparedList list_;
+    bool autoSelect_;
+    const RowCommands& commands_;
+    std::unordered_set<std::string> folders_;
+    std::int32_t count_ = 0;
+    bool open_ = false;
+};
+
 template <typename T>
 ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> groups, bool autoSelect,
                                                                      const RowCommands& commands) {
-    PreparedList list;
-    std::size_t rows = 0;
-    for (const auto& group : groups) rows += group.Items.size() + 1;
-    list.Rows.reserve(rows);
-    list.SetEnds.reserve(groups.size());
-    std::unordered_set<std::string> folders;
-    std::int32_t count = 0;
+    ListMaker maker(autoSelect, commands);
     for (auto& group : groups) {
-        ++count;
-        bool firstRecord = true;
-        for (auto& record : group.Items) {
-            auto row = std::make_shared<Models::FileContentModelToDisplay>();
-            row->FileSize = record.FileSize;
-            row->AccessKey = std::move(record.AccessKey);
-            row->Name = std::move(record.Name);
-            row->CreatedDate = std::move(record.CreatedDate);
-            row->Path = std::move(record.Path);
-            row->ViewFileCommand = commands.ViewFile;
-            row->ViewFolderCommand = commands.ViewFolder;
-            if (firstRecord) {
-                auto header = std::make_shared<Models::FileContentModelToDisplay>();
-                header->DuplicateSetCount = count;
-                header->IsDuplicateSetCompleted = true;
-                list.Rows.push_back(std::move(header));
-                firstRecord = false;
-            } else if (autoSelect) {
-                row->SetFileChecked(true);
-            }
-            if (row->Path) {
-                auto folder = Shared::PathText::DirectoryName(*row->Path);
-                if (folder && !folder->empty() && folders.insert(*folder).second) list.Folders.push_back(std::move(*folder));
-            }
-            list.Rows.push_back(std::move(row));
-        }
-        list.SetEnds.push_back(list.Rows.size());
+        bool first = true;
+        for (auto& record : group.Items) maker.Add(std::move(record), std::exchange(first, false));
         // Each set's records go as soon as its rows are made, so both are never held whole.
         group.Items = {};
     }
-    return list;
+    return maker.Finish();
+}
+
+std::optional<ScanDuplicatesPageVM::PreparedList>
+ScanDuplicatesPageVM::ReadStoredList(Interfaces::IFileStorageContextService& store, const ListGrouping& grouping,
+                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect, const RowCommands& commands) {
+    auto query = grouping.Text ? grouping.Text->StoredSets() : grouping.Number ? grouping.Number->StoredSets() : std::nullopt;
+    if (!query) return std::nullopt;
+    query->SortOrder = order;
+    ListMaker maker(autoSelect, commands);
+    if (!store.ReadStoredSets(*query, [&](DataModel::Model::FileContentModel&& record, bool startsSet) {
+            maker.Add(std::move(record), startsSet);
+        }))
+        return std::nullopt;
+    return maker.Finish();
 }
 
 Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
@@ -172,7 +217,10 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     // What is left of the prepared list was allocated on a worker and is freed there too:
     // freeing its large buffers here would make the allocator tidy that worker's many
     // small freed blocks on the UI thread.
-    auto release = [made = std::move(list)]() mutable { made = {}; };
+    auto release = [made = std::move(list)]() mutable {
+        made = {};
+        Platform::Memory::ReturnFreedPages();
+    };
     co_await Platform::RunOnWorker(std::move(release));
     SetIsAnalyzing(false);
     UpdateDuplicateSummary(setCount);
