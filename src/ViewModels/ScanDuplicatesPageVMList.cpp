@@ -136,9 +136,9 @@ public:
     void Add(DataModel::Model::FileContentModel&& record, bool startsSet) {
         auto row = std::make_shared<Models::FileContentModelToDisplay>();
         row->FileSize = record.FileSize;
-        row->AccessKey = std::move(record.AccessKey);
+        row->AccessKey = texts_.Of(std::move(record.AccessKey));
         row->Name = std::move(record.Name);
-        row->CreatedDate = std::move(record.CreatedDate);
+        row->CreatedDate = texts_.Of(std::move(record.CreatedDate));
         row->Path = std::move(record.Path);
         row->ViewFileCommand = commands_.ViewFile;
         row->ViewFolderCommand = commands_.ViewFolder;
@@ -175,6 +175,7 @@ private:
     bool autoSelect_;
     const RowCommands& commands_;
     std::unordered_set<std::string> folders_;
+    Models::SharedTexts texts_;
     std::int32_t count_ = 0;
     bool open_ = false;
 };
