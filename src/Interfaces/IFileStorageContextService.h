@@ -16,12 +16,16 @@ public:
     // Inserts every record in the given order, all or none; the records get their keys.
     virtual bool AddFiles(std::vector<DataModel::Model::FileContentModel>& fileContentModels) = 0;
     virtual std::vector<DataModel::Model::FileContentModel> GetFileContentModels() = 0;
-    // The records of the query's sets one by one, in list order, without all of them held at
-    // once; startsSet is true at each set's first record. False, before any record, when
+    // The query's sets without every record held at once: first layout with the number of
+    // records of each set in list order, then each record with its place among all the sets'
+    // records in list order (0: the first set's first record), in stored order, not in list
+    // order. A record removed meanwhile never comes. False, before anything is called, when
     // this store cannot form sets (the caller then groups GetFileContentModels itself).
-    using StoredSetRecord = std::function<void(DataModel::Model::FileContentModel&& record, bool startsSet)>;
-    virtual bool ReadStoredSets(const StoredSetsQuery& query, const StoredSetRecord& each) {
+    using StoredSetsLayout = std::function<void(std::vector<std::uint32_t> setSizes)>;
+    using StoredSetRecord = std::function<void(DataModel::Model::FileContentModel&& record, std::size_t place)>;
+    virtual bool ReadStoredSets(const StoredSetsQuery& query, const StoredSetsLayout& layout, const StoredSetRecord& each) {
         (void)query;
+        (void)layout;
         (void)each;
         return false;
     }

@@ -6,6 +6,7 @@
 #include "Platform/DateTimeText.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/Log.h"
+#include "Platform/Memory.h"
 #include "Shared/Constants.h"
 #include "Shared/Utility.h"
 
@@ -332,14 +333,13 @@ std::string PositionExpression(SetsQuery::Order order) {
 // The grouping services' steps in SQL, built only from the fixed fragments above: number the
 // records in the operation's order; keep the first record of each path; group by the key in
 // order of each set's first member, members in sequence order; drop sets of one unless kept.
+// Gives the key of each record of the sets, in list order, and its set's first position.
 std::string StoredSetsSql(const SetsQuery& query) {
     return std::string(R"(WITH "ordered" AS (SELECT "ID", "Path", )") + KeyExpression(query.SetKey) + R"( AS "k", )" +
            PositionExpression(query.SortOrder) + R"( AS "pos" FROM "FileContentModels"), )"
            R"("kept" AS (SELECT MIN("pos") AS "pos", "ID", "k" FROM "ordered" GROUP BY "Path"), )"
            R"("sets" AS (SELECT "k", MIN("pos") AS "first", COUNT(*) AS "n" FROM "kept" GROUP BY "k") )"
-           R"(SELECT f."ID", f."FileSize", f."AccessKey", f."Name", f."CreatedDate", f."CreatedDateStamp", f."Path", )"
-           R"(f."Hash", f."NSHash", f."ModifiedDate", f."ModifiedDateStamp", f."SimHash", "sets"."first" )"
-           R"(FROM "kept" JOIN "sets" ON "sets"."k" = "kept"."k" JOIN "FileContentModels" AS f ON f."ID" = "kept"."ID" )" +
+           R"(SELECT "kept"."ID", "sets"."first" FROM "kept" JOIN "sets" ON "sets"."k" = "kept"."k" )" +
            (query.KeepsSingleMemberSets ? std::string() : std::string(R"(WHERE "sets"."n" >= 2 )")) +
            R"(ORDER BY "sets"."first", "kept"."pos")";
 }
@@ -350,19 +350,49 @@ std::vector<FileContentModel> DBContextService::GetFileContentModels() {
     return ReadAll<FileContentModel>(SelectFilesSql, [](const SQLite::Statement& s) { return ReadFileRecord(s); });
 }
 
-bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetRecord& each) {
+bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
+                                      const StoredSetRecord& each) {
+    // First only the keys of the sets' records in list order: the sorts and groupings are
+    // the store's, and what they held is freed before a single record is made, so the
+    // records (which outlive the read) do not sit among the store's freed blocks.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> places; // (key, place in the list)
+    std::vector<std::uint32_t> setSizes;
+    {
+        StorageContext context;
+        try {
+            AddSortFunctions(context.Database());
+            auto& read = context.Statement(StoredSetsSql(query));
+            std::int64_t set = 0;
+            while (read.executeStep()) {
+                const auto first = read.getColumn(1).getInt64();
+                if (setSizes.empty() || first != set) setSizes.push_back(0);
+                set = first;
+                ++setSizes.back();
+                places.emplace_back(read.getColumn(0).getInt64(), static_cast<std::uint32_t>(places.size()));
+            }
+        } catch (...) {
+            LogLockWait("read", context);
+            throw;
+        }
+        LogLockWait("read", context);
+    }
+    Platform::Memory::ReturnFreedPages();
+    layout(std::move(setSizes));
+    if (places.empty()) return true;
+    // Then the records themselves, in stored order, each handed over with its place.
+    std::sort(places.begin(), places.end());
     StorageContext context;
     try {
-        AddSortFunctions(context.Database());
-        auto& read = context.Statement(StoredSetsSql(query));
-        bool any = false;
-        std::int64_t set = 0;
-        while (read.executeStep()) {
-            const auto first = read.getColumn(12).getInt64();
-            const bool starts = !any || first != set;
-            any = true;
-            set = first;
-            each(ReadFileRecord(read), starts);
+        auto& read = context.Statement(std::string(SelectFilesSql) + R"( WHERE "ID" BETWEEN ? AND ? ORDER BY "ID")");
+        read.bind(1, places.front().first);
+        read.bind(2, places.back().first);
+        auto next = places.begin();
+        while (next != places.end() && read.executeStep()) {
+            const auto id = read.getColumn(0).getInt64();
+            while (next != places.end() && next->first < id) ++next; // gone since the sets were formed
+            if (next == places.end() || next->first != id) continue;
+            each(ReadFileRecord(read), next->second);
+            ++next;
         }
     } catch (...) {
         LogLockWait("read", context);

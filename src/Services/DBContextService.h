@@ -26,7 +26,8 @@ public:
     bool AddFiles(std::vector<DataModel::Model::FileContentModel>& fileContentModels) override;
     std::vector<DataModel::Model::FileContentModel> GetFileContentModels() override;
     // Forms the sets in SQL; the store's temporary files, not memory, hold its sorts.
-    bool ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetRecord& each) override;
+    bool ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
+                        const StoredSetRecord& each) override;
     // Brings the database to the current schema; a failure is logged, never thrown.
     void MigrateDB() override;
     bool CleanFileContents() override;

@@ -127,13 +127,22 @@ Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]]
     }
 }
 
+// Rows are made as the records come, in any order, each put at its place; Finish puts
+// them in list order with a header before each set.
 class ScanDuplicatesPageVM::ListMaker {
 public:
     ListMaker(bool autoSelect, const RowCommands& commands) : autoSelect_(autoSelect), commands_(commands) {}
 
-    // A header row before each set's first record; that file row stays unchecked, the others
-    // follow the automatic selection.
-    void Add(DataModel::Model::FileContentModel&& record, bool startsSet) {
+    // How many records each set has, in list order.
+    void Layout(std::vector<std::uint32_t> setSizes) {
+        std::size_t records = 0;
+        for (auto size : setSizes) records += size;
+        setSizes_ = std::move(setSizes);
+        files_.assign(records, nullptr);
+    }
+
+    void Add(DataModel::Model::FileContentModel&& record, std::size_t place) {
+        if (place >= files_.size()) return;
         auto row = std::make_shared<Models::FileContentModelToDisplay>();
         row->FileSize = record.FileSize;
         row->AccessKey = texts_.Of(std::move(record.AccessKey));
@@ -142,51 +151,63 @@ public:
         row->Path = std::move(record.Path);
         row->ViewFileCommand = commands_.ViewFile;
         row->ViewFolderCommand = commands_.ViewFolder;
-        if (startsSet || !open_) {
-            EndSet();
-            auto header = std::make_shared<Models::FileContentModelToDisplay>();
-            header->DuplicateSetCount = ++count_;
-            header->IsDuplicateSetCompleted = true;
-            list_.Rows.push_back(std::move(header));
-            open_ = true;
-        } else if (autoSelect_) {
-            row->SetFileChecked(true);
-        }
-        if (row->Path) {
-            auto folder = Shared::PathText::DirectoryName(*row->Path);
-            if (folder && !folder->empty() && folders_.insert(*folder).second) list_.Folders.push_back(std::move(*folder));
-        }
-        list_.Rows.push_back(std::move(row));
+        files_[place] = std::move(row);
     }
 
+    // A header row before each set's first record; that file row stays unchecked, the others
+    // follow the automatic selection. A set none of whose records came is left out.
     PreparedList Finish() {
-        EndSet();
-        list_.Rows.shrink_to_fit();
-        return std::move(list_);
+        PreparedList list;
+        list.Rows.reserve(files_.size() + setSizes_.size());
+        std::unordered_set<std::string> folders;
+        std::int32_t count = 0;
+        std::size_t place = 0;
+        for (const auto size : setSizes_) {
+            bool first = true;
+            for (std::uint32_t i = 0; i < size; ++i, ++place) {
+                auto& row = files_[place];
+                if (!row) continue;
+                if (first) {
+                    auto header = std::make_shared<Models::FileContentModelToDisplay>();
+                    header->DuplicateSetCount = ++count;
+                    header->IsDuplicateSetCompleted = true;
+                    list.Rows.push_back(std::move(header));
+                    first = false;
+                } else if (autoSelect_) {
+                    row->SetFileChecked(true);
+                }
+                if (row->Path) {
+                    auto folder = Shared::PathText::DirectoryName(*row->Path);
+                    if (folder && !folder->empty() && folders.insert(*folder).second) list.Folders.push_back(std::move(*folder));
+                }
+                list.Rows.push_back(std::move(row));
+            }
+            if (!first) list.SetEnds.push_back(list.Rows.size());
+        }
+        files_ = {};
+        setSizes_ = {};
+        return list;
     }
 
 private:
-    void EndSet() {
-        if (open_) list_.SetEnds.push_back(list_.Rows.size());
-        open_ = false;
-    }
-
-    PreparedList list_;
     bool autoSelect_;
     const RowCommands& commands_;
-    std::unordered_set<std::string> folders_;
+    std::vector<std::uint32_t> setSizes_;
+    std::vector<Row> files_; // by place
     Models::SharedTexts texts_;
-    std::int32_t count_ = 0;
-    bool open_ = false;
 };
 
 template <typename T>
 ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> groups, bool autoSelect,
                                                                      const RowCommands& commands) {
     ListMaker maker(autoSelect, commands);
+    std::vector<std::uint32_t> sizes;
+    sizes.reserve(groups.size());
+    for (const auto& group : groups) sizes.push_back(static_cast<std::uint32_t>(group.Items.size()));
+    maker.Layout(std::move(sizes));
+    std::size_t place = 0;
     for (auto& group : groups) {
-        bool first = true;
-        for (auto& record : group.Items) maker.Add(std::move(record), std::exchange(first, false));
+        for (auto& record : group.Items) maker.Add(std::move(record), place++);
         // Each set's records go as soon as its rows are made, so both are never held whole.
         group.Items = {};
     }
@@ -200,9 +221,9 @@ ScanDuplicatesPageVM::ReadStoredList(Interfaces::IFileStorageContextService& sto
     if (!query) return std::nullopt;
     query->SortOrder = order;
     ListMaker maker(autoSelect, commands);
-    if (!store.ReadStoredSets(*query, [&](DataModel::Model::FileContentModel&& record, bool startsSet) {
-            maker.Add(std::move(record), startsSet);
-        }))
+    if (!store.ReadStoredSets(
+            *query, [&](std::vector<std::uint32_t> setSizes) { maker.Layout(std::move(setSizes)); },
+            [&](DataModel::Model::FileContentModel&& record, std::size_t place) { maker.Add(std::move(record), place); }))
         return std::nullopt;
     return maker.Finish();
 }

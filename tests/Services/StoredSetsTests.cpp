@@ -106,13 +106,30 @@ void ExpectStoreFormsTheSameSets(const Interfaces::IDuplicatesGroupingService<T>
             for (const auto& m : group.Items) expected.back().push_back(m.ID);
         }
         query->SortOrder = stored;
-        Sets got;
+        std::vector<std::uint32_t> sizes;
+        std::vector<std::int32_t> byPlace;
         std::vector<FileContentModel> read;
-        ASSERT_TRUE(store.ReadStoredSets(*query, [&](FileContentModel&& m, bool startsSet) {
-            if (startsSet || got.empty()) got.emplace_back();
-            got.back().push_back(m.ID);
-            read.push_back(std::move(m));
-        })) << what;
+        ASSERT_TRUE(store.ReadStoredSets(
+            *query,
+            [&](std::vector<std::uint32_t> setSizes) {
+                sizes = std::move(setSizes);
+                std::size_t records = 0;
+                for (auto size : sizes) records += size;
+                byPlace.assign(records, 0);
+            },
+            [&](FileContentModel&& m, std::size_t place) {
+                ASSERT_LT(place, byPlace.size());
+                EXPECT_EQ(byPlace[place], 0) << "one record per place";
+                byPlace[place] = m.ID;
+                read.push_back(std::move(m));
+            }))
+            << what;
+        Sets got;
+        std::size_t place = 0;
+        for (auto size : sizes) {
+            got.emplace_back();
+            for (std::uint32_t i = 0; i < size; ++i) got.back().push_back(byPlace[place++]);
+        }
         EXPECT_EQ(got, expected) << what << ", order " << order;
         // The records come whole, as GetFileContentModels gives them.
         for (const auto& m : read) {
@@ -162,7 +179,11 @@ TEST_F(StoredSets, AnEmptyStoreGivesNoRecord) {
     int calls = 0;
     for (auto order : {StoredSetsQuery::Order::Stored, StoredSetsQuery::Order::Name, StoredSetsQuery::Order::CreatedNewFirst}) {
         query.SortOrder = order;
-        EXPECT_TRUE(store.ReadStoredSets(query, [&](FileContentModel&&, bool) { ++calls; }));
+        std::vector<std::uint32_t> sizes{1};
+        EXPECT_TRUE(store.ReadStoredSets(
+            query, [&](std::vector<std::uint32_t> setSizes) { sizes = std::move(setSizes); },
+            [&](FileContentModel&&, std::size_t) { ++calls; }));
+        EXPECT_TRUE(sizes.empty());
     }
     EXPECT_EQ(calls, 0);
 }
