@@ -1,5 +1,8 @@
 #pragma once
 #include "DataModel/Model/FileContentModel.h"
+#include "Interfaces/StoredSetsQuery.h"
+
+#include <optional>
 
 #include <vector>
 
@@ -32,6 +35,9 @@ public:
     virtual Groups GetSortedGroupsByPathDescending(const Records& fileContentModels) const = 0;
     virtual Groups GetSortedGroupsByCreatedDateOldFirst(const Records& fileContentModels) const = 0;
     virtual Groups GetSortedGroupsByCreatedDateNewFirst(const Records& fileContentModels) const = 0;
+    // The same sets as a query the store can run over its records (its SortOrder Stored);
+    // none when only the operations above can form them.
+    virtual std::optional<StoredSetsQuery> StoredSets() const { return std::nullopt; }
 };
 
 } // namespace Velmora::Interfaces

@@ -1,7 +1,9 @@
 #pragma once
 #include "DataModel/Model/FileContentModel.h"
+#include "Interfaces/StoredSetsQuery.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,19 @@ public:
         return ok;
     }
     virtual std::vector<DataModel::Model::FileContentModel> GetFileContentModels() = 0;
+    // The query's sets without every record held at once: first layout with the number of
+    // records of each set in list order, then each record with its place among all the sets'
+    // records in list order (0: the first set's first record), in stored order, not in list
+    // order. A record removed meanwhile never comes. False, before anything is called, when
+    // this store cannot form sets (the caller then groups GetFileContentModels itself).
+    using StoredSetsLayout = std::function<void(std::vector<std::uint32_t> setSizes)>;
+    using StoredSetRecord = std::function<void(DataModel::Model::FileContentModel&& record, std::size_t place)>;
+    virtual bool ReadStoredSets(const StoredSetsQuery& query, const StoredSetsLayout& layout, const StoredSetRecord& each) {
+        (void)query;
+        (void)layout;
+        (void)each;
+        return false;
+    }
     virtual void MigrateDB() = 0;
     virtual bool CleanFileContents() = 0;
     virtual bool RemoveFileContents(const std::string& filePath) = 0;

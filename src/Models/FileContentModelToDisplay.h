@@ -1,5 +1,6 @@
 #pragma once
 #include "Platform/Mvvm/ObservableObject.h"
+#include "Models/SharedText.h"
 #include "Platform/Mvvm/RelayCommand.h"
 
 #include <cstdint>
@@ -14,9 +15,10 @@ namespace Velmora::Models {
 class FileContentModelToDisplay : public Platform::ObservableObject {
 public:
     std::uint64_t FileSize = 0;
-    std::optional<std::string> AccessKey;
+    // Shared by the rows that carry the same text (one key per chosen folder).
+    SharedText AccessKey;
     std::optional<std::string> Name;
-    std::optional<std::string> CreatedDate;
+    SharedText CreatedDate;
     std::optional<std::string> Path;
     bool IsDuplicateSetCompleted = false;
     std::int32_t DuplicateSetCount = 0;

@@ -1,10 +1,12 @@
 #include "Services/DBContextService.h"
 
 #include "DataModel/Context/StorageContext.h"
+#include "Platform/Culture.h"
 #include "Platform/DateTimeOffset.h"
 #include "Platform/DateTimeText.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/Log.h"
+#include "Platform/Memory.h"
 #include "Shared/Constants.h"
 #include "Shared/Utility.h"
 
@@ -311,23 +313,170 @@ bool DBContextService::AddFileBatches(std::vector<std::vector<FileContentModel>>
     });
 }
 
+namespace {
+
+using SetsQuery = Interfaces::StoredSetsQuery;
+
+FileContentModel ReadFileRecord(const SQLite::Statement& s) {
+    FileContentModel m;
+    m.ID = s.getColumn(0).getInt();
+    m.FileSize = Unsigned(s, 1);
+    m.AccessKey = Text(s, 2);
+    m.Name = Text(s, 3);
+    m.CreatedDate = Text(s, 4);
+    m.CreatedDateStamp = Stamp(s, 5);
+    m.Path = Text(s, 6);
+    m.Hash = Unsigned(s, 7);
+    m.NSHash = Text(s, 8);
+    m.ModifiedDate = Text(s, 9);
+    m.ModifiedDateStamp = Stamp(s, 10);
+    m.SimHash = Unsigned(s, 11);
+    return m;
+}
+
+// The sort orders the grouping services use, as SQL functions of this connection: names in
+// the user's culture order, lengths in UTF-16 code units, creation stamps as instants.
+int CultureCollation(void*, int leftSize, const void* left, int rightSize, const void* right) {
+    return Platform::Culture::Compare(std::string(static_cast<const char*>(left), static_cast<std::size_t>(leftSize)),
+                                      std::string(static_cast<const char*>(right), static_cast<std::size_t>(rightSize)));
+}
+
+void Utf16Length(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* text = sqlite3_value_text(values[0]);
+    const int bytes = sqlite3_value_bytes(values[0]);
+    sqlite3_int64 n = 0;
+    for (int i = 0; text && i < bytes; ++i) {
+        const unsigned char c = text[i];
+        if ((c & 0xC0) != 0x80) ++n; // a code point starts here
+        if (c >= 0xF0) ++n;           // outside the basic plane: a surrogate pair
+    }
+    sqlite3_result_int64(context, n);
+}
+
+void UtcInstant(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* text = sqlite3_value_text(values[0]);
+    try {
+        const std::string_view stamp(text ? reinterpret_cast<const char*>(text) : "",
+                                     static_cast<std::size_t>(sqlite3_value_bytes(values[0])));
+        sqlite3_result_int64(context, Platform::DateTimeText::ParseDatabaseText(stamp).UtcTicks());
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
+void AddSortFunctions(SQLite::Database& database) {
+    sqlite3* handle = database.getHandle();
+    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    if (sqlite3_create_collation_v2(handle, "VelmoraCulture", SQLITE_UTF8, nullptr, CultureCollation, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(handle, "VelmoraUtf16Length", 1, flags, nullptr, Utf16Length, nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_create_function_v2(handle, "VelmoraUtcInstant", 1, flags, nullptr, UtcInstant, nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+        throw SQLite::Exception(handle);
+}
+
+const char* KeyExpression(SetsQuery::Key key) {
+    switch (key) {
+    case SetsQuery::Key::FileSize: return R"("FileSize")";
+    case SetsQuery::Key::Name: return R"(COALESCE("Name", ''))";
+    case SetsQuery::Key::NSHash: return R"(COALESCE("NSHash", ''))";
+    case SetsQuery::Key::SimHash: return R"("SimHash")";
+    case SetsQuery::Key::Hash:
+    default: return R"("Hash")";
+    }
+}
+
+// The position of each record in the operation's sequence: a stable sort, so records of equal
+// sort keys keep the stored order (ID), in the descending orders too. Sizes are stored as
+// signed integers: the ones at 2^63 and above sort after all others.
+std::string PositionExpression(SetsQuery::Order order) {
+    const auto numbered = [](const char* by) { return std::string("ROW_NUMBER() OVER (ORDER BY ") + by + R"(, "ID"))"; };
+    switch (order) {
+    case SetsQuery::Order::Name: return numbered(R"(COALESCE("Name", '') COLLATE VelmoraCulture)");
+    case SetsQuery::Order::NameDescending: return numbered(R"(COALESCE("Name", '') COLLATE VelmoraCulture DESC)");
+    case SetsQuery::Order::NameLength: return numbered(R"(VelmoraUtf16Length("Name"))");
+    case SetsQuery::Order::NameLengthDescending: return numbered(R"(VelmoraUtf16Length("Name") DESC)");
+    case SetsQuery::Order::Size: return numbered(R"("FileSize" < 0, "FileSize")");
+    case SetsQuery::Order::SizeDescending: return numbered(R"("FileSize" < 0 DESC, "FileSize" DESC)");
+    case SetsQuery::Order::PathLength: return numbered(R"(VelmoraUtf16Length("Path"))");
+    case SetsQuery::Order::PathLengthDescending: return numbered(R"(VelmoraUtf16Length("Path") DESC)");
+    case SetsQuery::Order::CreatedOldFirst: return numbered(R"(VelmoraUtcInstant("CreatedDateStamp"))");
+    case SetsQuery::Order::CreatedNewFirst: return numbered(R"(VelmoraUtcInstant("CreatedDateStamp") DESC)");
+    case SetsQuery::Order::Stored:
+    default: return R"("ID")";
+    }
+}
+
+// The grouping services' steps in SQL, built only from the fixed fragments above: number the
+// records in the operation's order; keep the first record of each path; group by the key in
+// order of each set's first member, members in sequence order; drop sets of one unless kept.
+// Gives the key of each record of the sets, in list order, and its set's first position.
+std::string StoredSetsSql(const SetsQuery& query) {
+    return std::string(R"(WITH "ordered" AS (SELECT "ID", "Path", )") + KeyExpression(query.SetKey) + R"( AS "k", )" +
+           PositionExpression(query.SortOrder) + R"( AS "pos" FROM "FileContentModels"), )"
+           R"("kept" AS (SELECT MIN("pos") AS "pos", "ID", "k" FROM "ordered" GROUP BY "Path"), )"
+           R"("sets" AS (SELECT "k", MIN("pos") AS "first", COUNT(*) AS "n" FROM "kept" GROUP BY "k") )"
+           R"(SELECT "kept"."ID", "sets"."first" FROM "kept" JOIN "sets" ON "sets"."k" = "kept"."k" )" +
+           (query.KeepsSingleMemberSets ? std::string() : std::string(R"(WHERE "sets"."n" >= 2 )")) +
+           R"(ORDER BY "sets"."first", "kept"."pos")";
+}
+
+} // namespace
+
 std::vector<FileContentModel> DBContextService::GetFileContentModels() {
-    return ReadAll<FileContentModel>(SelectFilesSql, [](const SQLite::Statement& s) {
-        FileContentModel m;
-        m.ID = s.getColumn(0).getInt();
-        m.FileSize = Unsigned(s, 1);
-        m.AccessKey = Text(s, 2);
-        m.Name = Text(s, 3);
-        m.CreatedDate = Text(s, 4);
-        m.CreatedDateStamp = Stamp(s, 5);
-        m.Path = Text(s, 6);
-        m.Hash = Unsigned(s, 7);
-        m.NSHash = Text(s, 8);
-        m.ModifiedDate = Text(s, 9);
-        m.ModifiedDateStamp = Stamp(s, 10);
-        m.SimHash = Unsigned(s, 11);
-        return m;
-    });
+    return ReadAll<FileContentModel>(SelectFilesSql, [](const SQLite::Statement& s) { return ReadFileRecord(s); });
+}
+
+bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
+                                      const StoredSetRecord& each) {
+    // First only the keys of the sets' records in list order: the sorts and groupings are
+    // the store's, and what they held is freed before a single record is made, so the
+    // records (which outlive the read) do not sit among the store's freed blocks.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> places; // (key, place in the list)
+    std::vector<std::uint32_t> setSizes;
+    {
+        StorageContext context;
+        try {
+            AddSortFunctions(context.Database());
+            auto& read = context.Statement(StoredSetsSql(query));
+            std::int64_t set = 0;
+            while (read.executeStep()) {
+                const auto first = read.getColumn(1).getInt64();
+                if (setSizes.empty() || first != set) setSizes.push_back(0);
+                set = first;
+                ++setSizes.back();
+                places.emplace_back(read.getColumn(0).getInt64(), static_cast<std::uint32_t>(places.size()));
+            }
+        } catch (...) {
+            LogLockWait("read", context);
+            throw;
+        }
+        LogLockWait("read", context);
+    }
+    Platform::Memory::ReturnFreedPages();
+    layout(std::move(setSizes));
+    if (places.empty()) return true;
+    // Then the records themselves, in stored order, each handed over with its place.
+    std::sort(places.begin(), places.end());
+    StorageContext context;
+    try {
+        auto& read = context.Statement(std::string(SelectFilesSql) + R"( WHERE "ID" BETWEEN ? AND ? ORDER BY "ID")");
+        read.bind(1, places.front().first);
+        read.bind(2, places.back().first);
+        auto next = places.begin();
+        while (next != places.end() && read.executeStep()) {
+            const auto id = read.getColumn(0).getInt64();
+            while (next != places.end() && next->first < id) ++next; // gone since the sets were formed
+            if (next == places.end() || next->first != id) continue;
+            each(ReadFileRecord(read), next->second);
+            ++next;
+        }
+    } catch (...) {
+        LogLockWait("read", context);
+        throw;
+    }
+    LogLockWait("read", context);
+    return true;
 }
 
 void DBContextService::MigrateDB() {

@@ -27,6 +27,9 @@ public:
     // All batches in one transaction: all of them are stored or none.
     bool AddFileBatches(std::vector<std::vector<DataModel::Model::FileContentModel>>& batches) override;
     std::vector<DataModel::Model::FileContentModel> GetFileContentModels() override;
+    // Forms the sets in SQL; the store's temporary files, not memory, hold its sorts.
+    bool ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
+                        const StoredSetRecord& each) override;
     // Brings the database to the current schema; a failure is logged, never thrown.
     void MigrateDB() override;
     bool CleanFileContents() override;

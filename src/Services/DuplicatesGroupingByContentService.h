@@ -10,6 +10,7 @@ class DuplicatesGroupingByContentService final : public DuplicatesGroupingServic
 protected:
     std::uint64_t KeyOf(const Model& record) const override;
     bool KeepsSingleMemberGroups() const override { return false; }
+    Interfaces::StoredSetsQuery::Key StoredKey() const override { return Interfaces::StoredSetsQuery::Key::Hash; }
 };
 
 } // namespace Velmora::Services

@@ -10,6 +10,7 @@ class DuplicatesGroupingBySameAppearanceService final : public DuplicatesGroupin
 protected:
     std::uint64_t KeyOf(const Model& record) const override;
     bool KeepsSingleMemberGroups() const override { return false; }
+    Interfaces::StoredSetsQuery::Key StoredKey() const override { return Interfaces::StoredSetsQuery::Key::SimHash; }
 };
 
 } // namespace Velmora::Services

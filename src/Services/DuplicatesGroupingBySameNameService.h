@@ -10,6 +10,7 @@ class DuplicatesGroupingBySameNameService final : public DuplicatesGroupingServi
 protected:
     std::string KeyOf(const Model& record) const override;
     bool KeepsSingleMemberGroups() const override { return true; }
+    Interfaces::StoredSetsQuery::Key StoredKey() const override { return Interfaces::StoredSetsQuery::Key::Name; }
 };
 
 } // namespace Velmora::Services

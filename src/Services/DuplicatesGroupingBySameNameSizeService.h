@@ -10,6 +10,7 @@ class DuplicatesGroupingBySameNameSizeService final : public DuplicatesGroupingS
 protected:
     std::string KeyOf(const Model& record) const override;
     bool KeepsSingleMemberGroups() const override { return true; }
+    Interfaces::StoredSetsQuery::Key StoredKey() const override { return Interfaces::StoredSetsQuery::Key::NSHash; }
 };
 
 } // namespace Velmora::Services

@@ -10,6 +10,7 @@ class DuplicatesGroupingBySameSizeService final : public DuplicatesGroupingServi
 protected:
     std::uint64_t KeyOf(const Model& record) const override;
     bool KeepsSingleMemberGroups() const override { return true; }
+    Interfaces::StoredSetsQuery::Key StoredKey() const override { return Interfaces::StoredSetsQuery::Key::FileSize; }
 };
 
 } // namespace Velmora::Services

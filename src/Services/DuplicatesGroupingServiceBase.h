@@ -35,9 +35,17 @@ public:
     Groups GetSortedGroupsByPathDescending(const Records& r) const final { return Sorted(r, PathLengthLess, true); }
     Groups GetSortedGroupsByCreatedDateOldFirst(const Records& r) const final { return Sorted(r, CreatedLess, false); }
     Groups GetSortedGroupsByCreatedDateNewFirst(const Records& r) const final { return Sorted(r, CreatedLess, true); }
+    std::optional<Interfaces::StoredSetsQuery> StoredSets() const final {
+        Interfaces::StoredSetsQuery query;
+        query.SetKey = StoredKey();
+        query.KeepsSingleMemberSets = KeepsSingleMemberGroups();
+        return query;
+    }
 
 protected:
     virtual T KeyOf(const Model& record) const = 0;
+    // The stored field KeyOf reads.
+    virtual Interfaces::StoredSetsQuery::Key StoredKey() const = 0;
     virtual bool KeepsSingleMemberGroups() const = 0;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 #include "Interfaces/IDuplicatesGroupingService.h"
+#include "Interfaces/IFileStorageContextService.h"
 #include "Models/DuplicateResultsSnapshot.h"
 #include "Platform/Async/FireAndForget.h"
 #include "Platform/Async/Progress.h"
@@ -131,7 +132,24 @@ private:
         std::int64_t ChangedNanoseconds = 0;
         bool Stale = false;
     };
-    using ListedIdentities = std::unordered_map<std::string, ListedIdentity>;
+    // The listed files' identities by a hash of their path, sorted by it (no path held twice).
+    // Two paths of one hash are both kept: a file is taken as listed when it equals one of the
+    // identities of its hash, which only the same file can.
+    class ListedIdentities {
+    public:
+        void Add(const std::string& path, const ListedIdentity& identity) {
+            byPath_.push_back({std::hash<std::string>()(path), identity});
+        }
+        // After the last Add.
+        void Seal();
+        // Whether the file at path is, with the status it has now, the one that was listed.
+        bool IsListed(const std::string& path, std::uint64_t size, std::uint64_t device, std::uint64_t inode,
+                      std::int64_t modifiedNs, std::int64_t changedNs) const;
+        void clear() { byPath_ = {}; }
+
+    private:
+        std::vector<std::pair<std::size_t, ListedIdentity>> byPath_;
+    };
     struct PreparedList {
         std::vector<Row> Rows;
         std::vector<std::size_t> SetEnds;
@@ -145,9 +163,16 @@ private:
     // The settings row as it is now, and the grouping for a criterion; both safe on a worker.
     static DataModel::Model::SettingsModel StoredSettings();
     static ListGrouping CurrentGrouping(DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
+    // Makes a list's rows from the sets' records, one record at a time (on a worker).
+    class ListMaker;
     // Runs on a worker: touches neither the view model nor the shown list.
     template <typename T>
     static PreparedList PrepareList(Groups<T> groups, bool autoSelect, const RowCommands& commands);
+    // The list of the grouping's sets in the given order, formed by the store and read one
+    // record at a time; none when the grouping or the store cannot do that.
+    static std::optional<PreparedList> ReadStoredList(Interfaces::IFileStorageContextService& store,
+                                                      const ListGrouping& grouping, Interfaces::StoredSetsQuery::Order order,
+                                                      bool autoSelect, const RowCommands& commands);
     const RowCommands& SharedRowCommands();
     Platform::Task<void> ArrangeList(PreparedList list, Busy busy);
     Platform::Task<void> ProcessDuplicates(PreparedList list);

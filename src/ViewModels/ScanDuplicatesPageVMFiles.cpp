@@ -88,11 +88,8 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
     const auto changed = [] { return std::runtime_error(Shared::Utility::GetResourceString(C::FILE_CHANGED_SINCE_LIST_TEXT)); };
     if (now.Size != row->FileSize) throw changed();
     if (!loadedList_) {
-        const auto it = listedIdentities_.find(row->Path.value_or(std::string()));
-        if (it == listedIdentities_.end() || it->second.Stale) throw changed();
-        const auto& then = it->second;
-        if (then.Size != now.Size || then.Device != now.Device || then.Inode != now.Inode ||
-            then.ModifiedNanoseconds != now.ModifiedNanoseconds || then.ChangedNanoseconds != now.ChangedNanoseconds)
+        if (!listedIdentities_.IsListed(row->Path.value_or(std::string()), now.Size, now.Device, now.Inode,
+                                        now.ModifiedNanoseconds, now.ChangedNanoseconds))
             throw changed();
         return;
     }
@@ -104,7 +101,6 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
 ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentities(const std::vector<Row>& rows,
                                                                                  std::int64_t scanStartedNs) {
     ListedIdentities read;
-    read.reserve(rows.size());
     for (const auto& row : rows) {
         if (row->DuplicateSetCount != 0 || !row->Path) continue;
         ListedIdentity identity;
@@ -116,9 +112,29 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
         } catch (const std::exception&) {
             identity.Stale = true; // gone already: nothing to compare with later
         }
-        read.emplace(*row->Path, identity);
+        read.Add(*row->Path, identity);
     }
+    read.Seal();
     return read;
+}
+
+void ScanDuplicatesPageVM::ListedIdentities::Seal() {
+    std::sort(byPath_.begin(), byPath_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    byPath_.shrink_to_fit();
+}
+
+bool ScanDuplicatesPageVM::ListedIdentities::IsListed(const std::string& path, std::uint64_t size, std::uint64_t device,
+                                                      std::uint64_t inode, std::int64_t modifiedNs,
+                                                      std::int64_t changedNs) const {
+    const auto hash = std::hash<std::string>()(path);
+    auto it = std::lower_bound(byPath_.begin(), byPath_.end(), hash, [](const auto& e, std::size_t h) { return e.first < h; });
+    for (; it != byPath_.end() && it->first == hash; ++it) {
+        const auto& then = it->second;
+        if (!then.Stale && then.Size == size && then.Device == device && then.Inode == inode &&
+            then.ModifiedNanoseconds == modifiedNs && then.ChangedNanoseconds == changedNs)
+            return true;
+    }
+    return false;
 }
 
 // ---- Deleting -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Interfaces/IJQSettingsContextService.h"
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
+#include "Platform/Memory.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
@@ -15,6 +16,7 @@
 #include <limits>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 namespace Velmora::ViewModels {
 
@@ -77,10 +79,18 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<vo
             const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
             Arranged made;
             made.Grouping = CurrentGrouping(settings.ScanAlgorithmType);
-            made.List = made.Grouping.Text
-                            ? PrepareList(made.Grouping.Text->GetGroups(store->GetFileContentModels()), autoSelect, commands)
-                            : PrepareList(made.Grouping.Number->GetGroups(store->GetFileContentModels()), autoSelect, commands);
+            // The store forms the sets itself where it can, so the records are never all
+            // held at once; else every record is read and grouped here.
+            if (auto read = ReadStoredList(*store, made.Grouping, Interfaces::StoredSetsQuery::Order::Stored, autoSelect,
+                                           commands))
+                made.List = std::move(*read);
+            else if (made.Grouping.Text)
+                made.List = PrepareList(made.Grouping.Text->GetGroups(store->GetFileContentModels()), autoSelect, commands);
+            else
+                made.List = PrepareList(made.Grouping.Number->GetGroups(store->GetFileContentModels()), autoSelect, commands);
             made.Identities = ReadListedIdentities(made.List.Rows, scanStartedNs);
+            // What the store's read held (its sorts and pages) is free now.
+            Platform::Memory::ReturnFreedPages();
             made.IsCopies = settings.ScanAlgorithmType == SettingsModel::ScanAlgorithm::SameContent;
             return made;
         };
@@ -117,48 +127,105 @@ Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]]
     }
 }
 
+// Rows are made as the records come, in any order, each put at its place; Finish puts
+// them in list order with a header before each set.
+class ScanDuplicatesPageVM::ListMaker {
+public:
+    ListMaker(bool autoSelect, const RowCommands& commands) : autoSelect_(autoSelect), commands_(commands) {}
+
+    // How many records each set has, in list order.
+    void Layout(std::vector<std::uint32_t> setSizes) {
+        std::size_t records = 0;
+        for (auto size : setSizes) records += size;
+        setSizes_ = std::move(setSizes);
+        files_.assign(records, nullptr);
+    }
+
+    void Add(DataModel::Model::FileContentModel&& record, std::size_t place) {
+        if (place >= files_.size()) return;
+        auto row = std::make_shared<Models::FileContentModelToDisplay>();
+        row->FileSize = record.FileSize;
+        row->AccessKey = texts_.Of(std::move(record.AccessKey));
+        row->Name = std::move(record.Name);
+        row->CreatedDate = texts_.Of(std::move(record.CreatedDate));
+        row->Path = std::move(record.Path);
+        row->ViewFileCommand = commands_.ViewFile;
+        row->ViewFolderCommand = commands_.ViewFolder;
+        files_[place] = std::move(row);
+    }
+
+    // A header row before each set's first record; that file row stays unchecked, the others
+    // follow the automatic selection. A set none of whose records came is left out.
+    PreparedList Finish() {
+        PreparedList list;
+        list.Rows.reserve(files_.size() + setSizes_.size());
+        std::unordered_set<std::string> folders;
+        std::int32_t count = 0;
+        std::size_t place = 0;
+        for (const auto size : setSizes_) {
+            bool first = true;
+            for (std::uint32_t i = 0; i < size; ++i, ++place) {
+                auto& row = files_[place];
+                if (!row) continue;
+                if (first) {
+                    auto header = std::make_shared<Models::FileContentModelToDisplay>();
+                    header->DuplicateSetCount = ++count;
+                    header->IsDuplicateSetCompleted = true;
+                    list.Rows.push_back(std::move(header));
+                    first = false;
+                } else if (autoSelect_) {
+                    row->SetFileChecked(true);
+                }
+                if (row->Path) {
+                    auto folder = Shared::PathText::DirectoryName(*row->Path);
+                    if (folder && !folder->empty() && folders.insert(*folder).second) list.Folders.push_back(std::move(*folder));
+                }
+                list.Rows.push_back(std::move(row));
+            }
+            if (!first) list.SetEnds.push_back(list.Rows.size());
+        }
+        files_ = {};
+        setSizes_ = {};
+        return list;
+    }
+
+private:
+    bool autoSelect_;
+    const RowCommands& commands_;
+    std::vector<std::uint32_t> setSizes_;
+    std::vector<Row> files_; // by place
+    Models::SharedTexts texts_;
+};
+
 template <typename T>
 ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> groups, bool autoSelect,
                                                                      const RowCommands& commands) {
-    PreparedList list;
-    std::size_t rows = 0;
-    for (const auto& group : groups) rows += group.Items.size() + 1;
-    list.Rows.reserve(rows);
-    list.SetEnds.reserve(groups.size());
-    std::unordered_set<std::string> folders;
-    std::int32_t count = 0;
+    ListMaker maker(autoSelect, commands);
+    std::vector<std::uint32_t> sizes;
+    sizes.reserve(groups.size());
+    for (const auto& group : groups) sizes.push_back(static_cast<std::uint32_t>(group.Items.size()));
+    maker.Layout(std::move(sizes));
+    std::size_t place = 0;
     for (auto& group : groups) {
-        ++count;
-        bool firstRecord = true;
-        for (auto& record : group.Items) {
-            auto row = std::make_shared<Models::FileContentModelToDisplay>();
-            row->FileSize = record.FileSize;
-            row->AccessKey = std::move(record.AccessKey);
-            row->Name = std::move(record.Name);
-            row->CreatedDate = std::move(record.CreatedDate);
-            row->Path = std::move(record.Path);
-            row->ViewFileCommand = commands.ViewFile;
-            row->ViewFolderCommand = commands.ViewFolder;
-            if (firstRecord) {
-                auto header = std::make_shared<Models::FileContentModelToDisplay>();
-                header->DuplicateSetCount = count;
-                header->IsDuplicateSetCompleted = true;
-                list.Rows.push_back(std::move(header));
-                firstRecord = false;
-            } else if (autoSelect) {
-                row->SetFileChecked(true);
-            }
-            if (row->Path) {
-                auto folder = Shared::PathText::DirectoryName(*row->Path);
-                if (folder && !folder->empty() && folders.insert(*folder).second) list.Folders.push_back(std::move(*folder));
-            }
-            list.Rows.push_back(std::move(row));
-        }
-        list.SetEnds.push_back(list.Rows.size());
+        for (auto& record : group.Items) maker.Add(std::move(record), place++);
         // Each set's records go as soon as its rows are made, so both are never held whole.
         group.Items = {};
     }
-    return list;
+    return maker.Finish();
+}
+
+std::optional<ScanDuplicatesPageVM::PreparedList>
+ScanDuplicatesPageVM::ReadStoredList(Interfaces::IFileStorageContextService& store, const ListGrouping& grouping,
+                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect, const RowCommands& commands) {
+    auto query = grouping.Text ? grouping.Text->StoredSets() : grouping.Number ? grouping.Number->StoredSets() : std::nullopt;
+    if (!query) return std::nullopt;
+    query->SortOrder = order;
+    ListMaker maker(autoSelect, commands);
+    if (!store.ReadStoredSets(
+            *query, [&](std::vector<std::uint32_t> setSizes) { maker.Layout(std::move(setSizes)); },
+            [&](DataModel::Model::FileContentModel&& record, std::size_t place) { maker.Add(std::move(record), place); }))
+        return std::nullopt;
+    return maker.Finish();
 }
 
 Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
@@ -172,7 +239,10 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     // What is left of the prepared list was allocated on a worker and is freed there too:
     // freeing its large buffers here would make the allocator tidy that worker's many
     // small freed blocks on the UI thread.
-    auto release = [made = std::move(list)]() mutable { made = {}; };
+    auto release = [made = std::move(list)]() mutable {
+        made = {};
+        Platform::Memory::ReturnFreedPages();
+    };
     co_await Platform::RunOnWorker(std::move(release));
     SetIsAnalyzing(false);
     UpdateDuplicateSummary(setCount);

@@ -3,6 +3,7 @@
 
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
+#include "Platform/Memory.h"
 #include "Platform/Mvvm/Messenger.h"
 #include "Services/DuplicatesGroupingByContentService.h"
 #include "Shared/AppMessenger.h"
@@ -27,33 +28,41 @@ namespace {
 // How many rows a sort takes out of the shown list in one step.
 constexpr std::size_t EmptyingSliceRows = 16384;
 
-// The grouping operation of a sort key; null for any other text (keys compare exactly).
+using Order = Interfaces::StoredSetsQuery::Order;
+
+// The grouping operation of a sort key, and the same order as the store forms it; null for
+// any other text (keys compare exactly).
 template <typename T>
 auto SortOperation(const std::string& key) {
     using Service = Interfaces::IDuplicatesGroupingService<T>;
     using Operation = typename Service::Groups (Service::*)(const typename Service::Records&) const;
-    static const std::pair<const char*, Operation> operations[] = {
-        {C::SORTBYNAME, &Service::GetSortedGroupsByName},
-        {C::SORTBYNAMEDESCENDING, &Service::GetSortedGroupsByNameDescending},
-        {C::SORTBYNAMELENGTH, &Service::GetSortedGroupsByNameLength},
-        {C::SORTBYNAMELENGTHDESCENDING, &Service::GetSortedGroupsByNameLengthDescending},
-        {C::SORTBYSIZE, &Service::GetSortedGroupsBySize},
-        {C::SORTBYSIZEDESCENDING, &Service::GetSortedGroupsBySizeDescending},
-        {C::SORTBYPATH, &Service::GetSortedGroupsByPath},
-        {C::SORTBYPATHDESCENDING, &Service::GetSortedGroupsByPathDescending},
-        {C::SORTBYCREATED_DATE_OLD_FIRST, &Service::GetSortedGroupsByCreatedDateOldFirst},
-        {C::SORTBYCREATED_DATE_NEW_FIRST, &Service::GetSortedGroupsByCreatedDateNewFirst},
+    struct Sort {
+        const char* Key;
+        Operation Grouping;
+        Order Stored;
     };
-    for (const auto& [name, operation] : operations)
-        if (key == name) return operation;
-    return Operation{};
+    static const Sort sorts[] = {
+        {C::SORTBYNAME, &Service::GetSortedGroupsByName, Order::Name},
+        {C::SORTBYNAMEDESCENDING, &Service::GetSortedGroupsByNameDescending, Order::NameDescending},
+        {C::SORTBYNAMELENGTH, &Service::GetSortedGroupsByNameLength, Order::NameLength},
+        {C::SORTBYNAMELENGTHDESCENDING, &Service::GetSortedGroupsByNameLengthDescending, Order::NameLengthDescending},
+        {C::SORTBYSIZE, &Service::GetSortedGroupsBySize, Order::Size},
+        {C::SORTBYSIZEDESCENDING, &Service::GetSortedGroupsBySizeDescending, Order::SizeDescending},
+        {C::SORTBYPATH, &Service::GetSortedGroupsByPath, Order::PathLength},
+        {C::SORTBYPATHDESCENDING, &Service::GetSortedGroupsByPathDescending, Order::PathLengthDescending},
+        {C::SORTBYCREATED_DATE_OLD_FIRST, &Service::GetSortedGroupsByCreatedDateOldFirst, Order::CreatedOldFirst},
+        {C::SORTBYCREATED_DATE_NEW_FIRST, &Service::GetSortedGroupsByCreatedDateNewFirst, Order::CreatedNewFirst},
+    };
+    for (const auto& sort : sorts)
+        if (key == sort.Key) return std::pair{sort.Grouping, sort.Stored};
+    return std::pair{Operation{}, Order::Stored};
 }
 
 template <typename T>
 typename Interfaces::IDuplicatesGroupingService<T>::Groups Sorted(const Interfaces::IDuplicatesGroupingService<T>& grouping,
                                                                   const std::string& key,
                                                                   const std::vector<FileContentModel>& records) {
-    return (grouping.*SortOperation<T>(key))(records);
+    return (grouping.*SortOperation<T>(key).first)(records);
 }
 
 } // namespace
@@ -140,8 +149,11 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
         parts.clear();
         return rows;
     };
-    if (!SortOperation<std::uint64_t>(key)) {
-        auto release = [rows = std::move(slices)]() mutable { rows.clear(); };
+    if (!SortOperation<std::uint64_t>(key).first) {
+        auto release = [rows = std::move(slices)]() mutable {
+            rows.clear();
+            Platform::Memory::ReturnFreedPages();
+        };
         co_await Platform::RunOnWorker(std::move(release));
         co_return;
     }
@@ -169,9 +181,16 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
             auto make = [rows = std::move(slices), store = FileStorageContextService(), grouping = listGrouping_, key,
                          commands]() mutable {
                 rows.clear();
+                // The shown list's memory serves the new one.
+                Platform::Memory::ReturnFreedPages();
                 const auto settings = StoredSettings();
                 const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;
                 if (!grouping.Text && !grouping.Number) grouping = CurrentGrouping(settings.ScanAlgorithmType);
+                auto read = ReadStoredList(*store, grouping, SortOperation<std::uint64_t>(key).second, autoSelect, commands);
+                if (read) {
+                    Platform::Memory::ReturnFreedPages(); // what the store's read held
+                    return std::move(*read);
+                }
                 if (grouping.Text)
                     return PrepareList(Sorted<std::string>(*grouping.Text, key, store->GetFileContentModels()), autoSelect, commands);
                 return PrepareList(Sorted<std::uint64_t>(*grouping.Number, key, store->GetFileContentModels()), autoSelect, commands);

@@ -2,15 +2,44 @@
 #include "Models/FolderContentModelToDisplay.h"
 #include "Models/FolderModel.h"
 #include "Models/MenuFlyoutItemModel.h"
+#include "Models/SharedText.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Velmora::Tests {
 namespace {
 
 using namespace Velmora::Models;
+
+TEST(DisplayModelTest, SharedTextsHoldEachTextOnceAndReadLikeOptionalTexts) {
+    SharedTexts texts;
+    const auto a = texts.Of(std::string("token-1"));
+    const auto b = texts.Of(std::string("token-1"));
+    const auto c = texts.Of(std::string("token-2"));
+    EXPECT_EQ(&*a, &*b) << "one copy for equal texts";
+    EXPECT_NE(&*a, &*c);
+    EXPECT_EQ(a, "token-1");
+    EXPECT_EQ(a, std::optional<std::string>("token-1"));
+    EXPECT_FALSE(texts.Of(std::nullopt).has_value());
+    EXPECT_EQ(texts.Of(std::nullopt), std::optional<std::string>());
+    EXPECT_EQ(std::optional<std::string>(c), std::optional<std::string>("token-2"));
+    EXPECT_EQ(SharedText().value_or("none"), "none");
+    // Thousands of different texts: each is still kept and read back whole.
+    std::vector<SharedText> many;
+    for (int i = 0; i < 10000; ++i) many.push_back(texts.Of("date " + std::to_string(i)));
+    for (int i = 0; i < 10000; ++i) EXPECT_EQ(*many[static_cast<std::size_t>(i)], "date " + std::to_string(i));
+    // Assigned like the optional text it stands for.
+    FileContentModelToDisplay row;
+    row.AccessKey = std::optional<std::string>("k");
+    row.CreatedDate = std::string("March 05, 2024 - 02:07 PM");
+    EXPECT_EQ(row.AccessKey, "k");
+    row.AccessKey = std::nullopt;
+    EXPECT_FALSE(row.AccessKey);
+}
 
 TEST(DisplayModelTest, FreshModelsAreEmptyAndAFolderIncludesSubfolders) {
     FolderModel folder;

@@ -1,3 +1,4 @@
+#include "Platform/Mvvm/Event.h"
 #include "Platform/Mvvm/Messenger.h"
 #include "Platform/Mvvm/ObservableObject.h"
 #include "Platform/Mvvm/RelayCommand.h"
@@ -82,6 +83,43 @@ TEST(ObservableObjectTest, RaisesOnlyWhenTheValueChanges) {
 
     EXPECT_EQ(raised, (std::vector<std::string>{"Text", "Value", "Value", "Value", "Object", "Object", "Flag"}));
     EXPECT_THROW(s.OnPropertyChanged(""), std::invalid_argument);
+}
+
+TEST(EventTest, HandlersRunInOrderAndChangesDuringARaiseTakeEffectAtTheNext) {
+    Event<int> event;
+    std::vector<std::string> calls;
+    Event<int>::Token second = 0, third = 0;
+    Event<int>::Token first = event.Subscribe([&](int n) {
+        calls.push_back("first " + std::to_string(n));
+        if (n == 1) {
+            event.Unsubscribe(first);  // itself, while it runs
+            event.Unsubscribe(second); // a later one: not called in this raise either
+            event.Subscribe([&](int m) { calls.push_back("late " + std::to_string(m)); });
+        }
+    });
+    second = event.Subscribe([&](int n) { calls.push_back("second " + std::to_string(n)); });
+    third = event.Subscribe([&](int n) { calls.push_back("third " + std::to_string(n)); });
+    EXPECT_TRUE(event.HasSubscribers());
+    event.Raise(1);
+    event.Raise(2);
+    // The handler that came in during the first raise runs after the older one.
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "third 1", "third 2", "late 2"}));
+    event.Unsubscribe(third);
+    event.Unsubscribe(12345); // unknown: nothing happens
+    calls.clear();
+    event.Raise(3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"late 3"}));
+
+    // With its only handler gone the event has none, and the next one is called alone.
+    Event<int> single;
+    int got = 0;
+    auto token = single.Subscribe([&](int n) { got += n; });
+    single.Unsubscribe(token);
+    EXPECT_FALSE(single.HasSubscribers());
+    single.Raise(5);
+    single.Subscribe([&](int n) { got += 10 * n; });
+    single.Raise(1);
+    EXPECT_EQ(got, 10);
 }
 
 TEST(RelayCommandTest, ParametersAreCheckedByType) {

@@ -8,7 +8,10 @@
 namespace Velmora::Platform {
 
 // A multicast event. Handlers are called in subscription order; a handler may unsubscribe
-// itself (or others) while the event is being raised.
+// itself (or others) while the event is being raised, and one subscribed meanwhile is first
+// called at the next raise.
+// The first handler is held in place: most events have at most one (every list row has its
+// list's), and this keeps a row's event free of heap blocks.
 template <typename... Args>
 class Event {
 public:
@@ -17,27 +20,45 @@ public:
 
     Token Subscribe(Handler handler) {
         auto token = ++last_;
-        handlers_->push_back({token, std::make_shared<Handler>(std::move(handler))});
+        if (!firstToken_ && (!more_ || more_->empty())) {
+            firstToken_ = token;
+            first_ = std::move(handler);
+            return token;
+        }
+        if (!more_) more_ = std::make_shared<Handlers>();
+        more_->push_back({token, std::make_shared<Handler>(std::move(handler))});
         return token;
     }
     void Unsubscribe(Token token) {
-        auto& v = *handlers_;
-        std::erase_if(v, [&](const auto& e) { return e.first == token; });
+        if (token != 0 && token == firstToken_) {
+            firstToken_ = 0;
+            first_ = nullptr;
+            return;
+        }
+        if (more_) std::erase_if(*more_, [&](const auto& e) { return e.first == token; });
     }
-    bool HasSubscribers() const { return !handlers_->empty(); }
+    bool HasSubscribers() const { return firstToken_ || (more_ && !more_->empty()); }
     void Raise(Args... args) const {
-        auto snapshot = *handlers_;
+        // Copies: a handler may unsubscribe itself, or subscribe others, while it runs.
+        Handlers snapshot;
+        if (more_) snapshot = *more_;
+        if (firstToken_) {
+            const Handler first = first_;
+            first(args...);
+        }
         for (auto& [token, handler] : snapshot) {
             bool live = false;
-            for (auto& e : *handlers_) live = live || e.first == token;
+            for (auto& e : *more_) live = live || e.first == token;
             if (live) (*handler)(args...);
         }
     }
 
 private:
-    std::shared_ptr<std::vector<std::pair<Token, std::shared_ptr<Handler>>>> handlers_ =
-        std::make_shared<std::vector<std::pair<Token, std::shared_ptr<Handler>>>>();
+    using Handlers = std::vector<std::pair<Token, std::shared_ptr<Handler>>>;
     Token last_ = 0;
+    Token firstToken_ = 0;
+    Handler first_;
+    std::shared_ptr<Handlers> more_;
 };
 
 } // namespace Velmora::Platform

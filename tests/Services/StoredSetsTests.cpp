@@ -1,0 +1,189 @@
+// The sets the store forms from its records must be the grouping services' sets exactly:
+// same members, same order, same numbering, for every criterion and every sort order.
+#include "Platform/Culture.h"
+#include "Services/DBContextService.h"
+#include "Services/DuplicatesGroupingByContentService.h"
+#include "Services/DuplicatesGroupingBySameAppearanceService.h"
+#include "Services/DuplicatesGroupingBySameNameService.h"
+#include "Services/DuplicatesGroupingBySameNameSizeService.h"
+#include "Services/DuplicatesGroupingBySameSizeService.h"
+#include "Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using DataModel::Model::FileContentModel;
+using Interfaces::StoredSetsQuery;
+using Platform::DateTimeOffset;
+
+namespace {
+
+// Ties on every sort key, repeated paths with other fields (the first in sequence stays),
+// names that differ only in case, absent names and keys, texts outside the basic plane,
+// creation stamps whose offsets change their order, sizes of every magnitude, sets of one.
+std::vector<FileContentModel> Records() {
+    struct R {
+        const char* path;
+        const char* name; // null: absent
+        std::uint64_t size;
+        std::uint64_t hash;
+        int hour;
+        int offset;
+    };
+    const R rows[] = {
+        {"/t/a/photo.jpg", "photo.jpg", 100, 7, 10, 0},
+        {"/t/b/Photo.JPG", "Photo.JPG", 100, 7, 11, 120},
+        {"/t/c/b.png", "b.png", 300, 9, 8, -60},
+        {"/t/d/\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt", 300, 9, 9, 0},
+        {"/t/a/photo.jpg", "photo.jpg", 999, 5, 1, 0}, // repeat of the first path
+        {"/t/e/\xF0\x9F\x98\x80.png", "\xF0\x9F\x98\x80.png", 5, 3, 10, 0},
+        {"/t/f/zz.png", "zz.png", 5, 3, 10, 0},
+        {"/t/g/none", nullptr, 5, 11, 12, 0},
+        {"/t/h/none", nullptr, 5, 11, 7, 0},
+        {"/t/i/apple.png", "apple.png", std::numeric_limits<std::uint64_t>::max(), 13, 6, 0},
+        {"/t/j/apple.png", "apple.png", 1, 13, 6, 0},
+        {"/t/k/lonely.bin", "lonely.bin", 77, 21, 3, 0},
+        {"/t/c/b.png", "b.png", 300, 4, 2, 0}, // repeat with another key
+        {"/t/l/b.png", "b.png", 300, 9, 8, -60},
+    };
+    std::vector<FileContentModel> records;
+    for (const auto& r : rows) {
+        FileContentModel m;
+        m.Path = r.path;
+        if (r.name) m.Name = r.name;
+        m.FileSize = r.size;
+        m.Hash = r.hash;
+        m.SimHash = r.hash * 3;
+        if (r.name) m.NSHash = std::to_string(r.size) + r.name;
+        m.AccessKey = "token";
+        m.CreatedDateStamp = DateTimeOffset::FromParts(2024, 3, 5, r.hour, 0, 0, 0, r.offset);
+        m.CreatedDate = "March 05, 2024";
+        records.push_back(std::move(m));
+    }
+    return records;
+}
+
+template <typename T>
+using Op = typename Interfaces::IDuplicatesGroupingService<T>::Groups (Interfaces::IDuplicatesGroupingService<T>::*)(
+    const std::vector<FileContentModel>&) const;
+
+template <typename T>
+std::vector<std::pair<Op<T>, StoredSetsQuery::Order>> AllOrders() {
+    using I = Interfaces::IDuplicatesGroupingService<T>;
+    using O = StoredSetsQuery::Order;
+    return {{&I::GetGroups, O::Stored},
+            {&I::GetSortedGroupsByName, O::Name},
+            {&I::GetSortedGroupsByNameDescending, O::NameDescending},
+            {&I::GetSortedGroupsByNameLength, O::NameLength},
+            {&I::GetSortedGroupsByNameLengthDescending, O::NameLengthDescending},
+            {&I::GetSortedGroupsBySize, O::Size},
+            {&I::GetSortedGroupsBySizeDescending, O::SizeDescending},
+            {&I::GetSortedGroupsByPath, O::PathLength},
+            {&I::GetSortedGroupsByPathDescending, O::PathLengthDescending},
+            {&I::GetSortedGroupsByCreatedDateOldFirst, O::CreatedOldFirst},
+            {&I::GetSortedGroupsByCreatedDateNewFirst, O::CreatedNewFirst}};
+}
+
+// Each set as the keys of its members, in order.
+using Sets = std::vector<std::vector<std::int32_t>>;
+
+template <typename T>
+void ExpectStoreFormsTheSameSets(const Interfaces::IDuplicatesGroupingService<T>& grouping, const char* what) {
+    Services::DBContextService store;
+    const auto records = store.GetFileContentModels();
+    auto query = grouping.StoredSets();
+    ASSERT_TRUE(query) << what;
+    int order = 0;
+    for (const auto& [op, stored] : AllOrders<T>()) {
+        Sets expected;
+        for (const auto& group : (grouping.*op)(records)) {
+            expected.emplace_back();
+            for (const auto& m : group.Items) expected.back().push_back(m.ID);
+        }
+        query->SortOrder = stored;
+        std::vector<std::uint32_t> sizes;
+        std::vector<std::int32_t> byPlace;
+        std::vector<FileContentModel> read;
+        ASSERT_TRUE(store.ReadStoredSets(
+            *query,
+            [&](std::vector<std::uint32_t> setSizes) {
+                sizes = std::move(setSizes);
+                std::size_t records = 0;
+                for (auto size : sizes) records += size;
+                byPlace.assign(records, 0);
+            },
+            [&](FileContentModel&& m, std::size_t place) {
+                ASSERT_LT(place, byPlace.size());
+                EXPECT_EQ(byPlace[place], 0) << "one record per place";
+                byPlace[place] = m.ID;
+                read.push_back(std::move(m));
+            }))
+            << what;
+        Sets got;
+        std::size_t place = 0;
+        for (auto size : sizes) {
+            got.emplace_back();
+            for (std::uint32_t i = 0; i < size; ++i) got.back().push_back(byPlace[place++]);
+        }
+        EXPECT_EQ(got, expected) << what << ", order " << order;
+        // The records come whole, as GetFileContentModels gives them.
+        for (const auto& m : read) {
+            const auto& original = records[static_cast<std::size_t>(m.ID - records.front().ID)];
+            EXPECT_EQ(m.Path, original.Path);
+            EXPECT_EQ(m.Name, original.Name);
+            EXPECT_EQ(m.FileSize, original.FileSize);
+            EXPECT_EQ(m.AccessKey, original.AccessKey);
+            EXPECT_EQ(m.CreatedDate, original.CreatedDate);
+            EXPECT_EQ(m.CreatedDateStamp.Ticks, original.CreatedDateStamp.Ticks);
+            EXPECT_EQ(m.CreatedDateStamp.OffsetMinutes, original.CreatedDateStamp.OffsetMinutes);
+            EXPECT_EQ(m.Hash, original.Hash);
+            EXPECT_EQ(m.NSHash, original.NSHash);
+        }
+        ++order;
+    }
+}
+
+class StoredSets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::Culture::SetCurrentForTests("en-US");
+        Services::DBContextService store;
+        store.MigrateDB();
+        auto records = Records();
+        ASSERT_TRUE(store.AddFiles(records));
+    }
+    void TearDown() override { Platform::Culture::SetCurrentForTests(""); }
+    Tests::ScopedDataDir dataDir_;
+};
+
+} // namespace
+
+TEST_F(StoredSets, AreTheGroupingServicesSetsForEveryCriterionAndOrder) {
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingByContentService(), "content");
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameAppearanceService(), "appearance");
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameSizeService(), "size");
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameNameService(), "name");
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameNameSizeService(), "name and size");
+}
+
+TEST_F(StoredSets, AnEmptyStoreGivesNoRecord) {
+    Services::DBContextService store;
+    ASSERT_TRUE(store.CleanFileContents());
+    StoredSetsQuery query;
+    query.KeepsSingleMemberSets = true;
+    int calls = 0;
+    for (auto order : {StoredSetsQuery::Order::Stored, StoredSetsQuery::Order::Name, StoredSetsQuery::Order::CreatedNewFirst}) {
+        query.SortOrder = order;
+        std::vector<std::uint32_t> sizes{1};
+        EXPECT_TRUE(store.ReadStoredSets(
+            query, [&](std::vector<std::uint32_t> setSizes) { sizes = std::move(setSizes); },
+            [&](FileContentModel&&, std::size_t) { ++calls; }));
+        EXPECT_TRUE(sizes.empty());
+    }
+    EXPECT_EQ(calls, 0);
+}
