@@ -8,23 +8,23 @@
 # folder when it is not there, and reads it once so every tool meets a warm cache. Each run
 # alternates the tools (velmora-bench, which runs jdupes right after its own scan, then the
 # other peers), so all of them see the same load on a shared machine; the table shows the
-# minimum of the runs. The 1 000 000-file shape is built and run only with --million.
+# minimum of the runs (2 by default: about 20 minutes on a busy 15-core machine). The 1 000 000-file shape is built and run only with --million.
 # With --before, a second (older) velmora-bench runs in turn with the current one on each
 # shape, the two taking turns going first, and the table shows both: before → after.
-# A peer still running after --peer-timeout seconds (default 120) is ended and shown as
-# slower than that.
+# A peer still running after --peer-timeout seconds (default 60) or three times jdupes' time,
+# whichever is longer, is ended and shown as slower than that: it cannot be the fastest.
 # A second table compares the name, size and name-and-size criteria with a plain
 # `find -printf` walk of the 100 000-file tree.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build
 work=/tmp/velmora-bench
-runs=3
+runs=2
 shapes=""
 million=0
 bench=""
 before=""
-peer_timeout=120
+peer_timeout=60
 only_peers="duff,rdfind,fdupes"
 while [ $# -gt 0 ]; do
   case $1 in
@@ -150,7 +150,7 @@ for name, what, args in SHAPES:
     best = {b: {} for b, _ in BUILDS}
     jdupes_best = None
     peer_best = {p: None for p in peers}
-    peer_over = set()
+    peer_over = {}  # peer: the time limit it ran into
     for run in range(runs):
         # The two builds take turns going first, so neither always meets the other's cache.
         order = BUILDS if run % 2 == 0 else BUILDS[::-1]
@@ -167,14 +167,17 @@ for name, what, args in SHAPES:
             b["same"] = same if b.get("same") in (None, "yes") else b["same"]
             if "jdupes_seconds" in v:
                 jdupes_best = minimum(jdupes_best, float(v["jdupes_seconds"]))
-        # A peer that took long (duff on the one-size shapes) runs once only; one past the
-        # time limit is ended and shown as slower than it.
+        # A peer past the time limit is ended and shown as slower than it.
+        # After the first run, a peer over twice the fastest time of the shape is not run again:
+        # it cannot be the fastest.
+        known_now = [t for t in [jdupes_best] + list(peer_best.values()) if t is not None]
         for peer in peers:
-            if peer in peer_over or (run > 0 and (peer_best[peer] or 0) > 20):
+            if peer in peer_over or (run > 0 and (peer_best[peer] or 0) > 2 * min(known_now, default=0)):
                 continue
-            t = timed(PEERS[peer](folder), peer_timeout)
+            limit = max(peer_timeout, 3 * (jdupes_best or 0))
+            t = timed(PEERS[peer](folder), limit)
             if t is None:
-                peer_over.add(peer)
+                peer_over[peer] = limit
             else:
                 peer_best[peer] = minimum(peer_best[peer], t)
     times = {"jdupes": jdupes_best}
@@ -183,14 +186,14 @@ for name, what, args in SHAPES:
     fastest = min(known) if known else (None, "-")
     rows.append((name, what, best, times, fastest, peer_over))
     print(f"[{name}] " + " ".join(f"velmora_{b}={fmt(best[b].get('seconds'))}" for b, _ in BUILDS) + " " +
-          " ".join(f"{p}={'>' + str(int(peer_timeout)) if p in peer_over else fmt(t)}" for p, t in times.items()) +
+          " ".join(f"{p}={'>' + str(int(peer_over[p])) if p in peer_over else fmt(t)}" for p, t in times.items()) +
           f" elapsed={time.monotonic() - started:.0f}s", file=sys.stderr, flush=True)
 
 names = [b for b, _ in BUILDS]
 arrow = " before → after" if before else ""
 print(f"\nContent criterion, minimum of {runs} alternating run(s); after: {bench}" + (f"; before: {before}" if before else "") + "\n")
 head = ["tree"] + ([f"Velmora {b}" for b in names] if before else ["Velmora"]) + ["jdupes", "fastest peer",
-        f"ratio to fastest{arrow}", "same sets as jdupes", f"peak MB{arrow}", f"UI stall ms{arrow}", "progress first moved ms"]
+        f"ratio to fastest{arrow}", "same sets as jdupes", f"peak MB{arrow}", f"UI stall ms{arrow}", f"progress first moved ms{arrow}"]
 print("| " + " | ".join(head) + " |")
 print("|" + "---|" * len(head))
 for name, what, best, times, (ft, fp), over in rows:
@@ -204,23 +207,31 @@ for name, what, best, times, (ft, fp), over in rows:
     print("| " + " | ".join(cells) + " |")
 if peers:
     print("\nPeers (s): " + "; ".join(
-        f"{name}: " + ", ".join(f"{p} {'>' + str(int(peer_timeout)) if p in over else fmt(times[p])}" for p in peers)
+        f"{name}: " + ", ".join(f"{p} {'>' + str(int(over[p])) if p in over else fmt(times[p])}" for p in peers)
         for name, _, _, times, _, over in rows))
 
 # Name, size and name-and-size beside a plain walk of the same tree.
 walk_tree = os.path.join(work, "mx100k")
 if os.path.isdir(walk_tree) and (not only or "mx100k" in only.split(",")):
-    find = min(timed(["find", walk_tree, "-type", "f", "-printf", "%s %p\n"]) for _ in range(max(runs, 1)))
+    # The walk is timed between the scans, after one walk that warms the folder caches.
+    walk = ["find", walk_tree, "-type", "f", "-printf", "%s %p\n"]
+    timed(walk)
+    finds = []
+    results = {}
+    for criterion in ("SameName", "SameSize", "SameNameSize"):
+        got = {b: [] for b in names}
+        for run in range(runs):
+            finds.append(timed(walk))
+            for build, binary in (BUILDS if run % 2 == 0 else BUILDS[::-1]):
+                got[build].append(velmora(binary, walk_tree, criterion, jdupes=False))
+        results[criterion] = got
+    find = min(finds)
     print(f"\nOther criteria on {walk_tree}, minimum of {runs} run(s); find -printf: {find:.2f} s\n")
     head = ["criterion"] + ([f"Velmora {b} s" for b in names] if before else ["Velmora s"]) + [
         f"× find{arrow}", f"peak MB{arrow}", f"UI stall ms{arrow}"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
-    for criterion in ("SameName", "SameSize", "SameNameSize"):
-        got = {b: [] for b in names}
-        for run in range(runs):
-            for build, binary in (BUILDS if run % 2 == 0 else BUILDS[::-1]):
-                got[build].append(velmora(binary, walk_tree, criterion, jdupes=False))
+    for criterion, got in results.items():
         low = lambda b, key: min((float(g[key]) for g in got[b] if key in g), default=None)
         cells = [criterion] + [fmt(low(b, "seconds")) for b in names]
         cells.append(" → ".join(fmt(low(b, "seconds") / find, "×") if low(b, "seconds") else "-" for b in names))

@@ -11,7 +11,8 @@ is shown. Runs its own Xvfb when DISPLAY is not set. Drives the window by the po
 its controls in the default layout (the window fills the screen).
 
 usage: close_timing.py [--program PATH] [--shots DIR] [--perf PREFIX] [--limit S] FOLDER MOMENT...
-  PATH defaults to build/src/App/velmora; MOMENT is milliseconds after Scan, or "done".
+  PATH defaults to build/src/App/velmora; MOMENT is milliseconds after Scan, "walkedMS" for
+  MS milliseconds after progress reached 100 (the list being made), or "done".
 """
 import argparse
 import os
@@ -91,6 +92,10 @@ def one(program, folder, moment, shots, limit, perf=None):
         if moment == "done":
             wait_for("the list", lambda: "Duplicates size:" in log_text(data), limit)
             time.sleep(0.5)
+        elif moment.startswith("walked"):
+            # MS after the walk reached 100 %: while the list is read back, grouped and filled.
+            wait_for("the end of the walk", lambda: "Progress: 100" in log_text(data), limit)
+            time.sleep(int(moment[len("walked"):] or 0) / 1000.0)
         else:
             time.sleep(max(0.0, pressed + int(moment) / 1000.0 - time.monotonic()))
         recorder = None
@@ -106,6 +111,11 @@ def one(program, folder, moment, shots, limit, perf=None):
         progress = re.findall(r"Progress: (\S+)", text)
         found = re.search(r"Found (\d+) duplicate sets", text)
         closed = time.monotonic()
+        print(f"closed_mono={closed:.3f}", file=sys.stderr)
+        if proc.poll() is not None:
+            print(f"moment={moment} at_ms={at:.0f} the program had ended before the close (code {proc.returncode}); "
+                  f"its log ends:\n{text[-2000:]}", flush=True)
+            return
         subprocess.run([sys.executable, os.path.join(here, "close_window.py"), window], check=True)
         try:
             code = proc.wait(timeout=limit)
@@ -138,8 +148,8 @@ def main():
     if not os.path.isdir(folder):
         ap.error(f"not a folder: {folder}")
     for m in args.moments:
-        if m != "done" and not m.isdigit():
-            ap.error(f"a moment is milliseconds or done: {m}")
+        if m != "done" and not m.isdigit() and not (m.startswith("walked") and m[len("walked"):].isdigit()):
+            ap.error(f"a moment is milliseconds, walkedMS or done: {m}")
     xvfb = None
     if not os.environ.get("DISPLAY"):
         display = f":{150 + os.getpid() % 100}"
