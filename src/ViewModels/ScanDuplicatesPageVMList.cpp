@@ -84,7 +84,7 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<vo
             made.IsCopies = settings.ScanAlgorithmType == SettingsModel::ScanAlgorithm::SameContent;
             return made;
         };
-        arranged = co_await Platform::RunOnWorker(std::move(make));
+        arranged = co_await Platform::RunOnWorkerAbandonable(std::move(make));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -173,7 +173,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     // freeing its large buffers here would make the allocator tidy that worker's many
     // small freed blocks on the UI thread.
     auto release = [made = std::move(list)]() mutable { made = {}; };
-    co_await Platform::RunOnWorker(std::move(release));
+    co_await Platform::RunOnWorkerAbandonable(std::move(release));
     SetIsAnalyzing(false);
     UpdateDuplicateSummary(setCount);
     // With no duplicate there is nothing to sort, check or delete; a folder scan then resets

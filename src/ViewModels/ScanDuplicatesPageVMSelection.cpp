@@ -142,7 +142,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
     };
     if (!SortOperation<std::uint64_t>(key)) {
         auto release = [rows = std::move(slices)]() mutable { rows.clear(); };
-        co_await Platform::RunOnWorker(std::move(release));
+        co_await Platform::RunOnWorkerAbandonable(std::move(release));
         co_return;
     }
 
@@ -161,7 +161,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
                 const Services::DuplicatesGroupingByContentService grouping;
                 return PrepareList(Sorted<std::uint64_t>(grouping, key, records), autoSelect, commands);
             };
-            prepared = co_await Platform::RunOnWorker(std::move(make));
+            prepared = co_await Platform::RunOnWorkerAbandonable(std::move(make));
         } else {
             // A scanned list is sorted with the grouping it was made with, whatever the
             // settings say now: another criterion would form other sets from the same records.
@@ -176,7 +176,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
                     return PrepareList(Sorted<std::string>(*grouping.Text, key, store->GetFileContentModels()), autoSelect, commands);
                 return PrepareList(Sorted<std::uint64_t>(*grouping.Number, key, store->GetFileContentModels()), autoSelect, commands);
             };
-            prepared = co_await Platform::RunOnWorker(std::move(make));
+            prepared = co_await Platform::RunOnWorkerAbandonable(std::move(make));
         }
     } catch (...) {
         failure = std::current_exception();
