@@ -12,7 +12,8 @@ its controls in the default layout (the window fills the screen).
 
 usage: close_timing.py [--program PATH] [--shots DIR] [--perf PREFIX] [--limit S] FOLDER MOMENT...
   PATH defaults to build/src/App/velmora; MOMENT is milliseconds after Scan, "walkedMS" for
-  MS milliseconds after progress reached 100 (the list being made), or "done".
+  MS milliseconds after progress reached 100 (the list being made), "sortMS" for MS
+  milliseconds after a Sort chosen on the filled list, or "done".
 """
 import argparse
 import os
@@ -92,6 +93,15 @@ def one(program, folder, moment, shots, limit, perf=None):
         if moment == "done":
             wait_for("the list", lambda: "Duplicates size:" in log_text(data), limit)
             time.sleep(0.5)
+        elif moment.startswith("sort"):
+            # MS after Sort (name, Z to A) was chosen on the filled list: while it is re-sorted.
+            wait_for("the list", lambda: "Duplicates size:" in log_text(data), limit)
+            time.sleep(1.0)
+            click(window, 793, 35)  # Sort
+            time.sleep(0.7)
+            click(window, 850, 124)  # "Name, Z to A"
+            wait_for("the sort", lambda: "Sort filter used" in log_text(data), 30)
+            time.sleep(int(moment[len("sort"):] or 0) / 1000.0)
         elif moment.startswith("walked"):
             # MS after the walk reached 100 %: while the list is read back, grouped and filled.
             wait_for("the end of the walk", lambda: "Progress: 100" in log_text(data), limit)
@@ -111,7 +121,6 @@ def one(program, folder, moment, shots, limit, perf=None):
         progress = re.findall(r"Progress: (\S+)", text)
         found = re.search(r"Found (\d+) duplicate sets", text)
         closed = time.monotonic()
-        print(f"closed_mono={closed:.3f}", file=sys.stderr)
         if proc.poll() is not None:
             print(f"moment={moment} at_ms={at:.0f} the program had ended before the close (code {proc.returncode}); "
                   f"its log ends:\n{text[-2000:]}", flush=True)
@@ -148,8 +157,9 @@ def main():
     if not os.path.isdir(folder):
         ap.error(f"not a folder: {folder}")
     for m in args.moments:
-        if m != "done" and not m.isdigit() and not (m.startswith("walked") and m[len("walked"):].isdigit()):
-            ap.error(f"a moment is milliseconds, walkedMS or done: {m}")
+        timed_after = next((p for p in ("walked", "sort") if m.startswith(p)), None)
+        if m != "done" and not m.isdigit() and not (timed_after and m[len(timed_after):].isdigit()):
+            ap.error(f"a moment is milliseconds, walkedMS, sortMS or done: {m}")
     xvfb = None
     if not os.environ.get("DISPLAY"):
         display = f":{150 + os.getpid() % 100}"
