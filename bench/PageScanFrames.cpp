@@ -7,7 +7,7 @@
 // two phases it measures the gaps between painted frames and between ticks of a 5 ms timer
 // (how long the event loop was held); for the scan also when the progress bar first moved.
 // Last it opens the "Select by folder" menu and times the way from the call to the next
-// painted frame. With --stored N no folder is scanned: N made-up duplicate sets (see
+// painted frame. Also prints the peak memory (peak_mb) by the end. With --stored N no folder is scanned: N made-up duplicate sets (see
 // ArrangeBench.h) are stored and the page arranges them as after a scan, so lists of any
 // length can be measured. Prints one line of key=value fields.
 // Uses the local folder of VELMORA_DATA_DIR (a fresh temporary one when unset).
@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sys/resource.h>
 #include <vector>
 
 namespace Velmora::Bench {
@@ -71,6 +72,12 @@ struct Gaps {
         return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
     }
 };
+
+double PeakMegabytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 } // namespace
 
@@ -232,14 +239,14 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     std::printf("rows=%zu scan_ms=%lld frames=%zu longest_frame_gap_ms=%lld p99_frame_gap_ms=%lld "
                 "longest_loop_stall_ms=%lld stall_end_ms=%lld stall_progress=%.0f progress_first_ms=%lld progress_moves=%d "
                 "sort_key=%s sort_rows=%zu sort_ms=%lld sort_longest_frame_gap_ms=%lld sort_longest_loop_stall_ms=%lld "
-                "menu_folders=%zu menu_open_ms=%lld\n",
+                "menu_folders=%zu menu_open_ms=%lld peak_mb=%.1f\n",
                 scanRows, static_cast<long long>(scanEnded - scanStarted), scanFrames.all.size(),
                 static_cast<long long>(scanFrames.Longest()), static_cast<long long>(scanFrames.Percentile(0.99)),
                 static_cast<long long>(scanTicks.Longest()), static_cast<long long>(scanTicks.longestEnd - scanStarted),
                 scanTicks.progressThen, static_cast<long long>(progressFirst), progressMoves, sortKey.c_str(), sortRows,
                 static_cast<long long>(sortEnded - sortStarted), static_cast<long long>(sortFrames.Longest()),
                 static_cast<long long>(sortTicks.Longest()), vm->MenuFlyoutItems() ? vm->MenuFlyoutItems()->size() : 0,
-                static_cast<long long>(menuOpened));
+                static_cast<long long>(menuOpened), PeakMegabytes());
     return 0;
 }
 

@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # Runs the content scan beside Debian's duplicate finders on trees of every shape, in one run:
 #   bench/compare_jdupes.sh [--build DIR] [--work DIR] [--runs N] [--shapes a,b,...] [--million]
-#                           [--bench PATH] [--peers duff,rdfind,fdupes]
+#                           [--bench PATH] [--before BUILD_DIR_OR_BINARY] [--peers duff,rdfind,fdupes]
+#                           [--peer-timeout SECONDS]
 # Installs jdupes, duff, rdfind and fdupes when they are missing (benchmark references only;
 # the program needs none of them), builds each shape's tree with make_tree.py under the work
 # folder when it is not there, and reads it once so every tool meets a warm cache. Each run
 # alternates the tools (velmora-bench, which runs jdupes right after its own scan, then the
 # other peers), so all of them see the same load on a shared machine; the table shows the
-# minimum of the runs. The 1 000 000-file shape is built and run only with --million.
+# minimum of the runs (2 by default: about 20 minutes on a busy 15-core machine). The 1 000 000-file shape is built and run only with --million.
+# With --before, a second (older) velmora-bench runs in turn with the current one on each
+# shape, the two taking turns going first, and the table shows both: before → after.
+# A peer still running after --peer-timeout seconds (default 60) or three times jdupes' time,
+# whichever is longer, is ended and shown as slower than that: it cannot be the fastest.
 # A second table compares the name, size and name-and-size criteria with a plain
 # `find -printf` walk of the 100 000-file tree.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build
 work=/tmp/velmora-bench
-runs=3
+runs=2
 shapes=""
 million=0
 bench=""
+before=""
+peer_timeout=60
 only_peers="duff,rdfind,fdupes"
 while [ $# -gt 0 ]; do
   case $1 in
@@ -27,11 +34,18 @@ while [ $# -gt 0 ]; do
     --shapes) shapes=$2; shift 2 ;;
     --million) million=1; shift ;;
     --bench) bench=$2; shift 2 ;;
+    --before) before=$2; shift 2 ;;
+    --peer-timeout) peer_timeout=$2; shift 2 ;;
     --peers) only_peers=$2; shift 2 ;;
     *) echo "compare_jdupes.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 bench=${bench:-$build/bench/velmora-bench}
+# A build folder stands for its velmora-bench.
+if [ -n "$before" ] && [ -d "$before" ]; then before=$before/bench/velmora-bench; fi
+for b in "$bench" ${before:+"$before"}; do
+  if [ ! -x "$b" ]; then echo "compare_jdupes.sh: no velmora-bench at $b" >&2; exit 2; fi
+done
 missing=""
 for tool in jdupes duff rdfind fdupes; do command -v $tool >/dev/null || missing="$missing $tool"; done
 if [ -n "$missing" ]; then
@@ -40,29 +54,32 @@ if [ -n "$missing" ]; then
   $SUDO apt-get install -y -qq $missing || { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq $missing; }
 fi
 mkdir -p "$work"
-exec python3 - "$here" "$bench" "$work" "$runs" "$shapes" "$million" "$only_peers" <<'PY'
+exec python3 - "$here" "$bench" "$before" "$work" "$runs" "$shapes" "$million" "$only_peers" "$peer_timeout" <<'PY'
 import os, re, subprocess, sys, tempfile, time, shutil
 
-here, bench, work, runs, only, million = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5], sys.argv[6] == "1"
-chosen_peers = [p for p in sys.argv[7].split(",") if p]
+here, bench, before, work, runs, only, million, peer_timeout = (
+    sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]), sys.argv[6], sys.argv[7] == "1", float(sys.argv[9]))
+chosen_peers = [p for p in sys.argv[8].split(",") if p]
 # name, what the tree is, make_tree.py arguments
 SHAPES = [
-    ("u10k", "10 000 files 8-32 KB, 20 % duplicates", "--shape uniform --files 10000 --min-kb 8 --max-kb 32 --dups 0.2"),
-    ("nd30k", "30 000 files, no duplicates", "--shape uniform --files 30000 --min-kb 9 --max-kb 64"),
-    ("d30k", "30 000 files, 80 % duplicates", "--shape uniform --files 30000 --min-kb 9 --max-kb 64 --dups 0.8"),
+    ("u10k", "10 000 files 8-32 KB, 20 % dups", "--shape uniform --files 10000 --min-kb 8 --max-kb 32 --dups 0.2"),
+    ("nd30k", "30 000 files, no dups", "--shape uniform --files 30000 --min-kb 9 --max-kb 64"),
+    ("d30k", "30 000 files, 80 % dups", "--shape uniform --files 30000 --min-kb 9 --max-kb 64 --dups 0.8"),
     ("os60k", "60 000 files of one size (10 000 B)", "--shape one-size --files 60000 --size 10000"),
-    ("os100k", "100 000 files of one size (8 193 B), 10 000 pairs", "--shape one-size --files 100000 --size 8193 --pairs 10000"),
+    ("os100k", "100 000 of one size (8 193 B), 10 000 pairs", "--shape one-size --files 100000 --size 8193 --pairs 10000"),
     ("sh100k", "100 000 files, 57.8 % of one size", "--shape share --files 100000 --share 0.578 --size 12000 --min-kb 9 --max-kb 32 --dups 0.2"),
-    ("mx100k", "100 000 files, mixed, 100 hard links", "--shape uniform --files 100000 --min-kb 9 --max-kb 32 --dups 0.2 --hardlinks 100"),
-    ("mx300k", "300 000 files, mixed", "--shape uniform --files 300000 --min-kb 9 --max-kb 16 --dups 0.2"),
+    ("mx100k", "100 000 mixed, 100 hard links", "--shape uniform --files 100000 --min-kb 9 --max-kb 32 --dups 0.2 --hardlinks 100"),
+    ("mx300k", "300 000 mixed", "--shape uniform --files 300000 --min-kb 9 --max-kb 16 --dups 0.2"),
     ("large", "9 files of 100-300 MB (3 pairs)", "--shape large --files 6 --min-mb 100 --max-mb 300"),
-    ("deep", "20 000 files in 40-deep folders", "--shape deep --files 20000 --depth 40 --min-kb 9 --max-kb 32 --dups 0.2"),
+    ("deep", "20 000 files, 40 folders deep", "--shape deep --files 20000 --depth 40 --min-kb 9 --max-kb 32 --dups 0.2"),
 ]
 if million:
-    SHAPES.append(("m1000k", "1 000 000 small files, 10 % duplicates", "--shape uniform --files 1000000 --min-kb 9 --max-kb 12 --dups 0.1"))
+    SHAPES.append(("m1000k", "1 000 000 small files, 10 % dups", "--shape uniform --files 1000000 --min-kb 9 --max-kb 12 --dups 0.1"))
 if only:
     wanted = only.split(",")
     SHAPES = [s for s in SHAPES if s[0] in wanted]
+# The builds compared: "after" is the current one; "before" only with --before.
+BUILDS = [("before", before), ("after", bench)] if before else [("after", bench)]
 
 def tree(name, args):
     path = os.path.join(work, name)
@@ -70,20 +87,28 @@ def tree(name, args):
         subprocess.run([sys.executable, os.path.join(here, "make_tree.py")] + args.split() + [path], check=True)
     return path
 
-def timed(argv):
-    """Wall seconds and peak resident MB of one child run."""
+def timed(argv, limit=None):
+    """Wall seconds of one child run (None when it was ended at the time limit)."""
     start = time.monotonic()
     p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
-    return time.monotonic() - start, usage.ru_maxrss / 1024.0
+    try:
+        p.wait(timeout=limit)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+        return None
+    return time.monotonic() - start
 
-def velmora(folder, criterion="SameContent", jdupes=True):
+def velmora(binary, folder, criterion="SameContent", jdupes=True):
     data = tempfile.mkdtemp(prefix="velmora-bench-data-")
     try:
-        argv = [bench, "scan", "--criterion", criterion, "--kind", "All"] + (["--jdupes"] if jdupes else []) + [folder]
+        argv = [binary, "scan", "--criterion", criterion, "--kind", "All"] + (["--jdupes"] if jdupes else []) + [folder]
         out = subprocess.run(argv, env=dict(os.environ, VELMORA_DATA_DIR=data), capture_output=True, text=True)
         line = out.stdout.strip().splitlines()[-1] if out.stdout.strip() else ""
-        return dict(re.findall(r"(\w+)=(\S+)", line))
+        got = dict(re.findall(r"(\w+)=(\S+)", line))
+        if out.returncode != 0 or "seconds" not in got:
+            print(f"  {binary} failed on {folder} ({out.returncode}): {out.stderr.strip()[-300:]}", file=sys.stderr, flush=True)
+        return got
     finally:
         shutil.rmtree(data, ignore_errors=True)
 
@@ -97,58 +122,121 @@ peers = [p for p in PEERS if p in chosen_peers and shutil.which(p)]
 def fmt(x, unit=""):
     return "-" if x is None else f"{x:.2f}{unit}"
 
+def num(x, digits=0):
+    return "-" if x is None else f"{x:.{digits}f}"
+
 def progress_of(v):
     for key in ("progress_first_ms", "progress_start_ms", "progress_ms"):
         if key in v:
-            return v[key]
-    return "-"
+            try:
+                return float(v[key])
+            except ValueError:
+                return None
+    return None
 
+def pair(values, show):
+    """One cell: "a → b" with --before (or one value when both print the same), else b."""
+    shown = [show(v) for v in values]
+    return shown[0] if len(shown) == 1 or shown[0] == shown[1] else " → ".join(shown)
+
+def minimum(old, new):
+    return new if old is None else old if new is None else min(old, new)
+
+started = time.monotonic()
 rows = []
 for name, what, args in SHAPES:
     folder = tree(name, args)
     subprocess.run(["jdupes", "-r", "-q", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    best = {}
-    last = {}
+    best = {b: {} for b, _ in BUILDS}
+    jdupes_best = None
+    peer_best = {p: None for p in peers}
+    peer_over = {}  # peer: the time limit it ran into
     for run in range(runs):
-        v = velmora(folder)
-        last = v if not last or float(v.get("seconds", 1e9)) <= float(last.get("seconds", 1e9)) else last
-        for key in ("seconds", "jdupes_seconds", "peak_mb", "ui_stall_ms"):
-            if key in v:
-                best[key] = min(best.get(key, 1e18), float(v[key]))
-        best["same"] = best.get("same", "yes") if v.get("same_sets") == "yes" else v.get("same_sets", "?")
-        # A peer that takes many times longer (duff on the one-size shapes) runs once only.
+        # The two builds take turns going first, so neither always meets the other's cache.
+        order = BUILDS if run % 2 == 0 else BUILDS[::-1]
+        for build, binary in order:
+            v = velmora(binary, folder)
+            b = best[build]
+            for key in ("seconds", "peak_mb", "ui_stall_ms"):
+                if key in v:
+                    b[key] = minimum(b.get(key), float(v[key]))
+            if "seconds" in v and (b.get("fastest") is None or float(v["seconds"]) <= b["fastest"]):
+                b["fastest"] = float(v["seconds"])
+                b["progress"] = progress_of(v)
+            same = v.get("same_sets", "?")
+            b["same"] = same if b.get("same") in (None, "yes") else b["same"]
+            if "jdupes_seconds" in v:
+                jdupes_best = minimum(jdupes_best, float(v["jdupes_seconds"]))
+        # A peer past the time limit is ended and shown as slower than it.
+        # After the first run, a peer over twice the fastest time of the shape is not run again:
+        # it cannot be the fastest.
+        known_now = [t for t in [jdupes_best] + list(peer_best.values()) if t is not None]
         for peer in peers:
-            if run > 0 and best.get(peer, 0) > 20:
+            if peer in peer_over or (run > 0 and (peer_best[peer] or 0) > 2 * min(known_now, default=0)):
                 continue
-            t, _ = timed(PEERS[peer](folder))
-            best[peer] = min(best.get(peer, 1e18), t)
-    times = {"jdupes": best.get("jdupes_seconds")}
-    times.update({p: best.get(p) for p in peers})
-    fastest = min((t, p) for p, t in times.items() if t is not None)
-    ours = best.get("seconds")
-    rows.append((what, ours, times, fastest, best, progress_of(last)))
-    print(f"[{name}] velmora={fmt(ours)} " + " ".join(f"{p}={fmt(t)}" for p, t in times.items()), file=sys.stderr, flush=True)
+            limit = max(peer_timeout, 3 * (jdupes_best or 0))
+            t = timed(PEERS[peer](folder), limit)
+            if t is None:
+                peer_over[peer] = limit
+            else:
+                peer_best[peer] = minimum(peer_best[peer], t)
+    times = {"jdupes": jdupes_best}
+    times.update(peer_best)
+    known = [(t, p) for p, t in times.items() if t is not None]
+    fastest = min(known) if known else (None, "-")
+    rows.append((name, what, best, times, fastest, peer_over))
+    print(f"[{name}] " + " ".join(f"velmora_{b}={fmt(best[b].get('seconds'))}" for b, _ in BUILDS) + " " +
+          " ".join(f"{p}={'>' + str(int(peer_over[p])) if p in peer_over else fmt(t)}" for p, t in times.items()) +
+          f" elapsed={time.monotonic() - started:.0f}s", file=sys.stderr, flush=True)
 
-cols = ["jdupes"] + peers
-print(f"\nContent criterion, minimum of {runs} alternating runs (velmora-bench: {bench})\n")
-print("| tree | Velmora s | " + " | ".join(f"{c} s" for c in cols) + " | fastest | ratio to fastest | same sets as jdupes | peak MB | UI stall ms | progress first ms |")
-print("|---|---|" + "---|" * len(cols) + "---|---|---|---|---|---|")
-for what, ours, times, (ft, fp), best, prog in rows:
-    ratio = ours / ft if ours and ft else None
-    print(f"| {what} | {fmt(ours)} | " + " | ".join(fmt(times[c]) for c in cols) +
-          f" | {fp} | {fmt(ratio, '×')} | {best.get('same', '?')} | {fmt(best.get('peak_mb'))} | {fmt(best.get('ui_stall_ms'))} | {prog} |")
+names = [b for b, _ in BUILDS]
+arrow = " before → after" if before else ""
+print(f"\nContent criterion, minimum of {runs} alternating run(s); after: {bench}" + (f"; before: {before}" if before else "") + "\n")
+head = ["tree"] + ([f"Velmora {b}" for b in names] if before else ["Velmora"]) + ["jdupes", "fastest peer",
+        f"ratio to fastest{arrow}", "same sets as jdupes", f"peak MB{arrow}", f"UI stall ms{arrow}", f"progress first moved ms{arrow}"]
+print("| " + " | ".join(head) + " |")
+print("|" + "---|" * len(head))
+for name, what, best, times, (ft, fp), over in rows:
+    cells = [what] + [fmt(best[b].get("seconds"), " s") for b in names] + [fmt(times["jdupes"], " s"), f"{fp} {fmt(ft, ' s')}"]
+    ratio = lambda b: fmt(best[b]["seconds"] / ft, "×") if best[b].get("seconds") and ft else "-"
+    cells.append(" → ".join(ratio(b) for b in names))
+    cells.append(pair([best[b].get("same") for b in names], lambda s: s or "?"))
+    cells.append(pair([best[b].get("peak_mb") for b in names], lambda x: num(x)))
+    cells.append(pair([best[b].get("ui_stall_ms") for b in names], lambda x: num(x, 1)))
+    cells.append(pair([best[b].get("progress") for b in names], lambda x: num(x)))
+    print("| " + " | ".join(cells) + " |")
+if peers:
+    print("\nPeers (s): " + "; ".join(
+        f"{name}: " + ", ".join(f"{p} {'>' + str(int(over[p])) if p in over else fmt(times[p])}" for p in peers)
+        for name, _, _, times, _, over in rows))
 
 # Name, size and name-and-size beside a plain walk of the same tree.
 walk_tree = os.path.join(work, "mx100k")
 if os.path.isdir(walk_tree) and (not only or "mx100k" in only.split(",")):
-    find = min(timed(["find", walk_tree, "-type", "f", "-printf", "%s %p\n"])[0] for _ in range(runs))
-    print(f"\nOther criteria on {walk_tree}, minimum of {runs} runs; find -printf: {find:.2f} s\n")
-    print("| criterion | Velmora s | × find | peak MB | UI stall ms |")
-    print("|---|---|---|---|---|")
+    # The walk is timed between the scans, after one walk that warms the folder caches.
+    walk = ["find", walk_tree, "-type", "f", "-printf", "%s %p\n"]
+    timed(walk)
+    finds = []
+    results = {}
     for criterion in ("SameName", "SameSize", "SameNameSize"):
-        got = [velmora(walk_tree, criterion, jdupes=False) for _ in range(runs)]
-        secs = min(float(g.get("seconds", "nan")) for g in got)
-        peak = min(float(g.get("peak_mb", "nan")) for g in got)
-        stall = min(float(g.get("ui_stall_ms", "nan")) for g in got)
-        print(f"| {criterion} | {secs:.2f} | {secs / find:.2f}× | {peak:.1f} | {stall:.1f} |")
+        got = {b: [] for b in names}
+        for run in range(runs):
+            finds.append(timed(walk))
+            for build, binary in (BUILDS if run % 2 == 0 else BUILDS[::-1]):
+                got[build].append(velmora(binary, walk_tree, criterion, jdupes=False))
+        results[criterion] = got
+    find = min(finds)
+    print(f"\nOther criteria on {walk_tree}, minimum of {runs} run(s); find -printf: {find:.2f} s\n")
+    head = ["criterion"] + ([f"Velmora {b} s" for b in names] if before else ["Velmora s"]) + [
+        f"× find{arrow}", f"peak MB{arrow}", f"UI stall ms{arrow}"]
+    print("| " + " | ".join(head) + " |")
+    print("|" + "---|" * len(head))
+    for criterion, got in results.items():
+        low = lambda b, key: min((float(g[key]) for g in got[b] if key in g), default=None)
+        cells = [criterion] + [fmt(low(b, "seconds")) for b in names]
+        cells.append(" → ".join(fmt(low(b, "seconds") / find, "×") if low(b, "seconds") else "-" for b in names))
+        cells.append(pair([low(b, "peak_mb") for b in names], lambda x: num(x)))
+        cells.append(pair([low(b, "ui_stall_ms") for b in names], lambda x: num(x, 1)))
+        print("| " + " | ".join(cells) + " |")
+print(f"\nTotal time: {time.monotonic() - started:.0f} s", flush=True)
 PY

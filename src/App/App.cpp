@@ -70,10 +70,10 @@ void App::BringToFront() {
     }
 }
 
-void App::OnExiting() {
+bool App::OnExiting() {
     if (auto scan = Platform::Ioc::Default().GetService<Interfaces::IScanService>()) scan->Stop();
     Platform::Dispatcher::Current().Close();
-    Platform::WorkerPool::Shutdown();
+    return Platform::WorkerPool::Shutdown();
 }
 
 void App::App_UnhandledException(std::exception_ptr error) {

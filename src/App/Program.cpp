@@ -14,6 +14,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -55,6 +56,9 @@ int main(int argc, char* argv[]) {
     app.OnLaunched();
     Velmora::Platform::InstanceChannel::Listen(folder, [&app] { app.BringToFront(); });
     const int code = QApplication::exec();
-    app.OnExiting();
+    // A list still being read or arranged is not waited for: with a million files that takes
+    // seconds. Every change is already stored (the log and the preferences are written
+    // through), so ending here loses nothing.
+    if (!app.OnExiting()) std::_Exit(code);
     return code;
 }

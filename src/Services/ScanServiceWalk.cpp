@@ -375,10 +375,10 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     garbage->keys = contentKeys_.Release();
     // Freed before the caller reads the stored records, so the two do not add up.
     auto teardown = [garbage = std::move(garbage)]() mutable { garbage.reset(); };
-    auto freeing = Platform::RunOnWorker(std::move(teardown));
+    auto freeing = Platform::RunOnWorkerAbandonable(std::move(teardown));
     co_await freeing;
     // What the walk held goes back to the system, not only to the allocator.
-    Platform::WorkerPool::Submit([] { ::malloc_trim(0); });
+    Platform::WorkerPool::Submit([] { ::malloc_trim(0); }, Platform::WorkerPool::AtExit::MayAbandon);
     if (stopped || stop->load()) {
         Platform::Log::Information("Scan stopped.");
         co_return;

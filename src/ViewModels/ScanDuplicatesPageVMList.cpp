@@ -94,7 +94,7 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<vo
             made.IsCopies = settings.ScanAlgorithmType == SettingsModel::ScanAlgorithm::SameContent;
             return made;
         };
-        arranged = co_await Platform::RunOnWorker(std::move(make));
+        arranged = co_await Platform::RunOnWorkerAbandonable(std::move(make));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -243,7 +243,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
         made = {};
         Platform::Memory::ReturnFreedPages();
     };
-    co_await Platform::RunOnWorker(std::move(release));
+    co_await Platform::RunOnWorkerAbandonable(std::move(release));
     SetIsAnalyzing(false);
     UpdateDuplicateSummary(setCount);
     // With no duplicate there is nothing to sort, check or delete; a folder scan then resets

@@ -154,7 +154,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
             rows.clear();
             Platform::Memory::ReturnFreedPages();
         };
-        co_await Platform::RunOnWorker(std::move(release));
+        co_await Platform::RunOnWorkerAbandonable(std::move(release));
         co_return;
     }
 
@@ -173,7 +173,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
                 const Services::DuplicatesGroupingByContentService grouping;
                 return PrepareList(Sorted<std::uint64_t>(grouping, key, records), autoSelect, commands);
             };
-            prepared = co_await Platform::RunOnWorker(std::move(make));
+            prepared = co_await Platform::RunOnWorkerAbandonable(std::move(make));
         } else {
             // A scanned list is sorted with the grouping it was made with, whatever the
             // settings say now: another criterion would form other sets from the same records.
@@ -195,7 +195,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
                     return PrepareList(Sorted<std::string>(*grouping.Text, key, store->GetFileContentModels()), autoSelect, commands);
                 return PrepareList(Sorted<std::uint64_t>(*grouping.Number, key, store->GetFileContentModels()), autoSelect, commands);
             };
-            prepared = co_await Platform::RunOnWorker(std::move(make));
+            prepared = co_await Platform::RunOnWorkerAbandonable(std::move(make));
         }
     } catch (...) {
         failure = std::current_exception();

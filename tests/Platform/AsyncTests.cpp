@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <future>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -125,6 +127,31 @@ TEST(AsyncTest, RunOnWorkerRunsOffTheCallingThreadAndResumesOnTheDispatcher) {
     auto failing = []() -> Task<void> { co_await RunOnWorker([] { throw std::runtime_error("io"); }); }();
     d->RunUntilIdle();
     EXPECT_THROW(failing.Result(), std::runtime_error);
+}
+
+// When the program ends, the pool waits for the running jobs that must finish but not for
+// those that may be abandoned, and tells which happened (the process then ends at once).
+// Each case runs in a child process: a shut-down pool takes no more work.
+TEST(AsyncDeathTest, ShutdownWaitsForTheJobsThatMustFinishOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Exit codes: 0 as expected; 1 Shutdown came back before the job that must finish was
+    // done; 2 Shutdown told the wrong outcome.
+    auto shutDown = [](bool withAbandonable) {
+        std::atomic<bool> started = false, finished = false;
+        std::promise<void> never;
+        if (withAbandonable)
+            WorkerPool::Submit([future = never.get_future().share()] { future.wait(); }, WorkerPool::AtExit::MayAbandon);
+        WorkerPool::Submit([&] {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            finished = true;
+        });
+        while (!started) std::this_thread::yield();
+        const bool ended = WorkerPool::Shutdown();
+        std::_Exit(!finished ? 1 : ended == withAbandonable ? 2 : 0);
+    };
+    EXPECT_EXIT(shutDown(true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(shutDown(false), ::testing::ExitedWithCode(0), "");
 }
 
 // The serial lane runs its jobs one at a time in submission order, and on a thread of its

@@ -32,12 +32,15 @@ inline YieldAwaiter Yield() { return {}; }
 
 // co_await RunOnWorker(fn): runs blocking work on a worker thread, then resumes on the
 // dispatcher with its result (or its exception). RunOnSerialWorker(fn) runs it on the pool's
-// serial lane instead, after the work handed to that lane before.
+// serial lane instead, after the work handed to that lane before. RunOnWorkerAbandonable(fn)
+// is RunOnWorker for work that changes nothing outside the process (reading, grouping,
+// sorting, freeing): the program may end without waiting for it.
 template <typename F>
 class RunOnWorkerAwaiter {
 public:
     using R = std::invoke_result_t<F&>;
-    explicit RunOnWorkerAwaiter(F fn, bool serial = false) : fn_(std::move(fn)), serial_(serial) {}
+    explicit RunOnWorkerAwaiter(F fn, bool serial = false, WorkerPool::AtExit atExit = WorkerPool::AtExit::Finish)
+        : fn_(std::move(fn)), serial_(serial), atExit_(atExit) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) {
@@ -59,7 +62,7 @@ public:
         if (serial_)
             WorkerPool::SubmitSerial(std::move(job));
         else
-            WorkerPool::Submit(std::move(job));
+            WorkerPool::Submit(std::move(job), atExit_);
     }
     R await_resume() {
         if (error_) std::rethrow_exception(error_);
@@ -69,6 +72,7 @@ public:
 private:
     F fn_;
     bool serial_;
+    WorkerPool::AtExit atExit_;
     std::conditional_t<std::is_void_v<R>, char, std::optional<R>> result_;
     std::exception_ptr error_;
 };
@@ -81,6 +85,11 @@ RunOnWorkerAwaiter<std::decay_t<F>> RunOnWorker(F&& fn) {
 template <typename F>
 RunOnWorkerAwaiter<std::decay_t<F>> RunOnSerialWorker(F&& fn) {
     return RunOnWorkerAwaiter<std::decay_t<F>>(std::forward<F>(fn), true);
+}
+
+template <typename F>
+RunOnWorkerAwaiter<std::decay_t<F>> RunOnWorkerAbandonable(F&& fn) {
+    return RunOnWorkerAwaiter<std::decay_t<F>>(std::forward<F>(fn), false, WorkerPool::AtExit::MayAbandon);
 }
 
 } // namespace Velmora::Platform
