@@ -21,6 +21,11 @@ public:
     SharedText CreatedDate;
     std::optional<std::string> Path;
     bool IsDuplicateSetCompleted = false;
+
+private:
+    bool fileChecked_ = false; // beside the flag above: a list holds one row per file, so each byte counts
+
+public:
     std::int32_t DuplicateSetCount = 0;
     std::shared_ptr<Platform::ICommand> ViewFileCommand;
     std::shared_ptr<Platform::ICommand> ViewFolderCommand;
@@ -30,9 +35,6 @@ public:
 
     // The file's path; none on a header row.
     std::optional<std::string> ToString() const { return Path; }
-
-private:
-    bool fileChecked_ = false;
 };
 
 } // namespace Velmora::Models

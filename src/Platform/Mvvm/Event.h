@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,7 +20,9 @@ public:
     using Token = std::uint64_t;
 
     Token Subscribe(Handler handler) {
-        auto token = ++last_;
+        // Tokens are unique across all events, so an event keeps no counter of its own.
+        static std::atomic<Token> last {0};
+        const auto token = ++last;
         if (!firstToken_ && (!more_ || more_->empty())) {
             firstToken_ = token;
             first_ = std::move(handler);
@@ -55,7 +58,6 @@ public:
 
 private:
     using Handlers = std::vector<std::pair<Token, std::shared_ptr<Handler>>>;
-    Token last_ = 0;
     Token firstToken_ = 0;
     Handler first_;
     std::shared_ptr<Handlers> more_;
