@@ -14,10 +14,21 @@ wait_for() { # pattern, file
   return 1
 }
 started() { grep -c 'Services registration complete' "$data/JQLog.txt" 2>/dev/null || echo 0; }
+# The process listens for other starts once its window is made: one of its sockets is bound
+# to an abstract name beginning "velmora-".
+listening() { # pid
+  local inode
+  for inode in $(for f in /proc/"$1"/fd/*; do readlink "$f"; done 2>/dev/null | sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p'); do
+    awk -v i="$inode" '$7 == i && $8 ~ /^@velmora-/ { found = 1 } END { exit !found }' /proc/net/unix && return 0
+  done
+  return 1
+}
 
 "$bin" >/dev/null 2>&1 &
 first=$!; pids+=("$first")
 wait_for 'Services registration complete' "$data/JQLog.txt" || fail "the first instance did not start"
+for _ in $(seq 1 300); do listening "$first" && break; sleep 0.1; done
+listening "$first" || fail "the first instance does not listen for other starts"
 before=$(md5sum "$data/data.db" "$data/JQLog.txt" | cut -c1-32)
 timeout 30 "$bin" >"$data/second.out" 2>&1
 rc=$?
