@@ -84,6 +84,15 @@ ContentHasher::File ContentHasher::Open(const std::string& path) {
     return file;
 }
 
+void ContentHasher::AskForSamples(const File& file) {
+    const std::uint64_t length = file.when_.Size;
+    if (length < SampleOffset) return;
+    ::posix_fadvise(file.fd_, static_cast<off_t>(SampleOffset), static_cast<off_t>(FirstSampleLength), POSIX_FADV_WILLNEED);
+    if (length > SampleOffset + FirstSampleLength)
+        ::posix_fadvise(file.fd_, static_cast<off_t>(length - LastSampleLength), static_cast<off_t>(LastSampleLength),
+                        POSIX_FADV_WILLNEED);
+}
+
 std::uint64_t ContentHasher::Fingerprint(const File& file, std::uint64_t file_size) {
     const std::uint64_t length = file.when_.Size;
     if (length < SampleOffset) {

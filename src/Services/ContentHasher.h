@@ -53,6 +53,10 @@ public:
     // a regular file is refused. Throws the storage exception of the failure.
     static File Open(const std::string& path);
 
+    // Tells the system the two samples will be read soon, so reads of several files can be
+    // under way at once (on a cold drive this is most of the fingerprints' time).
+    static void AskForSamples(const File& file);
+
     // The value of Utility::ComputeSampledHash: XXH32 of bytes 2048-6143 and of the last
     // 2048 bytes, combined with file_size. The file must hold 2048 bytes or more.
     std::uint64_t Fingerprint(const File& file, std::uint64_t file_size);

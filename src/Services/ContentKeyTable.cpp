@@ -9,6 +9,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -216,17 +217,11 @@ struct ContentKeyTable::Pipeline {
     // Under mutex: nothing is left to hand out and no stage still running can bring more.
     bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
 
-    void ReadOne(Member& m, ContentHasher& hasher, bool digest, ContentHasher::Digest* out,
-                 std::atomic<std::uint64_t>* bytes = nullptr) {
+    void DigestOne(Member& m, ContentHasher& hasher, ContentHasher::Digest* out, std::atomic<std::uint64_t>* bytes) {
         try {
             auto file = ContentHasher::Open(m.File->Path());
             m.When = file.When(); // the last read speaks for the file as it is now
-            if (digest) {
-                *out = hasher.WholeDigest(file, m.Size, &stop, bytes);
-            } else {
-                m.Fingerprint = hasher.Fingerprint(file, m.Size);
-                m.Fingerprinted = true;
-            }
+            *out = hasher.WholeDigest(file, m.Size, &stop, bytes);
         } catch (...) {
             m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
         }
@@ -245,19 +240,57 @@ struct ContentKeyTable::Pipeline {
         }
     }
 
+    // The fingerprints of members begin to end of a job, a few files at a time: each is
+    // opened and its samples asked for before the first is read, so a cold drive has
+    // several reads to do at once instead of one per worker.
+    bool Fingerprints(Job& job, std::size_t begin, std::size_t end, ContentHasher& hasher) {
+        constexpr std::size_t Ahead = 16; // open files per worker
+        std::array<std::optional<ContentHasher::File>, Ahead> opened;
+        for (auto group = begin; group < end; group += Ahead) {
+            const auto last = std::min(end, group + Ahead);
+            for (auto i = group; i < last; ++i) {
+                if (stop.load(std::memory_order_relaxed)) return false;
+                auto& m = members[job.Members[i]];
+                try {
+                    auto& file = opened[i - group].emplace(ContentHasher::Open(m.File->Path()));
+                    m.When = file.When();
+                    ContentHasher::AskForSamples(file);
+                } catch (...) {
+                    m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
+                }
+            }
+            for (auto i = group; i < last; ++i) {
+                auto& file = opened[i - group];
+                if (!file) continue;
+                if (stop.load(std::memory_order_relaxed)) return false;
+                auto& m = members[job.Members[i]];
+                try {
+                    m.Fingerprint = hasher.Fingerprint(*file, m.Size);
+                    m.Fingerprinted = true;
+                } catch (...) {
+                    m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
+                }
+                file.reset();
+            }
+        }
+        return true;
+    }
+
     // Runs one chunk; false when the table stopped meanwhile (the chunk is left unfinished).
     bool RunChunk(const Claim& c, ContentHasher& hasher) {
         auto& job = jobs[c.Job];
+        if (c.Stage == 0) {
+            // Files too short for the samples are keyed by their digest alone.
+            if (ContentHasher::DigestOnly(job.Size)) return !stop.load(std::memory_order_relaxed);
+            return Fingerprints(job, c.Begin, c.End, hasher);
+        }
         for (auto i = c.Begin; i < c.End; ++i) {
             if (stop.load(std::memory_order_relaxed)) return false;
-            if (c.Stage == 0) {
-                // Files too short for the samples are keyed by their digest alone.
-                if (!ContentHasher::DigestOnly(job.Size)) ReadOne(members[job.Members[i]], hasher, false, nullptr);
-            } else if (job.Pieces > 1) {
+            if (job.Pieces > 1) {
                 ReadPiece(job, i, hasher);
             } else {
                 auto& m = members[job.ToDigest[i]];
-                ReadOne(m, hasher, true, &job.Digests[i], &job.BytesDigested);
+                DigestOne(m, hasher, &job.Digests[i], &job.BytesDigested);
             }
         }
         return true;
