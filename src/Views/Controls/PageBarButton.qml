@@ -23,4 +23,6 @@ ToolButton {
     ToolTip.delay: 600
     Accessible.name: toolTipText
     Accessible.onPressAction: if (enabled) clicked()
+    // Also when a dialog this button opened gives the focus back, which the style does not show.
+    FocusFrame {}
 }

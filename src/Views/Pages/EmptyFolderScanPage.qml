@@ -61,7 +61,11 @@ Item {
                     id: sortMenu
                     objectName: "SortMenuFlyout"
                     y: sortButton.height
+                    // As wide as the longer label: the style's width would cut it.
+                    width: Math.max(implicitWidth, sortByNameItem.implicitWidth + leftPadding + rightPadding,
+                                    sortByPathItem.implicitWidth + leftPadding + rightPadding)
                     MenuItem {
+                        id: sortByNameItem
                         objectName: "sortByName"
                         text: Texts.text("SortByNameText")
                         onTriggered: root.vm.sortByName()
@@ -69,6 +73,7 @@ Item {
                         Accessible.onPressAction: clicked()
                     }
                     MenuItem {
+                        id: sortByPathItem
                         objectName: "sortByPath"
                         text: Texts.text("SortByPathText")
                         onTriggered: root.vm.sortByPath()

@@ -165,12 +165,22 @@ Item {
                     MenuSeparator {}
                     // A heading, not a choice: it takes no hover or focus.
                     MenuItem {
+                        id: folderHeading
                         objectName: "selectByFolderHeading"
                         text: Texts.text("SelectByFolderText")
                         enabled: false
                         focusPolicy: Qt.NoFocus
                         // The items' own colour: a disabled item's band would look like a choice.
                         background: Rectangle { color: selectionMenu.Universal.altMediumLowColor }
+                        // Read as a heading, not greyed out as a disabled choice would be.
+                        contentItem: Label {
+                            text: folderHeading.text
+                            font: folderHeading.font
+                            color: folderHeading.Universal.foreground
+                            opacity: 0.75
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
                     }
                     // The folders of the results, after the fixed items above: a scrolling
                     // list made only while the menu is open, which makes only the entries in
