@@ -8,6 +8,7 @@
 #include "Views/Navigation/PageRegistry.h"
 #include "Views/Pages/MainPage.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
@@ -130,6 +131,59 @@ TEST_P(MenuAndFocusTest, TheMenusOfBothScanPagesShowEveryEntryWholeAndReadable) 
     harness.Pump();
     AddAndScan(harness, P("Empty"), "emptyFoldersListView");
     ExpectEntriesWholeAndReadable(harness, "SortAppBarButton", "SortMenuFlyout");
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+// Assistive technology chooses a menu entry with its Press action, as a click would: the
+// overflow menu's save and load entries, and the folder entries of the selection menu.
+TEST_P(MenuAndFocusTest, ThePressActionChoosesTheEntriesOfTheMenus) {
+    QAccessible::setActive(true);
+    WritePicture(tree_.Path() / "One" / "a.jpg", 40);
+    WritePicture(tree_.Path() / "Two" / "a.jpg", 40);
+    PageHarness harness(GetParam());
+    ASSERT_NE(Open(harness), nullptr);
+    AddAndScan(harness, tree_.Path().string(), "duplicatesListView");
+    auto press = [&](QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        auto* accessible = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(accessible, nullptr) << item->objectName().toStdString();
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        harness.Pump();
+    };
+    auto* more = harness.Find(QStringLiteral("MoreCommandsButton"));
+    ASSERT_TRUE(more && more->isVisible());
+    auto* moreMenu = more->findChild<QObject*>(QStringLiteral("MoreCommandsMenu"));
+    for (const char* entry : {"SaveResultsMenuItem", "LoadResultsMenuItem"}) {
+        SCOPED_TRACE(entry);
+        const auto asked = pickers_->SavePickers.size() + pickers_->OpenPickers.size();
+        press(more);
+        ASSERT_TRUE(harness.WaitFor([&] { return moreMenu->property("opened").toBool(); }));
+        press(harness.Find(QString::fromLatin1(entry)));
+        EXPECT_TRUE(harness.WaitFor([&] { return pickers_->SavePickers.size() + pickers_->OpenPickers.size() == asked + 1; }));
+        ASSERT_TRUE(harness.WaitFor([&] { return !moreMenu->property("visible").toBool(); }));
+    }
+
+    auto* selection = harness.Find(QStringLiteral("SelectionAppBarButton"));
+    auto* selectionMenu = selection->findChild<QObject*>(QStringLiteral("SelectionMenuFlyout"));
+    press(selection);
+    ASSERT_TRUE(harness.WaitFor([&] { return selectionMenu->property("opened").toBool(); }));
+    QQuickItem* two = nullptr;
+    ASSERT_TRUE(harness.WaitFor([&] {
+        for (auto* entry : FindAll(harness.Window()->contentItem(), QStringLiteral("selectByFolderMenuItem")))
+            if (entry->property("text").toString() == QString::fromStdString(P("Two"))) two = entry;
+        return two != nullptr;
+    }));
+    press(two);
+    ASSERT_TRUE(harness.WaitFor([&] { return !selectionMenu->property("visible").toBool(); }));
+    const auto paths = Texts(harness.Window()->contentItem(), QStringLiteral("filePathText"));
+    const auto boxes = FindAll(harness.Window()->contentItem(), QStringLiteral("fileCheckBox"));
+    ASSERT_EQ(paths.size(), 2u);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(boxes[i]->property("checked").toBool(), paths[i].find("/Two/") != std::string::npos) << paths[i];
     EXPECT_TRUE(unhandled_.empty());
 }
 

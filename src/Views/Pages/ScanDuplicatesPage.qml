@@ -221,6 +221,8 @@ Item {
                                 ToolTip.delay: 600
                                 // The menu closes when the view model asks, after the checks changed.
                                 onTriggered: (ListView.view.model as MenuItemListModel).select(index)
+                                Accessible.name: text
+                                Accessible.onPressAction: clicked()
                             }
                         }
                     }
@@ -273,6 +275,8 @@ Item {
                         icon.source: "qrc:/Velmora/Icons/save.png"
                         enabled: !root.scanRunning
                         onTriggered: root.vm.saveResults()
+                        Accessible.name: text
+                        Accessible.onPressAction: if (enabled) clicked()
                     }
                     MenuItem {
                         objectName: "LoadResultsMenuItem"
@@ -280,6 +284,8 @@ Item {
                         icon.source: "qrc:/Velmora/Icons/open.png"
                         enabled: !root.scanRunning
                         onTriggered: { root.currentSortKey = ""; root.vm.loadResults() }
+                        Accessible.name: text
+                        Accessible.onPressAction: if (enabled) clicked()
                     }
                 }
             }
