@@ -56,6 +56,7 @@ Item {
                 text: Texts.text("SortText")
                 enabled: root.vm.sortButtonEnabled
                 onClicked: sortMenu.open()
+                menuShown: sortMenu.visible
 
                 Menu {
                     id: sortMenu

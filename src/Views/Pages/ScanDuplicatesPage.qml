@@ -94,6 +94,7 @@ Item {
                 text: Texts.text("SortText")
                 enabled: root.vm.sortButtonEnabled
                 onClicked: sortMenu.open()
+                menuShown: sortMenu.visible
 
                 Menu {
                     id: sortMenu
@@ -135,6 +136,7 @@ Item {
                 text: Texts.text("SelectText")
                 enabled: root.vm.sortButtonEnabled
                 onClicked: selectionMenu.open()
+                menuShown: selectionMenu.visible
 
                 Menu {
                     id: selectionMenu
@@ -263,6 +265,7 @@ Item {
                 font.pixelSize: 18
                 visible: root.overflow
                 onClicked: moreCommandsMenu.open()
+                menuShown: moreCommandsMenu.visible
 
                 Menu {
                     id: moreCommandsMenu
