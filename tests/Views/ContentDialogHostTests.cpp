@@ -81,16 +81,23 @@ protected:
     QObject* dialog_ = nullptr;
 };
 
+// A click or the Press action of assistive technology: either answers with that button.
 TEST_F(ContentDialogHostTest, ClickingAButtonCompletesTheTaskWithItsResult) {
     ASSERT_TRUE(Platform::DialogHost::HasCurrent());
+    // As while a screen reader runs: the buttons keep their accessible state up to date.
+    QAccessible::setActive(true);
     struct Case {
         const char* button;
         ContentDialogResult result;
+        bool byPressAction;
     };
-    for (const auto& c : {Case{"primaryButton", ContentDialogResult::Primary},
-                          Case{"secondaryButton", ContentDialogResult::Secondary},
-                          Case{"closeButton", ContentDialogResult::None}}) {
-        SCOPED_TRACE(c.button);
+    for (const auto& c : {Case{"primaryButton", ContentDialogResult::Primary, false},
+                          Case{"secondaryButton", ContentDialogResult::Secondary, false},
+                          Case{"closeButton", ContentDialogResult::None, false},
+                          Case{"primaryButton", ContentDialogResult::Primary, true},
+                          Case{"secondaryButton", ContentDialogResult::Secondary, true},
+                          Case{"closeButton", ContentDialogResult::None, true}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.byPressAction ? " by Press" : " by click"));
         Platform::ContentDialog dialog;
         dialog.Title = "Warning";
         dialog.PrimaryButtonText = "OK";
@@ -108,7 +115,16 @@ TEST_F(ContentDialogHostTest, ClickingAButtonCompletesTheTaskWithItsResult) {
         EXPECT_EQ(Item("closeButton")->property("text").toString(), QStringLiteral("Don't remind me"));
         EXPECT_FALSE(task.IsCompleted());
 
-        Click(Item(c.button));
+        if (c.byPressAction) {
+            auto* accessible = QAccessible::queryAccessibleInterface(Item(c.button));
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_EQ(accessible->text(QAccessible::Name), Item(c.button)->property("text").toString());
+            ASSERT_NE(accessible->actionInterface(), nullptr);
+            ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            Click(Item(c.button));
+        }
         dispatcher_->RunUntilIdle();
         ASSERT_TRUE(task.IsCompleted());
         EXPECT_EQ(task.Result(), c.result);

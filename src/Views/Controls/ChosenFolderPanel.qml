@@ -52,5 +52,6 @@ ColumnLayout {
         onClicked: root.vm.scanFolders()
         Accessible.name: text
         Accessible.onPressAction: if (enabled) clicked()
+        FocusFrame {}
     }
 }

@@ -36,6 +36,8 @@ Item {
         Accessible.name: text
         Accessible.description: root.available ? "" : Texts.text("LinkNotConfiguredText")
         Accessible.onPressAction: if (enabled) root.clicked()
+        // Also when the focus comes back from the browser.
+        FocusFrame {}
     }
     Label {
         id: reason

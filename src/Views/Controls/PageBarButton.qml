@@ -8,6 +8,8 @@ ToolButton {
     property string iconName
     property bool iconOnly: false
     property string toolTipText: text
+    // True while a menu this button opened is shown: the tip would cover its first entry.
+    property bool menuShown: false
 
     icon.source: iconName.length > 0 ? "qrc:/Velmora/Icons/" + iconName + ".png" : ""
     icon.width: 20
@@ -19,8 +21,10 @@ ToolButton {
                             : Math.max(implicitBackgroundWidth + leftInset + rightInset,
                                        implicitContentWidth + leftPadding + rightPadding)
     ToolTip.text: toolTipText
-    ToolTip.visible: hovered && toolTipText.length > 0
+    ToolTip.visible: hovered && !menuShown && toolTipText.length > 0
     ToolTip.delay: 600
     Accessible.name: toolTipText
     Accessible.onPressAction: if (enabled) clicked()
+    // Also when a dialog this button opened gives the focus back, which the style does not show.
+    FocusFrame {}
 }

@@ -88,6 +88,7 @@ Dialog {
         }
     }
 
+    // The buttons answer a click, Enter or Space, and the Press action of assistive technology.
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
@@ -97,6 +98,8 @@ Dialog {
             text: root.bridge.primaryButtonText
             highlighted: root.bridge.defaultButton === 1
             onClicked: root.take(1)
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
         }
         Button {
             id: secondaryButton
@@ -104,6 +107,8 @@ Dialog {
             visible: root.bridge.hasSecondaryButton
             text: root.bridge.secondaryButtonText
             onClicked: root.take(2)
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
         }
         Button {
             id: closeButton
@@ -111,6 +116,8 @@ Dialog {
             visible: root.bridge.hasCloseButton
             text: root.bridge.closeButtonText
             onClicked: root.take(0)
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
         }
         Item { implicitWidth: 4 }
     }

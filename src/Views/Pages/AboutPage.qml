@@ -46,6 +46,7 @@ Page {
                 onClicked: root.page.checkUpdatesClicked()
                 Accessible.name: text
                 Accessible.onPressAction: if (enabled) root.page.checkUpdatesClicked()
+                FocusFrame {}
             }
             BusyIndicator {
                 objectName: "UpdateCheck"

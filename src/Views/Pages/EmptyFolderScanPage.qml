@@ -56,12 +56,17 @@ Item {
                 text: Texts.text("SortText")
                 enabled: root.vm.sortButtonEnabled
                 onClicked: sortMenu.open()
+                menuShown: sortMenu.visible
 
                 Menu {
                     id: sortMenu
                     objectName: "SortMenuFlyout"
                     y: sortButton.height
+                    // As wide as the longer label: the style's width would cut it.
+                    width: Math.max(implicitWidth, sortByNameItem.implicitWidth + leftPadding + rightPadding,
+                                    sortByPathItem.implicitWidth + leftPadding + rightPadding)
                     MenuItem {
+                        id: sortByNameItem
                         objectName: "sortByName"
                         text: Texts.text("SortByNameText")
                         onTriggered: root.vm.sortByName()
@@ -69,6 +74,7 @@ Item {
                         Accessible.onPressAction: clicked()
                     }
                     MenuItem {
+                        id: sortByPathItem
                         objectName: "sortByPath"
                         text: Texts.text("SortByPathText")
                         onTriggered: root.vm.sortByPath()

@@ -94,6 +94,7 @@ Item {
                 text: Texts.text("SortText")
                 enabled: root.vm.sortButtonEnabled
                 onClicked: sortMenu.open()
+                menuShown: sortMenu.visible
 
                 Menu {
                     id: sortMenu
@@ -135,6 +136,7 @@ Item {
                 text: Texts.text("SelectText")
                 enabled: root.vm.sortButtonEnabled
                 onClicked: selectionMenu.open()
+                menuShown: selectionMenu.visible
 
                 Menu {
                     id: selectionMenu
@@ -165,12 +167,22 @@ Item {
                     MenuSeparator {}
                     // A heading, not a choice: it takes no hover or focus.
                     MenuItem {
+                        id: folderHeading
                         objectName: "selectByFolderHeading"
                         text: Texts.text("SelectByFolderText")
                         enabled: false
                         focusPolicy: Qt.NoFocus
                         // The items' own colour: a disabled item's band would look like a choice.
                         background: Rectangle { color: selectionMenu.Universal.altMediumLowColor }
+                        // Read as a heading, not greyed out as a disabled choice would be.
+                        contentItem: Label {
+                            text: folderHeading.text
+                            font: folderHeading.font
+                            color: folderHeading.Universal.foreground
+                            opacity: 0.75
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
                     }
                     // The folders of the results, after the fixed items above: a scrolling
                     // list made only while the menu is open, which makes only the entries in
@@ -211,6 +223,8 @@ Item {
                                 ToolTip.delay: 600
                                 // The menu closes when the view model asks, after the checks changed.
                                 onTriggered: (ListView.view.model as MenuItemListModel).select(index)
+                                Accessible.name: text
+                                Accessible.onPressAction: clicked()
                             }
                         }
                     }
@@ -251,6 +265,7 @@ Item {
                 font.pixelSize: 18
                 visible: root.overflow
                 onClicked: moreCommandsMenu.open()
+                menuShown: moreCommandsMenu.visible
 
                 Menu {
                     id: moreCommandsMenu
@@ -263,6 +278,8 @@ Item {
                         icon.source: "qrc:/Velmora/Icons/save.png"
                         enabled: !root.scanRunning
                         onTriggered: root.vm.saveResults()
+                        Accessible.name: text
+                        Accessible.onPressAction: if (enabled) clicked()
                     }
                     MenuItem {
                         objectName: "LoadResultsMenuItem"
@@ -270,6 +287,8 @@ Item {
                         icon.source: "qrc:/Velmora/Icons/open.png"
                         enabled: !root.scanRunning
                         onTriggered: { root.currentSortKey = ""; root.vm.loadResults() }
+                        Accessible.name: text
+                        Accessible.onPressAction: if (enabled) clicked()
                     }
                 }
             }

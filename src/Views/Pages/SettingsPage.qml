@@ -27,6 +27,8 @@ Page {
     component SettingComboBox: ComboBox {
         id: combo
         Accessible.onPressAction: popup.open()
+        // Also when the warning its choice opened gives the focus back.
+        FocusFrame {}
         delegate: Component {
             ItemDelegate {
                 required property int index
@@ -191,6 +193,7 @@ Page {
                     onClicked: root.viewModel.addFolder()
                     Accessible.name: text
                     Accessible.onPressAction: clicked()
+                    FocusFrame {}
                 }
                 ListView {
                     objectName: "ExcludedFolderList"
@@ -245,6 +248,7 @@ Page {
                     onClicked: root.viewModel.addCustomExtensions()
                     Accessible.name: text
                     Accessible.onPressAction: clicked()
+                    FocusFrame {}
                 }
                 GridView {
                     objectName: "CustomExtensionList"
@@ -293,6 +297,7 @@ Page {
                     onClicked: root.viewModel.backup()
                     Accessible.name: text
                     Accessible.onPressAction: clicked()
+                    FocusFrame {}
                 }
                 Button {
                     objectName: "RestoreButton"
@@ -301,6 +306,7 @@ Page {
                     onClicked: root.viewModel.restore()
                     Accessible.name: text
                     Accessible.onPressAction: clicked()
+                    FocusFrame {}
                 }
                 Button {
                     objectName: "GenerateLogButton"
@@ -309,6 +315,7 @@ Page {
                     onClicked: root.viewModel.generateLogFile()
                     Accessible.name: text
                     Accessible.onPressAction: clicked()
+                    FocusFrame {}
                 }
             }
         }
