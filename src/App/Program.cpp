@@ -59,6 +59,9 @@ int main(int argc, char* argv[]) {
     // A list still being read or arranged is not waited for: with a million files that takes
     // seconds. Every change is already stored (the log and the preferences are written
     // through), so ending here loses nothing.
-    if (!app.OnExiting()) std::_Exit(code);
+    if (!app.OnExiting()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
