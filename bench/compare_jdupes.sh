@@ -8,7 +8,8 @@
 # folder when it is not there, and reads it once so every tool meets a warm cache. Each run
 # alternates the tools (velmora-bench, which runs jdupes right after its own scan, then the
 # other peers), so all of them see the same load on a shared machine; the table shows the
-# minimum of the runs (2 by default: about 20 minutes on a busy 15-core machine). The 1 000 000-file shape is built and run only with --million.
+# minimum of the runs (2 by default: 15.5 minutes on a busy 15-core machine). The
+# 1 000 000-file shape is built and run only with --million.
 # With --before, a second (older) velmora-bench runs in turn with the current one on each
 # shape, the two taking turns going first, and the table shows both: before → after.
 # A peer still running after --peer-timeout seconds (default 60) or three times jdupes' time,

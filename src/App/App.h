@@ -22,8 +22,9 @@ public:
     // The window has closed and the event loop has ended: a running scan stops at its next
     // file, worker jobs not yet started are dropped, the running ones that write finish, and
     // nothing reaches the event loop any more. False when workers still run work that may be
-    // abandoned (reading or arranging a large result list): the caller then ends the process
-    // at once with std::_Exit, without the destructors those workers would race with.
+    // abandoned (reading or arranging a large result list): the process must then end at
+    // once with std::_Exit, without the destructors those workers would race with (the
+    // program always ends so).
     bool OnExiting();
     // Shows the window and asks for it to be the active one (a later start on this data
     // folder asks for this).

@@ -56,9 +56,11 @@ int main(int argc, char* argv[]) {
     app.OnLaunched();
     Velmora::Platform::InstanceChannel::Listen(folder, [&app] { app.BringToFront(); });
     const int code = QApplication::exec();
-    // A list still being read or arranged is not waited for: with a million files that takes
-    // seconds. Every change is already stored (the log and the preferences are written
-    // through), so ending here loses nothing.
-    if (!app.OnExiting()) std::_Exit(code);
-    return code;
+    // Every change is already stored (the log, the preferences and the database are written
+    // through), so the process ends here, without tearing down the window, its lists and the
+    // services: after a scan of a million files that alone took most of a second. A list
+    // still being read or arranged on a worker is not waited for either (OnExiting).
+    app.OnExiting();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
