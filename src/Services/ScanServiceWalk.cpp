@@ -459,7 +459,8 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 next = co_await query->GetFilesAsync(index + BatchSize, BatchSize);
                 ahead.emplace(LookAhead(ForecastPairs(files, next, found.get(), index, index + BatchSize, token, algorithm)));
             }
-            sliceStart = std::chrono::steady_clock::now();
+            // The slice runs on across batches: when the next batch and its lookups are
+            // ready, nothing between batches gives the event loop a turn.
             FileSameContentModelsList = {};
             bool stopped = false;
             std::uint32_t at = index;
