@@ -179,16 +179,7 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
         if (!kept[i]) continue;
         const auto& [name, status] = files[i];
         FoundFiles::Entry entry;
-        entry.Size = status.Size;
-        entry.Device = status.Device;
-        entry.Inode = status.Inode;
-        entry.CreatedSeconds = status.CreatedSeconds;
-        entry.CreatedNanoseconds = status.CreatedNanoseconds;
-        entry.ModifiedSeconds = status.ModifiedSeconds;
-        entry.ModifiedNanoseconds = status.ModifiedNanoseconds;
-        entry.ChangedNanoseconds = status.ChangedNanoseconds;
-        entry.Links = status.Links;
-        entry.ReadOnly = status.ReadOnly;
+        entry.Status = status;
         entry.NameOffset = static_cast<std::uint32_t>(node.found.Names.size());
         entry.NameLength = static_cast<std::uint8_t>(name.size());
         node.found.Names += name;
@@ -322,6 +313,9 @@ void FoundFiles::AddFolder(Folder folder) {
     folders_.push_back(std::move(folder));
 }
 
+// Every file a scan finds is held as one entry: keep it small.
+static_assert(sizeof(FoundFiles::Entry) <= 72);
+
 std::pair<const FoundFiles::Folder*, const FoundFiles::Entry*> FoundFiles::Locate(std::size_t index) const {
     auto after = std::upper_bound(folders_.begin(), folders_.end(), index,
                                   [](std::size_t i, const Folder& f) { return i < f.First; });
@@ -336,17 +330,7 @@ std::string FoundFiles::PathAt(std::size_t index) const {
 
 std::shared_ptr<StorageFile> FoundFiles::FileAt(std::size_t index) const {
     const auto& e = *Locate(index).second;
-    Internal::RawStatus raw;
-    raw.Size = e.Size;
-    raw.Device = e.Device;
-    raw.Inode = e.Inode;
-    raw.CreatedSeconds = e.CreatedSeconds;
-    raw.CreatedNanoseconds = e.CreatedNanoseconds;
-    raw.ModifiedSeconds = e.ModifiedSeconds;
-    raw.ModifiedNanoseconds = e.ModifiedNanoseconds;
-    raw.ChangedNanoseconds = e.ChangedNanoseconds;
-    raw.Links = e.Links;
-    raw.ReadOnly = e.ReadOnly;
+    auto raw = e.Status;
     raw.IsRegular = true;
     return std::make_shared<StorageFile>(PathAt(index), Internal::ToItemStatus(raw), prefetched_);
 }

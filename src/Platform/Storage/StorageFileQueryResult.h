@@ -2,6 +2,7 @@
 #include "Platform/Async/Task.h"
 #include "Platform/Storage/QueryFilter.h"
 #include "Platform/Storage/QueryOptions.h"
+#include "Platform/Storage/StorageInternal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,18 +23,9 @@ class StorageFolder;
 class FoundFiles {
 public:
     struct Entry {
-        std::uint64_t Size = 0;
-        std::uint64_t Device = 0;
-        std::uint64_t Inode = 0;
-        std::int64_t CreatedSeconds = 0;
-        std::int64_t ModifiedSeconds = 0;
-        std::int64_t ChangedNanoseconds = 0;
-        std::uint32_t CreatedNanoseconds = 0;
-        std::uint32_t ModifiedNanoseconds = 0;
-        std::uint32_t Links = 0;
+        Internal::RawStatus Status;   // as the folder read gave it
         std::uint32_t NameOffset = 0; // of its name in its folder's names
         std::uint8_t NameLength = 0;  // a name has at most 255 bytes
-        bool ReadOnly = false;
     };
     // One folder's files, in walk order.
     struct Folder {
