@@ -1,5 +1,5 @@
-// velmora-bench page-scan [--sort KEY] FOLDER...
-// velmora-bench page-scan [--sort KEY] --stored N
+// velmora-bench page-scan [--criterion C] [--sort KEY] FOLDER...
+// velmora-bench page-scan [--criterion C] [--sort KEY] --stored N
 // Opens the duplicate-scan page in an offscreen window on the Qt event loop, adds the
 // folders through the page's drop handler and presses Scan; once the result list is filled
 // and the page is idle (results shown, isAnalyzing false, the rows free again) it presses
@@ -7,9 +7,12 @@
 // two phases it measures the gaps between painted frames and between ticks of a 5 ms timer
 // (how long the event loop was held); for the scan also when the progress bar first moved.
 // Last it opens the "Select by folder" menu and times the way from the call to the next
-// painted frame. Also prints the peak memory (peak_mb) by the end. With --stored N no folder is scanned: N made-up duplicate sets (see
+// painted frame. Also prints the peak memory (peak_mb) by the end. A scan that finds no
+// duplicate ends the run once the page has reset itself (nothing_found=yes; no Sort). With --stored N no folder is scanned: N made-up duplicate sets (see
 // ArrangeBench.h) are stored and the page arranges them as after a scan, so lists of any
-// length can be measured. Prints one line of key=value fields.
+// length can be measured. --criterion (SameContent, SameName, SameSize, SameNameSize or
+// SameAppearance) is written into the settings row first, as the settings page would; without
+// it the stored setting holds. Prints one line of key=value fields.
 // Uses the local folder of VELMORA_DATA_DIR (a fresh temporary one when unset).
 #include "PageScanFrames.h"
 
@@ -41,6 +44,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -86,8 +91,16 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     std::vector<std::string> folders;
     std::size_t stored = 0;
     bool bad = false;
+    std::optional<DataModel::Model::SettingsModel::ScanAlgorithm> criterion;
+    using A = DataModel::Model::SettingsModel::ScanAlgorithm;
+    const std::map<std::string, A> criteria{{"SameContent", A::SameContent}, {"SameName", A::SameName}, {"SameSize", A::SameSize},
+                                            {"SameNameSize", A::SameNameSize}, {"SameAppearance", A::SameAppearance}};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--sort" && i + 1 < arguments.size()) {
+        if (arguments[i] == "--criterion" && i + 1 < arguments.size()) {
+            auto found = criteria.find(arguments[++i]);
+            if (found == criteria.end()) bad = true;
+            else criterion = found->second;
+        } else if (arguments[i] == "--sort" && i + 1 < arguments.size()) {
             sortKey = arguments[++i];
         } else if (arguments[i] == "--stored" && i + 1 < arguments.size()) {
             const auto& n = arguments[++i];
@@ -100,8 +113,9 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
         }
     }
     if (bad || folders.empty() == (stored == 0)) {
-        std::cerr << "usage: velmora-bench page-scan [--sort KEY] FOLDER...\n"
-                  << "       velmora-bench page-scan [--sort KEY] --stored N\n";
+        std::cerr << "usage: velmora-bench page-scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]\n"
+                  << "                                [--sort KEY] FOLDER...\n"
+                  << "       velmora-bench page-scan [--criterion C] [--sort KEY] --stored N\n";
         return 2;
     }
     for (const auto& f : folders) {
@@ -124,6 +138,13 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     Shared::Utility::ConfigureLogger();
     App::ServiceRegistration::RegisterServices();
     Views::RegisterPages();
+    if (criterion) {
+        Services::DBContextService db;
+        db.MigrateDB();
+        auto settings = db.JQSettings();
+        settings.ScanAlgorithmType = *criterion;
+        db.UpdateSettings(settings);
+    }
 
     QQmlApplicationEngine engine;
     engine.addImageProvider(QLatin1String(Views::ThumbnailUrl::ProviderId), new Views::ThumbnailProvider());
@@ -176,6 +197,13 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     }, Qt::QueuedConnection);
     // The page is idle once its results are shown, it no longer analyzes and the rows are free.
     auto idle = [&] { return !adapter->folderListVisible() && !adapter->isAnalyzing() && !vm->IsBusy(); };
+    // A scan that finds no duplicate ends with the folder list shown again and no row.
+    bool found = true;
+    bool reached100 = false;
+    auto nothingFound = [&] {
+        return reached100 && adapter->folderListVisible() && !adapter->isAnalyzing() && !vm->IsBusy() &&
+               (!vm->FileContentModels() || vm->FileContentModels()->empty());
+    };
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -183,6 +211,14 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
         if (!gaps) return;
         const auto now = clock.elapsed();
         gaps->Tick(now, adapter->scanProgress());
+        if (phase == Phase::Scan && nothingFound()) {
+            // No list to sort: the page reset itself after the scan.
+            scanEnded = now;
+            found = false;
+            phase = Phase::Done;
+            QTimer::singleShot(0, &app, &QGuiApplication::quit);
+            return;
+        }
         if (!idle()) return;
         if (phase == Phase::Scan) {
             scanEnded = now;
@@ -208,6 +244,7 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     QObject::connect(adapter, &Views::VMBaseAdapter::scanProgressChanged, [&] {
         if (phase != Phase::Scan) return;
         ++progressMoves;
+        if (adapter->scanProgress() >= 100) reached100 = true;
         if (progressFirst < 0 && adapter->scanProgress() > 0) progressFirst = clock.elapsed() - scanStarted;
     });
 
@@ -236,17 +273,21 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     app.exec();
 
     const auto sortRows = vm->FileContentModels() ? vm->FileContentModels()->size() : 0;
-    std::printf("rows=%zu scan_ms=%lld frames=%zu longest_frame_gap_ms=%lld p99_frame_gap_ms=%lld "
+    const auto used = Services::DBContextService().JQSettings().ScanAlgorithmType;
+    std::string usedName = "?";
+    for (const auto& [n, a] : criteria)
+        if (a == used) usedName = n;
+    std::printf("criterion=%s rows=%zu scan_ms=%lld frames=%zu longest_frame_gap_ms=%lld p99_frame_gap_ms=%lld "
                 "longest_loop_stall_ms=%lld stall_end_ms=%lld stall_progress=%.0f progress_first_ms=%lld progress_moves=%d "
                 "sort_key=%s sort_rows=%zu sort_ms=%lld sort_longest_frame_gap_ms=%lld sort_longest_loop_stall_ms=%lld "
-                "menu_folders=%zu menu_open_ms=%lld peak_mb=%.1f\n",
-                scanRows, static_cast<long long>(scanEnded - scanStarted), scanFrames.all.size(),
+                "menu_folders=%zu menu_open_ms=%lld peak_mb=%.1f%s\n",
+                usedName.c_str(), scanRows, static_cast<long long>(scanEnded - scanStarted), scanFrames.all.size(),
                 static_cast<long long>(scanFrames.Longest()), static_cast<long long>(scanFrames.Percentile(0.99)),
                 static_cast<long long>(scanTicks.Longest()), static_cast<long long>(scanTicks.longestEnd - scanStarted),
                 scanTicks.progressThen, static_cast<long long>(progressFirst), progressMoves, sortKey.c_str(), sortRows,
                 static_cast<long long>(sortEnded - sortStarted), static_cast<long long>(sortFrames.Longest()),
                 static_cast<long long>(sortTicks.Longest()), vm->MenuFlyoutItems() ? vm->MenuFlyoutItems()->size() : 0,
-                static_cast<long long>(menuOpened), PeakMegabytes());
+                static_cast<long long>(menuOpened), PeakMegabytes(), found ? "" : " nothing_found=yes");
     return 0;
 }
 

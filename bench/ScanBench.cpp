@@ -6,7 +6,7 @@
 // as the page's does. Prints one line of key=value fields: sets, files, wall seconds, the
 // longest time the event loop handled no event from Scan until the scan's work is done
 // (ui_stall_ms: the walk, the turn that ends it with its synchronous tail, and the records
-// read back and grouped on a worker), when progress first moved above 0 (progress_first_ms,
+// read back as sets on a worker, as the page reads them), when progress first moved above 0 (progress_first_ms,
 // from Scan), the longest time progress stood still before it reached 100 (progress_gap_ms)
 // and the peak memory by the end of the walk (walk_peak_mb) and in all (peak_mb); with
 // --jdupes it then runs "jdupes -r -q" on the same folders and prints its time, the ratio and whether its sets, narrowed to the files this
@@ -73,11 +73,31 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
+// The sets' paths as the page reads them: formed by the store where it can, else every
+// record read back and grouped in memory.
 template <typename T>
-std::vector<std::vector<std::string>> Sets(SettingsModel::ScanAlgorithm criterion,
-                                           const std::vector<DataModel::Model::FileContentModel>& records) {
+std::vector<std::vector<std::string>> Sets(SettingsModel::ScanAlgorithm criterion, Interfaces::IFileStorageContextService& store) {
+    auto grouping = Shared::Utility::GetDuplicatesGroupingService<T>(criterion);
     std::vector<std::vector<std::string>> sets;
-    for (const auto& group : Shared::Utility::GetDuplicatesGroupingService<T>(criterion)->GetGroups(records)) {
+    if (auto query = grouping->StoredSets()) {
+        std::vector<std::size_t> firsts; // each set's first place among all the sets' records
+        auto layout = [&](std::vector<std::uint32_t> sizes) {
+            sets.assign(sizes.size(), {});
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                firsts.push_back(at);
+                sets[i].resize(sizes[i]);
+                at += sizes[i];
+            }
+        };
+        auto each = [&](DataModel::Model::FileContentModel&& record, std::size_t place) {
+            const auto set = static_cast<std::size_t>(std::upper_bound(firsts.begin(), firsts.end(), place) - firsts.begin()) - 1;
+            sets[set][place - firsts[set]] = record.Path.value_or("");
+        };
+        if (store.ReadStoredSets(*query, layout, each)) return sets;
+        sets.clear();
+    }
+    for (const auto& group : grouping->GetGroups(store.GetFileContentModels())) {
         sets.emplace_back();
         for (const auto& m : group.Items) sets.back().push_back(m.Path.value_or(""));
     }
@@ -176,13 +196,12 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         co_await scan->ProcessFiles(progress);
         outcome->WalkPeak = PeakMegabytes();
         outcome->WalkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        // The sets are made off the event loop, as the page makes its list; what the walk
+        // The sets are made off the event loop, as the page reads its list; what the walk
         // leaves on the event loop after its last wait still counts.
         auto makeSets = [db, criterion] {
-            auto records = db->GetFileContentModels();
             return criterion == SettingsModel::ScanAlgorithm::SameName || criterion == SettingsModel::ScanAlgorithm::SameNameSize
-                       ? Sets<std::string>(criterion, records)
-                       : Sets<std::uint64_t>(criterion, records);
+                       ? Sets<std::string>(criterion, *db)
+                       : Sets<std::uint64_t>(criterion, *db);
         };
         outcome->Sets = co_await Platform::RunOnWorker(std::move(makeSets));
         outcome->Scanning = false;

@@ -14,8 +14,10 @@
 # shape, the two taking turns going first, and the table shows both: before → after.
 # A peer still running after --peer-timeout seconds (default 60) or three times jdupes' time,
 # whichever is longer, is ended and shown as slower than that: it cannot be the fastest.
-# A second table compares the name, size and name-and-size criteria with a plain
-# `find -printf` walk of the 100 000-file tree.
+# Peak memory is also shown as bytes per file beyond each build's base (its peak on a folder
+# of one duplicate pair). A second table compares the name, size and name-and-size criteria
+# with a plain `find -printf` walk of the 100 000-file tree. The page's own road to a filled,
+# sorted list is measured by bench/page_table.py.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build
@@ -113,6 +115,27 @@ def velmora(binary, folder, criterion="SameContent", jdupes=True):
     finally:
         shutil.rmtree(data, ignore_errors=True)
 
+def count_files(folder):
+    return sum(len(files) for _, _, files in os.walk(folder))
+
+# The fixed base of each build: its peak on a folder of one duplicate pair. "B/file" is the
+# peak above it over the files of the tree.
+base_folder = tempfile.mkdtemp(prefix="velmora-bench-base-")
+for sub in ("a", "b"):  # one pair that is a set by every criterion
+    os.makedirs(os.path.join(base_folder, sub))
+    with open(os.path.join(base_folder, sub, "same.zip"), "wb") as f:
+        f.write(b"velmora base tree\n" * 16384)
+base_mb = {}
+for build, binary in BUILDS:
+    got = velmora(binary, base_folder, jdupes=False)
+    base_mb[build] = float(got["peak_mb"]) if "peak_mb" in got else None
+shutil.rmtree(base_folder, ignore_errors=True)
+
+def per_file(mb, build, files):
+    if mb is None or base_mb.get(build) is None or not files:
+        return None
+    return (mb - base_mb[build]) * 1024 * 1024 / files
+
 PEERS = {
     "duff": lambda f: ["duff", "-r", "-q", f],
     "rdfind": lambda f: ["rdfind", "-dryrun", "true", "-outputname", "/dev/null", f],
@@ -147,6 +170,7 @@ started = time.monotonic()
 rows = []
 for name, what, args in SHAPES:
     folder = tree(name, args)
+    files = count_files(folder)
     subprocess.run(["jdupes", "-r", "-q", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     best = {b: {} for b, _ in BUILDS}
     jdupes_best = None
@@ -185,6 +209,8 @@ for name, what, args in SHAPES:
     times.update(peer_best)
     known = [(t, p) for p, t in times.items() if t is not None]
     fastest = min(known) if known else (None, "-")
+    for b, _ in BUILDS:
+        best[b]["per_file"] = per_file(best[b].get("peak_mb"), b, files)
     rows.append((name, what, best, times, fastest, peer_over))
     print(f"[{name}] " + " ".join(f"velmora_{b}={fmt(best[b].get('seconds'))}" for b, _ in BUILDS) + " " +
           " ".join(f"{p}={'>' + str(int(peer_over[p])) if p in peer_over else fmt(t)}" for p, t in times.items()) +
@@ -192,9 +218,11 @@ for name, what, args in SHAPES:
 
 names = [b for b, _ in BUILDS]
 arrow = " before → after" if before else ""
-print(f"\nContent criterion, minimum of {runs} alternating run(s); after: {bench}" + (f"; before: {before}" if before else "") + "\n")
+print(f"\nContent criterion, minimum of {runs} alternating run(s); after: {bench}" + (f"; before: {before}" if before else ""))
+print("Base (a folder of one duplicate pair) peak MB: " + " → ".join(num(base_mb[b]) for b in names) +
+      "; peak MB is the scan's with its sets read back as that build's page reads them\n")
 head = ["tree"] + ([f"Velmora {b}" for b in names] if before else ["Velmora"]) + ["jdupes", "fastest peer",
-        f"ratio to fastest{arrow}", "same sets as jdupes", f"peak MB{arrow}", f"UI stall ms{arrow}", f"progress first moved ms{arrow}"]
+        f"ratio to fastest{arrow}", "same sets as jdupes", f"peak MB{arrow}", f"B/file beyond base{arrow}", f"UI stall ms{arrow}", f"progress first moved ms{arrow}"]
 print("| " + " | ".join(head) + " |")
 print("|" + "---|" * len(head))
 for name, what, best, times, (ft, fp), over in rows:
@@ -203,6 +231,7 @@ for name, what, best, times, (ft, fp), over in rows:
     cells.append(" → ".join(ratio(b) for b in names))
     cells.append(pair([best[b].get("same") for b in names], lambda s: s or "?"))
     cells.append(pair([best[b].get("peak_mb") for b in names], lambda x: num(x)))
+    cells.append(pair([best[b].get("per_file") for b in names], lambda x: num(x)))
     cells.append(pair([best[b].get("ui_stall_ms") for b in names], lambda x: num(x, 1)))
     cells.append(pair([best[b].get("progress") for b in names], lambda x: num(x)))
     print("| " + " | ".join(cells) + " |")
@@ -216,6 +245,7 @@ walk_tree = os.path.join(work, "mx100k")
 if os.path.isdir(walk_tree) and (not only or "mx100k" in only.split(",")):
     # The walk is timed between the scans, after one walk that warms the folder caches.
     walk = ["find", walk_tree, "-type", "f", "-printf", "%s %p\n"]
+    walk_files = count_files(walk_tree)
     timed(walk)
     finds = []
     results = {}
@@ -229,7 +259,7 @@ if os.path.isdir(walk_tree) and (not only or "mx100k" in only.split(",")):
     find = min(finds)
     print(f"\nOther criteria on {walk_tree}, minimum of {runs} run(s); find -printf: {find:.2f} s\n")
     head = ["criterion"] + ([f"Velmora {b} s" for b in names] if before else ["Velmora s"]) + [
-        f"× find{arrow}", f"peak MB{arrow}", f"UI stall ms{arrow}"]
+        f"× find{arrow}", f"peak MB{arrow}", f"B/file beyond base{arrow}", f"UI stall ms{arrow}"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for criterion, got in results.items():
@@ -237,6 +267,7 @@ if os.path.isdir(walk_tree) and (not only or "mx100k" in only.split(",")):
         cells = [criterion] + [fmt(low(b, "seconds")) for b in names]
         cells.append(" → ".join(fmt(low(b, "seconds") / find, "×") if low(b, "seconds") else "-" for b in names))
         cells.append(pair([low(b, "peak_mb") for b in names], lambda x: num(x)))
+        cells.append(pair([per_file(low(b, "peak_mb"), b, walk_files) for b in names], lambda x: num(x)))
         cells.append(pair([low(b, "ui_stall_ms") for b in names], lambda x: num(x, 1)))
         print("| " + " | ".join(cells) + " |")
 print(f"\nTotal time: {time.monotonic() - started:.0f} s", flush=True)

@@ -13,6 +13,9 @@ Other shapes (--shape) stress one part of the scan each:
   share      a --share of the files --size bytes (unique), the rest uniform; --dups applies
   large      --files files of --min-mb to --max-mb, every other one copied once
   deep       uniform files spread over chains of --depth nested folders
+  names      sizes --min-kb to --max-kb written as holes (no data blocks: for the name, size and
+             name-and-size criteria, which never read content), a --same-names share of them
+             named like an earlier file of another folder, half of those of its size too
 --hardlinks K adds K hard links to files already in the tree (any shape).
 
 usage: make_tree.py [--files N] [--seed S] [--shape SHAPE] [options] FOLDER
@@ -37,7 +40,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--files", type=int, default=20000)
     ap.add_argument("--seed", type=int, default=20240305)
-    ap.add_argument("--shape", default="mixed", choices=["mixed", "uniform", "one-size", "share", "large", "deep"])
+    ap.add_argument("--shape", default="mixed", choices=["mixed", "uniform", "one-size", "share", "large", "deep", "names"])
     ap.add_argument("--min-kb", type=float, default=9)
     ap.add_argument("--max-kb", type=float, default=64)
     ap.add_argument("--dups", type=float, default=0.0, help="share of files that are copies of another")
@@ -48,6 +51,7 @@ def main():
     ap.add_argument("--max-mb", type=int, default=400)
     ap.add_argument("--depth", type=int, default=40)
     ap.add_argument("--hardlinks", type=int, default=0)
+    ap.add_argument("--same-names", type=float, default=0.2, help="share of files named like another (names)")
     ap.add_argument("folder")
     args = ap.parse_args()
     if args.files < (1 if args.shape == "large" else 100):
@@ -172,6 +176,27 @@ def shaped(args, root, rng):
 
     if args.shape in ("uniform", "deep"):
         uniform(n, args.dups)
+    elif args.shape == "names":
+        names = []  # (name, folder, size) of the files written so far
+        for i in range(n):
+            size = int(1024 * rng.uniform(args.min_kb, args.max_kb))
+            if names and rng.random() < args.same_names:
+                taken, folder_of, size_of = names[rng.randrange(len(names))]
+                if rng.random() < 0.5:
+                    size = size_of
+                folder = rng.choice(folders)
+                while folder == folder_of and len(folders) > 1:
+                    folder = rng.choice(folders)
+            else:
+                taken, folder = f"file{i:07d}{rng.choice(KNOWN)}", rng.choice(folders)
+                names.append((taken, folder, size))
+            path = os.path.join(root, folder, taken)
+            if os.path.exists(path):  # the same name drawn twice for one folder: a new name
+                path = os.path.join(root, folder, f"file{i:07d}{os.path.splitext(taken)[1]}")
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.truncate(size)
+            written.append(path)
     elif args.shape == "one-size":
         for _ in range(min(args.pairs, n // 2)):
             data = rng.randbytes(args.size)
