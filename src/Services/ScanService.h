@@ -168,12 +168,15 @@ private:
     };
     // The walk's first-seen rule, run ahead of the walk by the batches' preparation.
     struct Forecaster;
-    Platform::Task<void> StartContentKeys();
+    // Returns the progress shown meanwhile (0 when none was).
+    Platform::Task<double> StartContentKeys(std::shared_ptr<Platform::IProgress<double>> progress);
     // A file kept only online (its attribute text is "Archive, LocallyIncomplete").
     static bool OnlineOnly(Platform::Storage::FileAttributes attributes);
     // The queries' files, batch by batch; true when the walk was stopped.
+    // shownBefore: the progress already shown (the walk's values take over once higher).
     Platform::Task<bool> WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
-                                     DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
+                                     DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance,
+                                     double shownBefore);
     // Makes, on one worker trip, the file objects of the batch of files from start and reads
     // what its checks will need; walked is the batch before, let go of there.
     Platform::Task<PreparedBatch> PrepareBatch(std::shared_ptr<const Platform::Storage::FoundFiles> files,

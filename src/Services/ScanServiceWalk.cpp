@@ -116,28 +116,69 @@ Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWi
     co_return std::nullopt;
 }
 
+namespace {
+
+// Preparing a large content scan (gathering the files with their sizes, planning their
+// reads) takes a while before the walk reaches its first whole percent. Meanwhile progress
+// moves in hundredths below 1: up to half of it as the files are gathered, then by a
+// hundredth a tick while their reads are planned. The walk's own values take over from 1.
+constexpr std::size_t PreparationProgressFiles = 10000;
+
+struct Preparing {
+    std::atomic<std::size_t> Gathered{0};
+    std::size_t Total = 0;
+    std::atomic<bool> Planning{false};
+    bool Done = false;
+    double Shown = 0;
+
+    static void Tick(std::shared_ptr<Preparing> p, std::shared_ptr<Platform::IProgress<double>> progress) {
+        Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(100), [p, progress] {
+            if (p->Done) return;
+            const double gathered = std::floor(50.0 * static_cast<double>(p->Gathered.load(std::memory_order_relaxed)) /
+                                               static_cast<double>(p->Total)) /
+                                    100.0;
+            const double value = p->Planning.load() ? std::min(0.99, std::max(gathered, p->Shown) + 0.01) : gathered;
+            if (value > p->Shown) {
+                p->Shown = value;
+                progress->Report(value);
+            }
+            Tick(p, progress);
+        });
+    }
+};
+
+} // namespace
+
 // Every file the walk will reach, with its size, in walk order, so the content keys are
 // computed on the workers ahead of the walk. Nothing here is logged or stored: the walk does
 // that in its own order, and files this step passes over are left to the walk.
-Platform::Task<void> ScanService::StartContentKeys() {
+Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::IProgress<double>> progress) {
     std::vector<std::pair<std::shared_ptr<const Platform::Storage::FoundFiles>, std::size_t>> perQuery;
     for (auto& [query, count] : QueryList) {
         if (count == 0) continue;
         co_await query->GetItemCountAsync(); // the tree is walked once; this only makes sure
         if (auto found = query->Found()) perQuery.emplace_back(found, std::min<std::size_t>(count, found->Count()));
     }
+    auto preparing = std::make_shared<Preparing>();
+    for (const auto& entry : perQuery) preparing->Total += entry.second;
+    if (progress && preparing->Total >= PreparationProgressFiles) Preparing::Tick(preparing, progress);
+    struct Done {
+        std::shared_ptr<Preparing> p;
+        ~Done() { p->Done = true; }
+    } done{preparing};
     // Made and sorted out on a worker: for a large scan this is tens of milliseconds of work.
-    auto collect = [perQuery = std::move(perQuery), stop = stopRequested_, single = QueryList.size() == 1] {
+    auto collect = [perQuery = std::move(perQuery), stop = stopRequested_, single = QueryList.size() == 1, preparing] {
         std::vector<ContentKeyTable::Candidate> candidates;
-        std::size_t total = 0;
-        for (const auto& entry : perQuery) total += entry.second;
+        const std::size_t total = preparing->Total;
         candidates.reserve(total);
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
         if (!single) seen.reserve(total);
+        std::size_t gathered = 0;
         for (const auto& [found, count] : perQuery) {
             for (std::size_t i = 0; i < count; ++i) {
                 // A stop (the program closing) need not wait for the rest.
                 if (stop->load(std::memory_order_relaxed)) return candidates;
+                if ((++gathered & 4095) == 0) preparing->Gathered.store(gathered, std::memory_order_relaxed);
                 auto file = found->FileAt(i);
                 if (OnlineOnly(file->Attributes())) continue;
                 if (!single || file->StatusWhenMade().Links != 1)
@@ -146,12 +187,15 @@ Platform::Task<void> ScanService::StartContentKeys() {
                 candidates.push_back({std::move(file), size});
             }
         }
+        preparing->Gathered.store(gathered, std::memory_order_relaxed);
+        preparing->Planning.store(true);
         return candidates;
     };
     auto candidates = co_await Platform::RunOnWorker(std::move(collect));
     // Stopped meanwhile: no worker is set to read files the walk will not ask for.
-    if (StopRequested()) co_return;
+    if (StopRequested()) co_return preparing->Shown;
     co_await contentKeys_.Start(std::move(candidates));
+    co_return preparing->Shown;
 }
 
 // Which files of a batch will pair, and with which first file: the walk's own first-seen rule
@@ -301,7 +345,9 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     using A = SettingsModel::ScanAlgorithm;
     const bool appearance = algorithm == A::SameAppearance && IsImageScanComponent();
     contentKeys_.Clear();
-    if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance)) co_await StartContentKeys();
+    double shownBefore = 0;
+    if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance))
+        shownBefore = co_await StartContentKeys(progress);
 
     seenFiles_.clear();
     if (QueryList.size() > 1) seenFiles_.reserve(totalFilesCount_);
@@ -311,7 +357,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     std::exception_ptr failure;
     bool stopped = false;
     try {
-        stopped = co_await WalkQueries(progress, algorithm, appearance);
+        stopped = co_await WalkQueries(progress, algorithm, appearance, shownBefore);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -359,7 +405,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
 }
 
 Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
-                                              SettingsModel::ScanAlgorithm algorithm, bool appearance) {
+                                              SettingsModel::ScanAlgorithm algorithm, bool appearance, double shownBefore) {
     auto stop = stopRequested_;
     std::uint32_t processed = 1;
     // Posted only when the value grows: one post per file cost the UI thread a turn each.
@@ -368,6 +414,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         bool Walking = true;
     };
     auto shown = std::make_shared<Shown>();
+    if (shownBefore > 0) shown->Value = shownBefore;
     auto report = [progress, shown](double value) {
         if (!progress || (shown->Value && value <= *shown->Value)) return;
         shown->Value = value;
@@ -398,7 +445,8 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         const double limit = reach > walked ? walked + (reach - walked) * 0.5 : walked + 0.99;
         // In hundredths, so one huge file being digested moves it on too.
         const double target = walked + std::floor((limit - walked) * waiting->Done * 100.0) / 100.0;
-        report(std::min(target, std::max(walked, shown->Value.value_or(0.0)) + 1.0));
+        // From the whole value shown: the preparation's hundredths are no offset.
+        report(std::min(target, std::max(walked, std::floor(shown->Value.value_or(0.0))) + 1.0));
     };
     if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);
     struct EndTicker {
