@@ -153,6 +153,8 @@ private:
         struct Reopened {
             StorageFilePtr File;
             std::exception_ptr Error;
+            // Its record as a pair would give it, made ahead (its size and key set by the check).
+            std::optional<DataModel::Model::FileContentModel> Record;
         };
         std::unordered_map<WalkedFile, Reopened, WalkedFileHash> FirstFiles;
         // The status of the batch's files, by their place from Start among Files' files;
@@ -160,6 +162,8 @@ private:
         const Platform::Storage::FoundFiles* Files = nullptr;
         std::uint32_t Start = 0;
         std::vector<std::optional<ContentHasher::Stamp>> CurrentStatus;
+        // The records of the batch's files that will pair, made ahead, by the same places.
+        std::vector<std::optional<DataModel::Model::FileContentModel>> Records;
     };
     // A batch as the walk takes it: its file objects and its lookups, made on a worker.
     struct PreparedBatch {
@@ -179,8 +183,18 @@ private:
                                      double shownBefore);
     // Makes, on one worker trip, the file objects of the batch of files from start and reads
     // what its checks will need; walked is the batch before, let go of there.
+    // token: the query's; the tokens of the queries before are the forecaster's.
     Platform::Task<PreparedBatch> PrepareBatch(std::shared_ptr<const Platform::Storage::FoundFiles> files,
-                                               std::uint32_t start, std::uint32_t end, PreparedBatch walked);
+                                               std::uint32_t start, std::uint32_t end, std::string token,
+                                               PreparedBatch walked);
+    // A file's record for a pair, before its size and key are set.
+    static DataModel::Model::FileContentModel Record(const Platform::Storage::StorageFile& file, const std::string& token,
+                                                     std::uint64_t size);
+    // The records of a pair, taken from those made ahead when they are there.
+    DataModel::Model::FileContentModel FirstRecord(const FirstSeen& first, const Platform::Storage::StorageFile& firstFile,
+                                                   std::uint64_t size);
+    DataModel::Model::FileContentModel CurrentRecord(const Platform::Storage::StorageFile& current, const std::string& token,
+                                                     std::uint64_t size);
     // One file of the walk: skipped when online only or already walked, else its size read
     // and the criterion's check run; a failing check is logged and the walk goes on.
     Platform::Task<void> WalkFile(StorageFilePtr file, const std::string& token,

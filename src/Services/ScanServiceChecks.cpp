@@ -14,7 +14,9 @@ namespace {
 using DataModel::Model::FileContentModel;
 using DataModel::Model::SettingsModel;
 
-FileContentModel Record(const Platform::Storage::StorageFile& file, const std::string& token, std::uint64_t size) {
+} // namespace
+
+FileContentModel ScanService::Record(const Platform::Storage::StorageFile& file, const std::string& token, std::uint64_t size) {
     FileContentModel m;
     m.Name = file.Name();
     m.AccessKey = token;
@@ -25,7 +27,32 @@ FileContentModel Record(const Platform::Storage::StorageFile& file, const std::s
     return m;
 }
 
-} // namespace
+FileContentModel ScanService::FirstRecord(const FirstSeen& first, const Platform::Storage::StorageFile& firstFile,
+                                          std::uint64_t size) {
+    if (auto found = lookups_.FirstFiles.find(first.File);
+        found != lookups_.FirstFiles.end() && found->second.File.get() == &firstFile && found->second.Record) {
+        auto m = std::move(*found->second.Record);
+        found->second.Record.reset();
+        if (m.AccessKey != first.Token()) m.AccessKey = first.Token();
+        m.FileSize = size;
+        return m;
+    }
+    return Record(firstFile, first.Token(), size);
+}
+
+FileContentModel ScanService::CurrentRecord(const Platform::Storage::StorageFile& current, const std::string& token,
+                                            std::uint64_t size) {
+    auto& l = lookups_;
+    if (walkAt_.Files == l.Files && walkAt_.Index >= l.Start && walkAt_.Index - l.Start < l.Records.size())
+        if (auto& made = l.Records[walkAt_.Index - l.Start]; made && made->Path == current.Path()) {
+            auto m = std::move(*made);
+            made.reset();
+            if (m.AccessKey != token) m.AccessKey = token;
+            m.FileSize = size;
+            return m;
+        }
+    return Record(current, token, size);
+}
 
 std::string ScanService::WalkedFile::Path() const { return Files->PathAt(Index); }
 
@@ -87,11 +114,11 @@ void ScanService::AddKeyedPair(const Platform::Storage::StorageFile& firstFile, 
                                std::uint64_t hash2) {
     // The batch set keeps a path once: the first file's record is made only when missing.
     if (!FileSameContentModelsList.Contains(firstFile.Path())) {
-        auto a = Record(firstFile, first.Token(), size);
+        auto a = FirstRecord(first, firstFile, size);
         a.Hash = hash1;
         FileSameContentModelsList.Add(std::move(a));
     }
-    auto b = Record(current, token, size);
+    auto b = CurrentRecord(current, token, size);
     b.Hash = hash2;
     FileSameContentModelsList.Add(std::move(b));
 }
@@ -102,8 +129,8 @@ void ScanService::AddNamedPair(const Platform::Storage::StorageFile& firstFile, 
     // Under the name criterion the first file's size is its own.
     // The reopened file's status was read as it was reopened.
     std::uint64_t firstSize = byNameOnly ? firstFile.StatusWhenMade().Size : size;
-    auto a = Record(firstFile, first.Token(), firstSize);
-    auto b = Record(current, token, size);
+    auto a = FirstRecord(first, firstFile, firstSize);
+    auto b = CurrentRecord(current, token, size);
     if (!byNameOnly) {
         a.NSHash = key;
         b.NSHash = key;

@@ -212,13 +212,15 @@ struct ScanService::Forecaster {
     // a guess).
     std::unordered_map<std::uint64_t, WalkedFile> First;
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> Ids;
+    // The token of each query walked so far, by its files (set before its first batch).
+    std::unordered_map<const Platform::Storage::FoundFiles*, std::string> Tokens;
 };
 
 Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared_ptr<const Platform::Storage::FoundFiles> files,
                                                                     std::uint32_t start, std::uint32_t end,
-                                                                    PreparedBatch walked) {
-    auto work = [files = std::move(files), start, end, walked = std::move(walked), forecaster = forecaster_,
-                 stop = stopRequested_]() mutable {
+                                                                    std::string token, PreparedBatch walked) {
+    auto work = [files = std::move(files), start, end, token = std::move(token), walked = std::move(walked),
+                 forecaster = forecaster_, stop = stopRequested_]() mutable {
         // The batch walked before is let go of here, off the UI thread.
         walked = {};
         PreparedBatch batch;
@@ -231,6 +233,7 @@ Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared
         using Rule = Forecaster::Rule;
         const bool forecast = forecaster && forecaster->Kind != Rule::None;
         if (forecast && forecaster->Content) lookups.CurrentStatus.resize(last - start);
+        if (forecast) lookups.Records.resize(last - start);
         std::unordered_set<WalkedFile, WalkedFileHash> reopening;
         for (std::size_t i = start; i < last; ++i) {
             auto file = files->FileAt(i);
@@ -259,13 +262,17 @@ Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared
                     if (now.IsDirectory)
                         throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
                     r.File = std::make_shared<Platform::Storage::StorageFile>(path, now);
+                    if (auto t = f.Tokens.find(first->second.Files); t != f.Tokens.end())
+                        r.Record = Record(*r.File, t->second, now.Size);
                 } catch (...) {
                     r.Error = std::current_exception();
+                    r.Record.reset();
                 }
                 lookups.FirstFiles.emplace(first->second, std::move(r));
             }
             // Read again, though the enumeration read it: a file swapped since (for a pipe,
             // say) must not be keyed by what it was.
+            lookups.Records[i - start] = Record(*file, token, size);
             if (f.Content) {
                 try {
                     auto s = Platform::Storage::ReadItemStatus(file->Path());
@@ -483,7 +490,9 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         }
         PreparedBatch batch;
         if (found) {
-            auto first = PrepareBatch(found, 0, BatchSize, {});
+            // No preparation runs now: the last one of the query before was awaited.
+            forecaster_->Tokens[found.get()] = token;
+            auto first = PrepareBatch(found, 0, BatchSize, token, {});
             batch = co_await first;
         }
         PreparedBatch walked;
@@ -492,7 +501,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             // The next batch is made, and its lookups read, while this one is walked.
             std::optional<Platform::Task<PreparedBatch>> ahead;
             if (found && index + BatchSize < count)
-                ahead.emplace(PrepareBatch(found, index + BatchSize, index + 2 * BatchSize, std::move(walked)));
+                ahead.emplace(PrepareBatch(found, index + BatchSize, index + 2 * BatchSize, token, std::move(walked)));
             // The slice runs on across batches: when the next batch is ready, nothing between
             // batches gives the event loop a turn.
             FileSameContentModelsList = {};
