@@ -198,6 +198,86 @@ Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::I
     co_return preparing->Shown;
 }
 
+namespace {
+
+// Open-addressed tables (linear probing, grown when three quarters full) for the forecast's
+// one entry per file: no allocation of its own per entry, so a large scan leaves no million
+// small blocks to free.
+std::size_t Mix(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return static_cast<std::size_t>(k);
+}
+
+// A place (query number from 1, file index) per 64-bit key.
+class FirstPlaces {
+public:
+    struct Place {
+        std::uint32_t Query = 0; // 0: none
+        std::uint32_t Index = 0;
+    };
+    // The place held for key; when none was, place is held and returned with true.
+    std::pair<Place, bool> TryAdd(std::uint64_t key, Place place) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+        auto& slot = Find(slots_, key);
+        if (slot.Where.Query != 0) return {slot.Where, false};
+        slot = {key, place};
+        ++count_;
+        return {place, true};
+    }
+
+private:
+    struct Slot {
+        std::uint64_t Key = 0;
+        Place Where;
+    };
+    static Slot& Find(std::vector<Slot>& slots, std::uint64_t key) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = Mix(key) & mask;; i = (i + 1) & mask)
+            if (slots[i].Where.Query == 0 || slots[i].Key == key) return slots[i];
+    }
+    void Grow() {
+        std::vector<Slot> bigger(slots_.empty() ? 1024 : slots_.size() * 2);
+        for (const auto& slot : slots_)
+            if (slot.Where.Query != 0) Find(bigger, slot.Key) = slot;
+        slots_ = std::move(bigger);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// A set of (device, inode) pairs; inode 0 is never added.
+class FileIds {
+public:
+    bool Add(std::pair<std::uint64_t, std::uint64_t> id) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+        auto& slot = Find(slots_, id);
+        if (slot.second != 0) return false;
+        slot = id;
+        ++count_;
+        return true;
+    }
+
+private:
+    using Slot = std::pair<std::uint64_t, std::uint64_t>;
+    static Slot& Find(std::vector<Slot>& slots, const Slot& id) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = Mix(id.second * 0x9E3779B97F4A7C15ULL ^ id.first) & mask;; i = (i + 1) & mask)
+            if (slots[i].second == 0 || slots[i] == id) return slots[i];
+    }
+    void Grow() {
+        std::vector<Slot> bigger(slots_.empty() ? 1024 : slots_.size() * 2);
+        for (const auto& slot : slots_)
+            if (slot.second != 0) Find(bigger, slot) = slot;
+        slots_ = std::move(bigger);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+} // namespace
+
 // Which files of a batch will pair, and with which first file: the walk's own first-seen rule
 // run ahead over the sizes and names the query found, batch after batch in walk order (one
 // preparation at a time). A guess that turns out wrong (a file the walk could not read) only
@@ -210,10 +290,15 @@ struct ScanService::Forecaster {
     bool AnyFileTwice = false;
     // The first file of each key; names by the hash of their folded key (a clash only spoils
     // a guess).
-    std::unordered_map<std::uint64_t, WalkedFile> First;
-    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> Ids;
-    // The token of each query walked so far, by its files (set before its first batch).
-    std::unordered_map<const Platform::Storage::FoundFiles*, std::string> Tokens;
+    FirstPlaces First;
+    FileIds Ids;
+    // Each query walked so far with its token, in walk order (set before its first batch).
+    std::vector<std::pair<const Platform::Storage::FoundFiles*, std::string>> Queries;
+    std::uint32_t QueryNumber(const Platform::Storage::FoundFiles* files) const {
+        for (std::size_t i = 0; i < Queries.size(); ++i)
+            if (Queries[i].first == files) return static_cast<std::uint32_t>(i + 1);
+        return 0;
+    }
 };
 
 Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared_ptr<const Platform::Storage::FoundFiles> files,
@@ -231,7 +316,9 @@ Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared
         lookups.Files = files.get();
         lookups.Start = start;
         using Rule = Forecaster::Rule;
-        const bool forecast = forecaster && forecaster->Kind != Rule::None;
+        // The query's number among those walked (registered before its first batch).
+        const std::uint32_t query = forecaster ? forecaster->QueryNumber(files.get()) : 0;
+        const bool forecast = forecaster && forecaster->Kind != Rule::None && query != 0;
         if (forecast && forecaster->Content) lookups.CurrentStatus.resize(last - start);
         if (forecast) lookups.Records.resize(last - start);
         std::unordered_set<WalkedFile, WalkedFileHash> reopening;
@@ -241,38 +328,37 @@ Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared
             // Stopped: the walk ends at its next file; nothing more is read.
             if (!forecast || stop->load(std::memory_order_relaxed)) continue;
             auto& f = *forecaster;
-            const WalkedFile here{files.get(), static_cast<std::uint32_t>(i)};
             if (OnlineOnly(file->Attributes())) continue;
             if (auto id = file->FileId(); id.second != 0 && (f.AnyFileTwice || file->StatusWhenMade().Links != 1))
-                if (!f.Ids.insert(id).second) continue;
+                if (!f.Ids.Add(id)) continue;
             const auto size = file->StatusWhenMade().Size;
             std::uint64_t key = size;
             if (f.Kind != Rule::BySize)
                 key = std::hash<std::string>()(Shared::OrdinalIgnoreCaseComparer::Fold(
                     f.Kind == Rule::ByName ? file->Name() : std::to_string(size) + file->Name()));
-            auto [first, added] = f.First.try_emplace(key, here);
-            if (added) continue;
+            auto [place, added] = f.First.TryAdd(key, {query, static_cast<std::uint32_t>(i)});
+            if (added || place.Query > f.Queries.size()) continue;
+            const WalkedFile firstFile{f.Queries[place.Query - 1].first, place.Index};
             // The first files came from the walk's own queries, below their folders, so reading
             // their status again (without following a final link) is the whole of reopening them.
-            if (reopening.insert(first->second).second) {
-                const auto path = first->second.Path();
+            if (reopening.insert(firstFile).second) {
+                const auto path = firstFile.Path();
                 BatchLookups::Reopened r;
                 try {
                     auto now = Platform::Storage::ReadItemStatus(path, true);
                     if (now.IsDirectory)
                         throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
                     r.File = std::make_shared<Platform::Storage::StorageFile>(path, now);
-                    if (auto t = f.Tokens.find(first->second.Files); t != f.Tokens.end())
-                        r.Record = Record(*r.File, t->second, now.Size);
+                    r.Record = Record(*r.File, f.Queries[place.Query - 1].second, now.Size);
                 } catch (...) {
                     r.Error = std::current_exception();
                     r.Record.reset();
                 }
-                lookups.FirstFiles.emplace(first->second, std::move(r));
+                lookups.FirstFiles.emplace(firstFile, std::move(r));
             }
+            lookups.Records[i - start] = Record(*file, token, size);
             // Read again, though the enumeration read it: a file swapped since (for a pipe,
             // say) must not be keyed by what it was.
-            lookups.Records[i - start] = Record(*file, token, size);
             if (f.Content) {
                 try {
                     auto s = Platform::Storage::ReadItemStatus(file->Path());
@@ -491,7 +577,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         PreparedBatch batch;
         if (found) {
             // No preparation runs now: the last one of the query before was awaited.
-            forecaster_->Tokens[found.get()] = token;
+            forecaster_->Queries.emplace_back(found.get(), token);
             auto first = PrepareBatch(found, 0, BatchSize, token, {});
             batch = co_await first;
         }
