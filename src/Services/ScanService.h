@@ -71,18 +71,47 @@ private:
     std::weak_ptr<void> reservation_;
     // Records in insertion order, a path at most once (the batch is stored in that order).
     // Equal paths are what makes records equal under Comparer, so only the paths are kept.
+    // The paths are looked up by their hash among the records themselves, not copied: a
+    // small open-addressed table of places, rebuilt larger when half full.
     template <typename T, typename Comparer>
     class RecordSet {
     public:
         void Add(T record) {
-            if (paths_.insert(record.Path).second) items_.push_back(std::move(record));
+            const auto hash = record.Path ? HashOf(*record.Path) : 0;
+            auto slot = Find(record.Path, hash);
+            if (slots_[slot] != 0) return;
+            slots_[slot] = static_cast<std::uint32_t>(items_.size() + 1);
+            hashes_.push_back(hash);
+            items_.push_back(std::move(record));
+            if (items_.size() * 2 >= slots_.size()) Grow();
         }
-        bool Contains(const std::string& path) const { return paths_.contains(path); }
+        bool Contains(const std::string& path) const { return slots_[Find(path, HashOf(path))] != 0; }
         std::vector<T>& Items() { return items_; }
         std::size_t Count() const { return items_.size(); }
 
     private:
-        std::unordered_set<std::optional<std::string>> paths_;
+        static std::size_t HashOf(const std::string& path) { return std::hash<std::string>()(path); }
+        // The slot that holds the path, or the empty slot where it would go.
+        template <typename P>
+        std::size_t Find(const P& path, std::size_t hash) const {
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+                const auto place = slots_[slot];
+                if (place == 0 || (hashes_[place - 1] == hash && items_[place - 1].Path == path)) return slot;
+            }
+        }
+        void Grow() {
+            std::vector<std::uint32_t> table(slots_.size() * 2, 0);
+            const std::size_t mask = table.size() - 1;
+            for (std::size_t i = 0; i < items_.size(); ++i) {
+                std::size_t slot = hashes_[i] & mask;
+                while (table[slot] != 0) slot = (slot + 1) & mask;
+                table[slot] = static_cast<std::uint32_t>(i + 1);
+            }
+            slots_ = std::move(table);
+        }
+        std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(256, 0); // place + 1; 0: empty
+        std::vector<std::size_t> hashes_;
         std::vector<T> items_;
     };
     // A file of the walk by its place among its query's files (held by the query for the
@@ -124,43 +153,65 @@ private:
         struct Reopened {
             StorageFilePtr File;
             std::exception_ptr Error;
+            // Its record as a pair would give it, made ahead (its size and key set by the check).
+            std::optional<DataModel::Model::FileContentModel> Record;
         };
         std::unordered_map<WalkedFile, Reopened, WalkedFileHash> FirstFiles;
-        std::unordered_map<std::string, std::optional<ContentHasher::Stamp>> CurrentStatus; // by path
-        void Clear() {
-            FirstFiles.clear();
-            CurrentStatus.clear();
-        }
+        // The status of the batch's files, by their place from Start among Files' files;
+        // none for a file that was not read again.
+        const Platform::Storage::FoundFiles* Files = nullptr;
+        std::uint32_t Start = 0;
+        std::vector<std::optional<ContentHasher::Stamp>> CurrentStatus;
+        // The records of the batch's files that will pair, made ahead, by the same places.
+        std::vector<std::optional<DataModel::Model::FileContentModel>> Records;
     };
-    Platform::Task<void> StartContentKeys();
+    // A batch as the walk takes it: its file objects and its lookups, made on a worker.
+    struct PreparedBatch {
+        std::vector<StorageFilePtr> Files;
+        BatchLookups Lookups;
+    };
+    // The walk's first-seen rule, run ahead of the walk by the batches' preparation.
+    struct Forecaster;
+    // Returns the progress shown meanwhile (0 when none was).
+    Platform::Task<double> StartContentKeys(std::shared_ptr<Platform::IProgress<double>> progress);
     // A file kept only online (its attribute text is "Archive, LocallyIncomplete").
     static bool OnlineOnly(Platform::Storage::FileAttributes attributes);
     // The queries' files, batch by batch; true when the walk was stopped.
+    // shownBefore: the progress already shown (the walk's values take over once higher).
     Platform::Task<bool> WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
-                                     DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
-    // What the checks of the batch next will read from disk: the first files they reopen and,
-    // for content keys, the files of the batch whose status they need.
-    struct Forecast {
-        struct FirstFile {
-            QueryFolder Folder;
-            WalkedFile File;
-            std::string Path;
-        };
-        std::vector<FirstFile> Reopen;
-        std::vector<std::string> Status;
-    };
-    // The walk's first-seen rule run ahead over the prefetched sizes of next; before is the
-    // batch to be walked ahead of it (its files only become first files).
-    // The batches are files [beforeStart, nextStart) and [nextStart, …) of files.
-    Forecast ForecastPairs(const std::vector<StorageFilePtr>& before, const std::vector<StorageFilePtr>& next,
-                           const Platform::Storage::FoundFiles* files, std::size_t beforeStart, std::size_t nextStart,
-                           const std::string& token, DataModel::Model::SettingsModel::ScanAlgorithm algorithm);
-    // Reads what the forecast names, in one worker trip.
-    Platform::Task<BatchLookups> LookAhead(Forecast forecast);
+                                     DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance,
+                                     double shownBefore);
+    // Makes, on one worker trip, the file objects of the batch of files from start and reads
+    // what its checks will need; walked is the batch before, let go of there.
+    // token: the query's; the tokens of the queries before are the forecaster's.
+    Platform::Task<PreparedBatch> PrepareBatch(std::shared_ptr<const Platform::Storage::FoundFiles> files,
+                                               std::uint32_t start, std::uint32_t end, std::string token,
+                                               PreparedBatch walked);
+    // A file's record for a pair, before its size and key are set.
+    static DataModel::Model::FileContentModel Record(const Platform::Storage::StorageFile& file, const std::string& token,
+                                                     std::uint64_t size);
+    // The records of a pair, taken from those made ahead when they are there.
+    DataModel::Model::FileContentModel FirstRecord(const FirstSeen& first, const Platform::Storage::StorageFile& firstFile,
+                                                   std::uint64_t size);
+    DataModel::Model::FileContentModel CurrentRecord(const Platform::Storage::StorageFile& current, const std::string& token,
+                                                     std::uint64_t size);
     // One file of the walk: skipped when online only or already walked, else its size read
     // and the criterion's check run; a failing check is logged and the walk goes on.
     Platform::Task<void> WalkFile(StorageFilePtr file, const std::string& token,
                                   DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
+    // WalkFile without a coroutine of its own, for a file whose size came with the query
+    // and whose check needs nothing that is not at hand; false (and nothing done) otherwise.
+    bool WalkFileAtOnce(const StorageFilePtr& file, const std::string& token,
+                        DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
+    // Whether the walk passes over the file (kept only online, or reached before), with its
+    // log line.
+    bool PassesOver(const Platform::Storage::StorageFile& file);
+    // The check of the file when all it needs is at hand; false (and nothing changed) when
+    // it must wait or read.
+    bool CheckAtOnce(const Platform::Storage::StorageFile& file, std::uint64_t size, const std::string& token,
+                     DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance);
+    // The first file of a pair as read ahead for the batch; none when it was not.
+    const StorageFilePtr* ReopenedAhead(const FirstSeen& first) const;
     // Stores one batch's records on the pool's serial lane, so the walk goes on meanwhile.
     void StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
     // Batches handed to the store and not yet written.
@@ -179,8 +230,15 @@ private:
     Platform::Task<void> CheckFilesByNameKey(StorageFilePtr current_file, std::uint64_t file_size, std::string token,
                                              std::string key, bool byNameOnly);
     Platform::Task<StorageFilePtr> ReopenFirstFile(const FirstSeen& first);
-    // The status of a file of the batch as read ahead; none when it was not.
-    std::optional<ContentHasher::Stamp> StatusNow(const Platform::Storage::StorageFile& file) const;
+    // The status of the file the walk is at as read ahead for its batch; none when it was not.
+    std::optional<ContentHasher::Stamp> StatusNow() const;
+    // The records of a pair: the first file's once per batch, then the current file's.
+    void AddKeyedPair(const Platform::Storage::StorageFile& firstFile, const FirstSeen& first, std::uint64_t hash1,
+                      const Platform::Storage::StorageFile& current, const std::string& token, std::uint64_t size,
+                      std::uint64_t hash2);
+    void AddNamedPair(const Platform::Storage::StorageFile& firstFile, const FirstSeen& first,
+                      const Platform::Storage::StorageFile& current, const std::string& token, std::uint64_t size,
+                      const std::string& key, bool byNameOnly);
     // The first file seen of this size; none when this is the first (the file the walk is
     // at is then remembered).
     std::optional<FirstSeen> FirstOfSize(std::uint64_t file_size, const std::string& token);
@@ -216,6 +274,9 @@ private:
     std::unordered_map<std::string, QueryFolder> walkFolders_;
     std::deque<std::string> walkTokens_;
     BatchLookups lookups_;
+    std::shared_ptr<Forecaster> forecaster_;
+    // WalkFileAtOnce passed the file the walk is at and left its check to WalkFile.
+    bool checkPending_ = false;
     // The batches walked and not yet stored, taken by the store on the serial lane in order.
     struct StoreQueue {
         mutable std::mutex Mutex;

@@ -12,8 +12,11 @@ namespace Velmora::Services {
 namespace {
 
 using DataModel::Model::FileContentModel;
+using DataModel::Model::SettingsModel;
 
-FileContentModel Record(const Platform::Storage::StorageFile& file, const std::string& token, std::uint64_t size) {
+} // namespace
+
+FileContentModel ScanService::Record(const Platform::Storage::StorageFile& file, const std::string& token, std::uint64_t size) {
     FileContentModel m;
     m.Name = file.Name();
     m.AccessKey = token;
@@ -24,7 +27,32 @@ FileContentModel Record(const Platform::Storage::StorageFile& file, const std::s
     return m;
 }
 
-} // namespace
+FileContentModel ScanService::FirstRecord(const FirstSeen& first, const Platform::Storage::StorageFile& firstFile,
+                                          std::uint64_t size) {
+    if (auto found = lookups_.FirstFiles.find(first.File);
+        found != lookups_.FirstFiles.end() && found->second.File.get() == &firstFile && found->second.Record) {
+        auto m = std::move(*found->second.Record);
+        found->second.Record.reset();
+        if (m.AccessKey != first.Token()) m.AccessKey = first.Token();
+        m.FileSize = size;
+        return m;
+    }
+    return Record(firstFile, first.Token(), size);
+}
+
+FileContentModel ScanService::CurrentRecord(const Platform::Storage::StorageFile& current, const std::string& token,
+                                            std::uint64_t size) {
+    auto& l = lookups_;
+    if (walkAt_.Files == l.Files && walkAt_.Index >= l.Start && walkAt_.Index - l.Start < l.Records.size())
+        if (auto& made = l.Records[walkAt_.Index - l.Start]; made && made->Path == current.Path()) {
+            auto m = std::move(*made);
+            made.reset();
+            if (m.AccessKey != token) m.AccessKey = token;
+            m.FileSize = size;
+            return m;
+        }
+    return Record(current, token, size);
+}
 
 std::string ScanService::WalkedFile::Path() const { return Files->PathAt(Index); }
 
@@ -35,12 +63,16 @@ const std::string* ScanService::StableToken(const std::string& token) {
     return &walkTokens_.emplace_back(token);
 }
 
+const ScanService::StorageFilePtr* ScanService::ReopenedAhead(const FirstSeen& first) const {
+    auto found = lookups_.FirstFiles.find(first.File);
+    if (found == lookups_.FirstFiles.end()) return nullptr;
+    if (found->second.Error) std::rethrow_exception(found->second.Error);
+    return &found->second.File;
+}
+
 Platform::Task<ScanService::StorageFilePtr> ScanService::ReopenFirstFile(const FirstSeen& first) {
     // Read ahead for the batch on a worker, as a rule.
-    if (auto found = lookups_.FirstFiles.find(first.File); found != lookups_.FirstFiles.end()) {
-        if (found->second.Error) std::rethrow_exception(found->second.Error);
-        co_return found->second.File;
-    }
+    if (auto ahead = ReopenedAhead(first)) co_return *ahead;
     const auto path = first.Path();
     // The walk keeps the folder of every token it took; the stored list is the way back only
     // for a token the walk did not take.
@@ -59,10 +91,11 @@ Platform::Task<ScanService::StorageFilePtr> ScanService::ReopenFirstFile(const F
     co_return file;
 }
 
-std::optional<ContentHasher::Stamp> ScanService::StatusNow(const Platform::Storage::StorageFile& file) const {
-    if (auto found = lookups_.CurrentStatus.find(file.Path()); found != lookups_.CurrentStatus.end() && found->second)
-        return found->second;
-    return std::nullopt;
+std::optional<ContentHasher::Stamp> ScanService::StatusNow() const {
+    const auto& l = lookups_;
+    if (walkAt_.Files != l.Files || walkAt_.Index < l.Start || walkAt_.Index - l.Start >= l.CurrentStatus.size())
+        return std::nullopt;
+    return l.CurrentStatus[walkAt_.Index - l.Start];
 }
 
 std::optional<ScanService::FirstSeen> ScanService::FirstOfSize(std::uint64_t file_size, const std::string& token) {
@@ -76,19 +109,99 @@ void ScanService::AddPair(DataModel::Model::FileContentModel first, DataModel::M
     FileSameContentModelsList.Add(std::move(current));
 }
 
+void ScanService::AddKeyedPair(const Platform::Storage::StorageFile& firstFile, const FirstSeen& first, std::uint64_t hash1,
+                               const Platform::Storage::StorageFile& current, const std::string& token, std::uint64_t size,
+                               std::uint64_t hash2) {
+    // The batch set keeps a path once: the first file's record is made only when missing.
+    if (!FileSameContentModelsList.Contains(firstFile.Path())) {
+        auto a = FirstRecord(first, firstFile, size);
+        a.Hash = hash1;
+        FileSameContentModelsList.Add(std::move(a));
+    }
+    auto b = CurrentRecord(current, token, size);
+    b.Hash = hash2;
+    FileSameContentModelsList.Add(std::move(b));
+}
+
+void ScanService::AddNamedPair(const Platform::Storage::StorageFile& firstFile, const FirstSeen& first,
+                               const Platform::Storage::StorageFile& current, const std::string& token, std::uint64_t size,
+                               const std::string& key, bool byNameOnly) {
+    // Under the name criterion the first file's size is its own.
+    // The reopened file's status was read as it was reopened.
+    std::uint64_t firstSize = byNameOnly ? firstFile.StatusWhenMade().Size : size;
+    auto a = FirstRecord(first, firstFile, firstSize);
+    auto b = CurrentRecord(current, token, size);
+    if (!byNameOnly) {
+        a.NSHash = key;
+        b.NSHash = key;
+    }
+    AddPair(std::move(a), std::move(b));
+}
+
+bool ScanService::CheckAtOnce(const Platform::Storage::StorageFile& file, std::uint64_t size, const std::string& token,
+                              SettingsModel::ScanAlgorithm algorithm, bool appearance) {
+    using A = SettingsModel::ScanAlgorithm;
+    switch (algorithm) {
+    case A::SameAppearance:
+        if (appearance) return false;
+        [[fallthrough]];
+    case A::SameContent: {
+        auto it = FilesData.find(size);
+        if (it == FilesData.end()) {
+            FilesData.emplace(size, FirstSeen{StableToken(token), walkAt_});
+            return true;
+        }
+        const FirstSeen first = it->second;
+        const auto* firstFile = ReopenedAhead(first);
+        if (!firstFile) return false;
+        const auto& reopened = (*firstFile)->StatusWhenMade();
+        const auto hash1 = contentKeys_.KnownKey(**firstFile, size,
+                                                 ContentHasher::Stamp{reopened.Size, reopened.ModifiedNanoseconds,
+                                                                      reopened.ChangedNanoseconds});
+        if (!hash1) return false;
+        if (*hash1 == 0) return true;
+        const auto hash2 = contentKeys_.KnownKey(file, size, StatusNow());
+        if (!hash2) return false;
+        if (*hash2 != 0) AddKeyedPair(**firstFile, first, *hash1, file, token, size, *hash2);
+        return true;
+    }
+    case A::SameSize: {
+        auto it = FilesData.find(size);
+        if (it == FilesData.end()) {
+            FilesData.emplace(size, FirstSeen{StableToken(token), walkAt_});
+            return true;
+        }
+        const FirstSeen first = it->second;
+        const auto* firstFile = ReopenedAhead(first);
+        if (!firstFile) return false;
+        AddKeyedPair(**firstFile, first, size, file, token, size, size);
+        return true;
+    }
+    case A::SameName:
+    case A::SameNameSize: {
+        const bool byNameOnly = algorithm == A::SameName;
+        const auto key = byNameOnly ? file.Name() : std::to_string(size) + file.Name();
+        auto folded = Shared::OrdinalIgnoreCaseComparer::Fold(key);
+        auto it = NSHashFilesData.find(folded);
+        if (it == NSHashFilesData.end()) {
+            NSHashFilesData.emplace(std::move(folded), FirstSeen{StableToken(token), walkAt_});
+            return true;
+        }
+        const FirstSeen first = it->second;
+        const auto* firstFile = ReopenedAhead(first);
+        if (!firstFile) return false;
+        AddNamedPair(**firstFile, first, file, token, size, key, byNameOnly);
+        return true;
+    }
+    default: return true;
+    }
+}
+
 Platform::Task<void> ScanService::CheckFilesBySize(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
     auto first = FirstOfSize(file_size, token);
     if (!first) co_return;
     auto firstFile = co_await ReopenFirstFile(*first);
-    // The batch set keeps a path once: the first file's record is made only when missing.
-    if (!FileSameContentModelsList.Contains(firstFile->Path())) {
-        auto a = Record(*firstFile, first->Token(), file_size);
-        a.Hash = file_size;
-        FileSameContentModelsList.Add(std::move(a));
-    }
-    auto b = Record(*current_file, token, file_size);
-    b.Hash = file_size;
-    FileSameContentModelsList.Add(std::move(b));
+    AddKeyedPair(*firstFile, *first, file_size, *current_file, token, file_size, file_size);
 }
 
 Platform::Task<void> ScanService::CheckFilesByName(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
@@ -111,16 +224,7 @@ Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_fil
     }
     auto first = it->second;
     auto firstFile = co_await ReopenFirstFile(first);
-    // Under the name criterion the first file's size is its own.
-    // The reopened file's status was read as it was reopened.
-    std::uint64_t firstSize = byNameOnly ? firstFile->StatusWhenMade().Size : file_size;
-    auto a = Record(*firstFile, first.Token(), firstSize);
-    auto b = Record(*current_file, token, file_size);
-    if (!byNameOnly) {
-        a.NSHash = key;
-        b.NSHash = key;
-    }
-    AddPair(std::move(a), std::move(b));
+    AddNamedPair(*firstFile, first, *current_file, token, file_size, key, byNameOnly);
 }
 
 Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
@@ -136,22 +240,14 @@ Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_fil
     else
         hash1 = co_await contentKeys_.KeyOf(firstFile, file_size, firstNow);
     if (hash1 == 0) co_return;
-    const auto currentNow = StatusNow(*current_file);
+    const auto currentNow = StatusNow();
     std::uint64_t hash2 = 0;
     if (auto known = contentKeys_.KnownKey(*current_file, file_size, currentNow))
         hash2 = *known;
     else
         hash2 = co_await contentKeys_.KeyOf(current_file, file_size, currentNow);
     if (hash2 == 0) co_return;
-    // The batch set keeps a path once: the first file's record is made only when missing.
-    if (!FileSameContentModelsList.Contains(firstFile->Path())) {
-        auto a = Record(*firstFile, first->Token(), file_size);
-        a.Hash = hash1;
-        FileSameContentModelsList.Add(std::move(a));
-    }
-    auto b = Record(*current_file, token, file_size);
-    b.Hash = hash2;
-    FileSameContentModelsList.Add(std::move(b));
+    AddKeyedPair(*firstFile, *first, hash1, *current_file, token, file_size, hash2);
 }
 
 } // namespace Velmora::Services

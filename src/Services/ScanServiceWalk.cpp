@@ -22,6 +22,7 @@
 #include <malloc.h>
 #include <set>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_set>
 #include <stdexcept>
 
@@ -115,28 +116,69 @@ Platform::Task<std::optional<BasicProperties>> ScanService::GetBasicPropertiesWi
     co_return std::nullopt;
 }
 
+namespace {
+
+// Preparing a large content scan (gathering the files with their sizes, planning their
+// reads) takes a while before the walk reaches its first whole percent. Meanwhile progress
+// moves in hundredths below 1: up to half of it as the files are gathered, then by a
+// hundredth a tick while their reads are planned. The walk's own values take over from 1.
+constexpr std::size_t PreparationProgressFiles = 10000;
+
+struct Preparing {
+    std::atomic<std::size_t> Gathered{0};
+    std::size_t Total = 0;
+    std::atomic<bool> Planning{false};
+    bool Done = false;
+    double Shown = 0;
+
+    static void Tick(std::shared_ptr<Preparing> p, std::shared_ptr<Platform::IProgress<double>> progress) {
+        Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(100), [p, progress] {
+            if (p->Done) return;
+            const double gathered = std::floor(50.0 * static_cast<double>(p->Gathered.load(std::memory_order_relaxed)) /
+                                               static_cast<double>(p->Total)) /
+                                    100.0;
+            const double value = p->Planning.load() ? std::min(0.99, std::max(gathered, p->Shown) + 0.01) : gathered;
+            if (value > p->Shown) {
+                p->Shown = value;
+                progress->Report(value);
+            }
+            Tick(p, progress);
+        });
+    }
+};
+
+} // namespace
+
 // Every file the walk will reach, with its size, in walk order, so the content keys are
 // computed on the workers ahead of the walk. Nothing here is logged or stored: the walk does
 // that in its own order, and files this step passes over are left to the walk.
-Platform::Task<void> ScanService::StartContentKeys() {
+Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::IProgress<double>> progress) {
     std::vector<std::pair<std::shared_ptr<const Platform::Storage::FoundFiles>, std::size_t>> perQuery;
     for (auto& [query, count] : QueryList) {
         if (count == 0) continue;
         co_await query->GetItemCountAsync(); // the tree is walked once; this only makes sure
         if (auto found = query->Found()) perQuery.emplace_back(found, std::min<std::size_t>(count, found->Count()));
     }
+    auto preparing = std::make_shared<Preparing>();
+    for (const auto& entry : perQuery) preparing->Total += entry.second;
+    if (progress && preparing->Total >= PreparationProgressFiles) Preparing::Tick(preparing, progress);
+    struct Done {
+        std::shared_ptr<Preparing> p;
+        ~Done() { p->Done = true; }
+    } done{preparing};
     // Made and sorted out on a worker: for a large scan this is tens of milliseconds of work.
-    auto collect = [perQuery = std::move(perQuery), stop = stopRequested_, single = QueryList.size() == 1] {
+    auto collect = [perQuery = std::move(perQuery), stop = stopRequested_, single = QueryList.size() == 1, preparing] {
         std::vector<ContentKeyTable::Candidate> candidates;
-        std::size_t total = 0;
-        for (const auto& entry : perQuery) total += entry.second;
+        const std::size_t total = preparing->Total;
         candidates.reserve(total);
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
         if (!single) seen.reserve(total);
+        std::size_t gathered = 0;
         for (const auto& [found, count] : perQuery) {
             for (std::size_t i = 0; i < count; ++i) {
                 // A stop (the program closing) need not wait for the rest.
                 if (stop->load(std::memory_order_relaxed)) return candidates;
+                if ((++gathered & 4095) == 0) preparing->Gathered.store(gathered, std::memory_order_relaxed);
                 auto file = found->FileAt(i);
                 if (OnlineOnly(file->Attributes())) continue;
                 if (!single || file->StatusWhenMade().Links != 1)
@@ -145,126 +187,190 @@ Platform::Task<void> ScanService::StartContentKeys() {
                 candidates.push_back({std::move(file), size});
             }
         }
+        preparing->Gathered.store(gathered, std::memory_order_relaxed);
+        preparing->Planning.store(true);
         return candidates;
     };
     auto candidates = co_await Platform::RunOnWorker(std::move(collect));
     // Stopped meanwhile: no worker is set to read files the walk will not ask for.
-    if (StopRequested()) co_return;
+    if (StopRequested()) co_return preparing->Shown;
     co_await contentKeys_.Start(std::move(candidates));
+    co_return preparing->Shown;
 }
 
-ScanService::Forecast ScanService::ForecastPairs(const std::vector<StorageFilePtr>& before,
-                                                const std::vector<StorageFilePtr>& next,
-                                                const Platform::Storage::FoundFiles* files, std::size_t beforeStart,
-                                                std::size_t nextStart, const std::string& token,
-                                                SettingsModel::ScanAlgorithm algorithm) {
-    using A = SettingsModel::ScanAlgorithm;
-    // Which files of the next batch will pair, and with which first file: the walk's own
-    // first-seen rule run ahead over the prefetched sizes, from the first-seen maps as they
-    // are now through the batch walked before it. A guess that turns out wrong only means
-    // the check reads what it needs itself.
-    Forecast forecast;
-    const bool contentByAppearance = algorithm == A::SameAppearance && !IsImageScanComponent();
-    const bool content = algorithm == A::SameContent || contentByAppearance;
-    const bool bySize = content || algorithm == A::SameSize;
-    const bool byName = algorithm == A::SameName || algorithm == A::SameNameSize;
-    if (!bySize && !byName) return forecast;
-    // The same rule as the walk's: with one query only a file of several links can come twice.
-    const bool anyFileTwice = QueryList.size() > 1;
-    std::unordered_map<std::uint64_t, WalkedFile> firstOfSize;
-    std::unordered_map<std::string, WalkedFile> firstOfKey; // folded key
-    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> ids;
-    std::unordered_set<WalkedFile, WalkedFileHash> reopening;
-    const std::size_t total = before.size() + next.size();
-    for (std::size_t i = 0; i < total; ++i) {
-        if (StopRequested()) break; // the walk ends at its next file anyway
-        const bool walkedFirst = i < before.size(); // the batch before only makes first files
-        const auto& file = walkedFirst ? before[i] : next[i - before.size()];
-        const WalkedFile here{files, static_cast<std::uint32_t>(walkedFirst ? beforeStart + i : nextStart + (i - before.size()))};
-        if (OnlineOnly(file->Attributes())) continue;
-        if (auto id = file->FileId(); id.second != 0 && (anyFileTwice || file->StatusWhenMade().Links != 1))
-            if (seenFiles_.contains(id) || !ids.insert(id).second) continue;
-        const auto size = file->StatusWhenMade().Size;
-        std::optional<FirstSeen> first;
-        if (bySize) {
-            if (auto it = FilesData.find(size); it != FilesData.end()) {
-                first = it->second;
-            } else if (auto [mine, added] = firstOfSize.try_emplace(size, here); !added) {
-                first = FirstSeen{StableToken(token), mine->second};
-            } else {
-                continue;
-            }
-        } else {
-            auto key = Shared::OrdinalIgnoreCaseComparer::Fold(algorithm == A::SameName ? file->Name()
-                                                                                         : std::to_string(size) + file->Name());
-            if (auto it = NSHashFilesData.find(key); it != NSHashFilesData.end()) {
-                first = it->second;
-            } else if (auto [mine, added] = firstOfKey.try_emplace(std::move(key), here); !added) {
-                first = FirstSeen{StableToken(token), mine->second};
-            } else {
-                continue;
-            }
-        }
-        if (walkedFirst) continue;
-        if (reopening.insert(first->File).second)
-            if (auto folder = walkFolders_.find(first->Token()); folder != walkFolders_.end())
-                forecast.Reopen.push_back({folder->second, first->File, first->Path()});
-        if (content) forecast.Status.push_back(file->Path());
+namespace {
+
+// Open-addressed tables (linear probing, grown when three quarters full) for the forecast's
+// one entry per file: no allocation of its own per entry, so a large scan leaves no million
+// small blocks to free.
+std::size_t Mix(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return static_cast<std::size_t>(k);
+}
+
+// A place (query number from 1, file index) per 64-bit key.
+class FirstPlaces {
+public:
+    struct Place {
+        std::uint32_t Query = 0; // 0: none
+        std::uint32_t Index = 0;
+    };
+    // The place held for key; when none was, place is held and returned with true.
+    std::pair<Place, bool> TryAdd(std::uint64_t key, Place place) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+        auto& slot = Find(slots_, key);
+        if (slot.Where.Query != 0) return {slot.Where, false};
+        slot = {key, place};
+        ++count_;
+        return {place, true};
     }
-    return forecast;
-}
 
-Platform::Task<ScanService::BatchLookups> ScanService::LookAhead(Forecast forecast) {
-    BatchLookups lookups;
-    if (forecast.Reopen.empty() && forecast.Status.empty()) co_return lookups;
-    struct Found {
-        std::vector<BatchLookups::Reopened> reopened;
-        std::vector<std::optional<ContentHasher::Stamp>> status;
+private:
+    struct Slot {
+        std::uint64_t Key = 0;
+        Place Where;
     };
-    auto shared = std::make_shared<const Forecast>(std::move(forecast));
-    auto work = [shared, stop = stopRequested_] {
-        Found found;
-        // The first files came from the walk's own queries, below their folders, so reading
-        // their status again (without following a final link) is the whole of reopening them.
-        for (const auto& first : shared->Reopen) {
-            const auto& path = first.Path;
-            BatchLookups::Reopened r;
-            // Stopped: nothing more is read; the walk ends before it asks for these.
-            if (stop->load(std::memory_order_relaxed)) {
-                found.reopened.push_back(std::move(r));
-                continue;
+    static Slot& Find(std::vector<Slot>& slots, std::uint64_t key) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = Mix(key) & mask;; i = (i + 1) & mask)
+            if (slots[i].Where.Query == 0 || slots[i].Key == key) return slots[i];
+    }
+    void Grow() {
+        std::vector<Slot> bigger(slots_.empty() ? 1024 : slots_.size() * 2);
+        for (const auto& slot : slots_)
+            if (slot.Where.Query != 0) Find(bigger, slot.Key) = slot;
+        slots_ = std::move(bigger);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// A set of (device, inode) pairs; inode 0 is never added.
+class FileIds {
+public:
+    bool Add(std::pair<std::uint64_t, std::uint64_t> id) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+        auto& slot = Find(slots_, id);
+        if (slot.second != 0) return false;
+        slot = id;
+        ++count_;
+        return true;
+    }
+
+private:
+    using Slot = std::pair<std::uint64_t, std::uint64_t>;
+    static Slot& Find(std::vector<Slot>& slots, const Slot& id) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = Mix(id.second * 0x9E3779B97F4A7C15ULL ^ id.first) & mask;; i = (i + 1) & mask)
+            if (slots[i].second == 0 || slots[i] == id) return slots[i];
+    }
+    void Grow() {
+        std::vector<Slot> bigger(slots_.empty() ? 1024 : slots_.size() * 2);
+        for (const auto& slot : slots_)
+            if (slot.second != 0) Find(bigger, slot) = slot;
+        slots_ = std::move(bigger);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+} // namespace
+
+// Which files of a batch will pair, and with which first file: the walk's own first-seen rule
+// run ahead over the sizes and names the query found, batch after batch in walk order (one
+// preparation at a time). A guess that turns out wrong (a file the walk could not read) only
+// means the check reads what it needs itself.
+struct ScanService::Forecaster {
+    enum class Rule { None, BySize, ByName, ByNameSize };
+    Rule Kind = Rule::None;
+    bool Content = false;
+    // The same rule as the walk's: with one query only a file of several links can come twice.
+    bool AnyFileTwice = false;
+    // The first file of each key; names by the hash of their folded key (a clash only spoils
+    // a guess).
+    FirstPlaces First;
+    FileIds Ids;
+    // Each query walked so far with its token, in walk order (set before its first batch).
+    std::vector<std::pair<const Platform::Storage::FoundFiles*, std::string>> Queries;
+    std::uint32_t QueryNumber(const Platform::Storage::FoundFiles* files) const {
+        for (std::size_t i = 0; i < Queries.size(); ++i)
+            if (Queries[i].first == files) return static_cast<std::uint32_t>(i + 1);
+        return 0;
+    }
+};
+
+Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared_ptr<const Platform::Storage::FoundFiles> files,
+                                                                    std::uint32_t start, std::uint32_t end,
+                                                                    std::string token, PreparedBatch walked) {
+    auto work = [files = std::move(files), start, end, token = std::move(token), walked = std::move(walked),
+                 forecaster = forecaster_, stop = stopRequested_]() mutable {
+        // The batch walked before is let go of here, off the UI thread.
+        walked = {};
+        PreparedBatch batch;
+        const std::size_t last = std::min<std::size_t>(end, files->Count());
+        if (start >= last) return batch;
+        batch.Files.reserve(last - start);
+        auto& lookups = batch.Lookups;
+        lookups.Files = files.get();
+        lookups.Start = start;
+        using Rule = Forecaster::Rule;
+        // The query's number among those walked (registered before its first batch).
+        const std::uint32_t query = forecaster ? forecaster->QueryNumber(files.get()) : 0;
+        const bool forecast = forecaster && forecaster->Kind != Rule::None && query != 0;
+        if (forecast && forecaster->Content) lookups.CurrentStatus.resize(last - start);
+        if (forecast) lookups.Records.resize(last - start);
+        std::unordered_set<WalkedFile, WalkedFileHash> reopening;
+        for (std::size_t i = start; i < last; ++i) {
+            auto file = files->FileAt(i);
+            batch.Files.push_back(file);
+            // Stopped: the walk ends at its next file; nothing more is read.
+            if (!forecast || stop->load(std::memory_order_relaxed)) continue;
+            auto& f = *forecaster;
+            if (OnlineOnly(file->Attributes())) continue;
+            if (auto id = file->FileId(); id.second != 0 && (f.AnyFileTwice || file->StatusWhenMade().Links != 1))
+                if (!f.Ids.Add(id)) continue;
+            const auto size = file->StatusWhenMade().Size;
+            std::uint64_t key = size;
+            if (f.Kind != Rule::BySize)
+                key = std::hash<std::string>()(Shared::OrdinalIgnoreCaseComparer::Fold(
+                    f.Kind == Rule::ByName ? file->Name() : std::to_string(size) + file->Name()));
+            auto [place, added] = f.First.TryAdd(key, {query, static_cast<std::uint32_t>(i)});
+            if (added || place.Query > f.Queries.size()) continue;
+            const WalkedFile firstFile{f.Queries[place.Query - 1].first, place.Index};
+            // The first files came from the walk's own queries, below their folders, so reading
+            // their status again (without following a final link) is the whole of reopening them.
+            if (reopening.insert(firstFile).second) {
+                const auto path = firstFile.Path();
+                BatchLookups::Reopened r;
+                try {
+                    auto now = Platform::Storage::ReadItemStatus(path, true);
+                    if (now.IsDirectory)
+                        throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
+                    r.File = std::make_shared<Platform::Storage::StorageFile>(path, now);
+                    r.Record = Record(*r.File, f.Queries[place.Query - 1].second, now.Size);
+                } catch (...) {
+                    r.Error = std::current_exception();
+                    r.Record.reset();
+                }
+                lookups.FirstFiles.emplace(firstFile, std::move(r));
             }
-            try {
-                auto now = Platform::Storage::ReadItemStatus(path, true);
-                if (now.IsDirectory) throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
-                r.File = std::make_shared<Platform::Storage::StorageFile>(path, now);
-            } catch (...) {
-                r.Error = std::current_exception();
+            lookups.Records[i - start] = Record(*file, token, size);
+            // Read again, though the enumeration read it: a file swapped since (for a pipe,
+            // say) must not be keyed by what it was.
+            if (f.Content) {
+                try {
+                    auto s = Platform::Storage::ReadItemStatus(file->Path());
+                    lookups.CurrentStatus[i - start] = ContentHasher::Stamp{s.Size, s.ModifiedNanoseconds, s.ChangedNanoseconds};
+                } catch (...) {
+                }
             }
-            found.reopened.push_back(std::move(r));
         }
-        // Read again, though the enumeration read it: a file swapped since (for a pipe, say)
-        // must not be keyed by what it was.
-        for (const auto& path : shared->Status) {
-            if (stop->load(std::memory_order_relaxed)) {
-                found.status.emplace_back(std::nullopt);
-                continue;
-            }
-            try {
-                auto s = Platform::Storage::ReadItemStatus(path);
-                found.status.emplace_back(ContentHasher::Stamp{s.Size, s.ModifiedNanoseconds, s.ChangedNanoseconds});
-            } catch (...) {
-                found.status.emplace_back(std::nullopt);
-            }
-        }
-        return found;
+        return batch;
     };
-    auto found = co_await Platform::RunOnWorker(std::move(work));
-    for (std::size_t i = 0; i < shared->Reopen.size(); ++i)
-        if (found.reopened[i].File || found.reopened[i].Error)
-            lookups.FirstFiles[shared->Reopen[i].File] = std::move(found.reopened[i]);
-    for (std::size_t i = 0; i < shared->Status.size(); ++i) lookups.CurrentStatus[shared->Status[i]] = found.status[i];
-    co_return lookups;
+    auto prepared = co_await Platform::RunOnWorker(std::move(work));
+    co_return prepared;
 }
 
 void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
@@ -332,7 +438,9 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     using A = SettingsModel::ScanAlgorithm;
     const bool appearance = algorithm == A::SameAppearance && IsImageScanComponent();
     contentKeys_.Clear();
-    if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance)) co_await StartContentKeys();
+    double shownBefore = 0;
+    if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance))
+        shownBefore = co_await StartContentKeys(progress);
 
     seenFiles_.clear();
     if (QueryList.size() > 1) seenFiles_.reserve(totalFilesCount_);
@@ -342,7 +450,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     std::exception_ptr failure;
     bool stopped = false;
     try {
-        stopped = co_await WalkQueries(progress, algorithm, appearance);
+        stopped = co_await WalkQueries(progress, algorithm, appearance, shownBefore);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -352,6 +460,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     // maps and files are let go of on a worker: after a large scan that is a million objects.
     struct Garbage {
         BatchLookups lookups;
+        std::shared_ptr<Forecaster> forecaster;
         std::unordered_map<std::string, QueryFolder> folders;
         std::deque<std::string> tokens;
         decltype(seenFiles_) seen;
@@ -362,6 +471,8 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     };
     auto garbage = std::make_shared<Garbage>();
     garbage->lookups = std::exchange(lookups_, {});
+    garbage->forecaster = std::exchange(forecaster_, {});
+    checkPending_ = false;
     garbage->folders = std::exchange(walkFolders_, {});
     garbage->tokens = std::exchange(walkTokens_, {});
     garbage->seen = std::exchange(seenFiles_, {});
@@ -387,7 +498,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
 }
 
 Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
-                                              SettingsModel::ScanAlgorithm algorithm, bool appearance) {
+                                              SettingsModel::ScanAlgorithm algorithm, bool appearance, double shownBefore) {
     auto stop = stopRequested_;
     std::uint32_t processed = 1;
     // Posted only when the value grows: one post per file cost the UI thread a turn each.
@@ -396,6 +507,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         bool Walking = true;
     };
     auto shown = std::make_shared<Shown>();
+    if (shownBefore > 0) shown->Value = shownBefore;
     auto report = [progress, shown](double value) {
         if (!progress || (shown->Value && value <= *shown->Value)) return;
         shown->Value = value;
@@ -426,7 +538,8 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         const double limit = reach > walked ? walked + (reach - walked) * 0.5 : walked + 0.99;
         // In hundredths, so one huge file being digested moves it on too.
         const double target = walked + std::floor((limit - walked) * waiting->Done * 100.0) / 100.0;
-        report(std::min(target, std::max(walked, shown->Value.value_or(0.0)) + 1.0));
+        // From the whole value shown: the preparation's hundredths are no offset.
+        report(std::min(target, std::max(walked, std::floor(shown->Value.value_or(0.0))) + 1.0));
     };
     if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);
     struct EndTicker {
@@ -436,6 +549,18 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
     // stretch of checks run long, after one UI time slice.
     auto sliceStart = std::chrono::steady_clock::now();
+    {
+        using A = SettingsModel::ScanAlgorithm;
+        using Rule = Forecaster::Rule;
+        forecaster_ = std::make_shared<Forecaster>();
+        const bool content = algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance);
+        forecaster_->Kind = content || algorithm == A::SameSize ? Rule::BySize
+                            : algorithm == A::SameName           ? Rule::ByName
+                            : algorithm == A::SameNameSize       ? Rule::ByNameSize
+                                                                 : Rule::None;
+        forecaster_->Content = content;
+        forecaster_->AnyFileTwice = QueryList.size() > 1;
+    }
     for (auto& [query, count] : QueryList) {
         if (stop->load()) co_return true;
         // The list is a file written through to the disk: taken on a worker.
@@ -443,28 +568,32 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         auto add = [folder] { return Platform::Storage::FutureAccessList::Add(folder); };
         auto token = co_await Platform::RunOnWorker(std::move(add));
         walkFolders_[token] = folder;
-        std::vector<StorageFilePtr> files;
-        if (count > 0) files = co_await query->GetFilesAsync(0, BatchSize);
-        // Fetched with the first batch; the walk remembers files by their place in it.
-        const auto found = query->Found();
+        // The tree was walked by the count; the walk remembers files by their place in it.
+        std::shared_ptr<const Platform::Storage::FoundFiles> found;
         if (count > 0) {
-            auto firstLookups = LookAhead(ForecastPairs({}, files, found.get(), 0, 0, token, algorithm));
-            lookups_ = co_await firstLookups;
+            co_await query->GetItemCountAsync();
+            found = query->Found();
         }
+        PreparedBatch batch;
+        if (found) {
+            // No preparation runs now: the last one of the query before was awaited.
+            forecaster_->Queries.emplace_back(found.get(), token);
+            auto first = PrepareBatch(found, 0, BatchSize, token, {});
+            batch = co_await first;
+        }
+        PreparedBatch walked;
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
-            // The next batch's lookups are read while this one is walked.
-            std::vector<StorageFilePtr> next;
-            std::optional<Platform::Task<BatchLookups>> ahead;
-            if (index + BatchSize < count) {
-                next = co_await query->GetFilesAsync(index + BatchSize, BatchSize);
-                ahead.emplace(LookAhead(ForecastPairs(files, next, found.get(), index, index + BatchSize, token, algorithm)));
-            }
-            // The slice runs on across batches: when the next batch and its lookups are
-            // ready, nothing between batches gives the event loop a turn.
+            lookups_ = std::move(batch.Lookups);
+            // The next batch is made, and its lookups read, while this one is walked.
+            std::optional<Platform::Task<PreparedBatch>> ahead;
+            if (found && index + BatchSize < count)
+                ahead.emplace(PrepareBatch(found, index + BatchSize, index + 2 * BatchSize, token, std::move(walked)));
+            // The slice runs on across batches: when the next batch is ready, nothing between
+            // batches gives the event loop a turn.
             FileSameContentModelsList = {};
             bool stopped = false;
             std::uint32_t at = index;
-            for (auto& file : files) {
+            for (auto& file : batch.Files) {
                 if (stop->load()) {
                     stopped = true; // the batch cut short is not stored
                     break;
@@ -477,7 +606,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 report(static_cast<double>(static_cast<std::uint64_t>(processed) * 100U / totalFilesCount_));
                 ++processed;
                 walkAt_ = {found.get(), at++};
-                co_await WalkFile(file, token, algorithm, appearance);
+                if (!WalkFileAtOnce(file, token, algorithm, appearance)) co_await WalkFile(file, token, algorithm, appearance);
             }
             if (stopped || stop->load()) {
                 if (ahead) {
@@ -490,11 +619,14 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             // wait there, so the walk runs ahead of the store without holding many rows.
             if (UnstoredBatches() >= MaxQueuedStores) co_await FinishStore();
             StoreBatch(std::move(FileSameContentModelsList.Items()));
+            walked.Files = std::move(batch.Files);
+            walked.Lookups = std::move(lookups_);
+            lookups_ = {};
+            batch = {};
             if (ahead) {
                 auto pending = std::move(*ahead);
-                lookups_ = co_await pending;
+                batch = co_await pending;
             }
-            files = std::move(next);
         }
         // The query's last batch is stored before the next query takes its token.
         co_await FinishStore();
@@ -502,25 +634,48 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
     co_return false;
 }
 
-Platform::Task<void> ScanService::WalkFile(StorageFilePtr file, const std::string& token,
-                                           SettingsModel::ScanAlgorithm algorithm, bool appearance) {
-    using A = SettingsModel::ScanAlgorithm;
-    if (OnlineOnly(file->Attributes())) {
-        Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is in ONLINE mode");
-        co_return;
+bool ScanService::PassesOver(const Platform::Storage::StorageFile& file) {
+    if (OnlineOnly(file.Attributes())) {
+        Platform::Log::Information("File: " + Platform::Log::Escaped(file.Path()) + " is in ONLINE mode");
+        return true;
     }
     // One file reached through two paths (a linked or mounted folder, a hard link) is checked
     // once: paired with itself it would offer the only copy for deletion. One query walks
     // each folder once, so there only a file with more than one link can come up twice; the
     // others need not be remembered.
-    if (auto id = file->FileId(); id.second != 0 && (QueryList.size() > 1 || file->StatusWhenMade().Links != 1)) {
+    if (auto id = file.FileId(); id.second != 0 && (QueryList.size() > 1 || file.StatusWhenMade().Links != 1)) {
         auto [seen, first] = seenFiles_.try_emplace(id, walkAt_);
         if (!first) {
-            Platform::Log::Information("File: " + Platform::Log::Escaped(file->Path()) + " is the same file as " +
+            Platform::Log::Information("File: " + Platform::Log::Escaped(file.Path()) + " is the same file as " +
                                        Platform::Log::Escaped(seen->second.Path()) + "; skipped");
-            co_return;
+            return true;
         }
     }
+    return false;
+}
+
+bool ScanService::WalkFileAtOnce(const StorageFilePtr& file, const std::string& token, SettingsModel::ScanAlgorithm algorithm,
+                                 bool appearance) {
+    // Only a file whose size came with the query: any other reads it, on a worker.
+    if (typeid(*file) != typeid(Platform::Storage::StorageFile) || !file->SizeIsPrefetched()) return false;
+    if (PassesOver(*file)) return true;
+    const std::uint64_t size = file->StatusWhenMade().Size;
+    try {
+        if (CheckAtOnce(*file, size, token, algorithm, appearance)) return true;
+    } catch (...) {
+        LogFileFailure(file->Path(), size, token, std::current_exception());
+        return true;
+    }
+    // The check waits or reads: it runs as a coroutine, from the same state.
+    checkPending_ = true;
+    return false;
+}
+
+Platform::Task<void> ScanService::WalkFile(StorageFilePtr file, const std::string& token,
+                                           SettingsModel::ScanAlgorithm algorithm, bool appearance) {
+    using A = SettingsModel::ScanAlgorithm;
+    // WalkFileAtOnce has passed the file already when it hands over its check.
+    if (!std::exchange(checkPending_, false) && PassesOver(*file)) co_return;
     auto properties = co_await GetBasicPropertiesWithRetryAsync(file, SizeRetries);
     if (!properties) co_return;
     std::uint64_t size = properties->Size;

@@ -26,6 +26,8 @@ public:
     std::string FileType() const;
 
     Task<BasicProperties> GetBasicPropertiesAsync() override;
+    // GetBasicPropertiesAsync answers from the status the file was made with.
+    bool SizeIsPrefetched() const { return sizeIsPrefetched_; }
     virtual Task<std::shared_ptr<RandomAccessStream>> OpenAsync(FileAccessMode mode);
     Task<std::shared_ptr<RandomAccessStream>> OpenReadAsync() { return OpenAsync(FileAccessMode::Read); }
 

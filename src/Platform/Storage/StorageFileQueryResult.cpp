@@ -249,7 +249,7 @@ std::unique_ptr<FolderNode> ReadTree(const std::string& root, const WalkContext&
     }
     // A helper that starts after the tree is read finds nothing to do and ends; the context
     // it refers to outlives every folder it could read, as this thread waits for those.
-    const unsigned helpers = std::min(7u, WorkerPool::ThreadCount() > 1 ? WorkerPool::ThreadCount() - 1 : 0u);
+    const unsigned helpers = std::min(15u, WorkerPool::ThreadCount() > 1 ? WorkerPool::ThreadCount() - 1 : 0u);
     for (unsigned i = 0; i < helpers; ++i) WorkerPool::Submit(work);
     work();
     return top;
