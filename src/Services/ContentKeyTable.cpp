@@ -4,6 +4,7 @@
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/WorkerPool.h"
 #include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFileQueryResult.h"
 #include "Shared/Utility.h"
 
 #include <xxhash.h>
@@ -16,7 +17,6 @@
 #include <coroutine>
 #include <cstring>
 #include <mutex>
-#include <string_view>
 #include <thread>
 
 namespace Velmora::Services {
@@ -25,6 +25,7 @@ namespace {
 
 using Shared::Utility;
 using Stamp = ContentHasher::Stamp;
+constexpr std::uint32_t None = static_cast<std::uint32_t>(-1);
 
 std::uint64_t DefaultProposal(const ContentHasher::Digest& digest) {
     std::uint64_t key = 0;
@@ -88,18 +89,21 @@ struct ContentKeyTable::Keys {
 // one digest piece is shared out piece by piece. A member's results are written by the
 // worker of its chunk and read on the UI thread once its job is done.
 struct ContentKeyTable::Pipeline {
+    // One file to key, by its place among its query's files; its size is its job's.
     struct Member {
-        std::shared_ptr<Platform::Storage::StorageFile> File;
-        std::uint64_t Size = 0;
+        Stamp When;
         std::uint64_t Fingerprint = 0;
         std::uint64_t Key = 0;
-        Stamp When;
+        std::unique_ptr<std::string> Error;
+        std::uint32_t Query = 0;
+        std::uint32_t Index = 0;
         std::uint32_t Job = 0;
         bool Fingerprinted = false;
         bool Digested = false; // its fingerprint is shared, so it is keyed by its digest
         bool Logged = false;
-        std::unique_ptr<std::string> Error;
     };
+    // Every file of a large scan may be a member: keep it small.
+    static_assert(sizeof(Member) <= 64);
     struct Job {
         std::uint64_t Size = 0;
         std::vector<std::uint32_t> Members;
@@ -122,8 +126,6 @@ struct ContentKeyTable::Pipeline {
         std::size_t LastCandidate = 0; // walk position of its last file among the candidates
         // Set once the members have their keys (after Stage 3), read without the lock.
         std::atomic<bool> Keyed{false};
-        // UI thread only: the next member the walk is expected to ask for as its current file.
-        std::size_t Cursor = 1;
         bool Done() const { return Stage == 3; }
     };
     struct Claim {
@@ -134,8 +136,12 @@ struct ContentKeyTable::Pipeline {
 
     std::vector<Member> members;
     std::vector<Job> jobs;
-    // Only the planned members are found here; the key views their file's own path.
-    std::unordered_map<std::string_view, std::uint32_t> memberOfPath;
+    // The queries' files; each query's places start at its firstAt in memberAt, which holds
+    // the member of every place (None for files not planned).
+    std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found;
+    std::vector<std::size_t> firstAt;
+    std::vector<std::uint32_t> memberAt;
+    std::size_t lastQuery = 0; // UI thread only: where Find looks first
     std::unordered_map<std::uint64_t, std::uint32_t> jobOfSize;
     std::shared_ptr<Keys> keys;
     std::atomic<bool> stop{false};
@@ -154,25 +160,21 @@ struct ContentKeyTable::Pipeline {
     int running = 0;
     std::vector<std::coroutine_handle<>> drainWaiters;
 
-    // The member for this file, if it was planned. The walk meets a size's files in the
-    // order planned: its first file again and again (reopened, so a file object of its
-    // own), the others once each; those are found without hashing a path.
-    std::optional<std::uint32_t> Find(const Platform::Storage::StorageFile& file, std::uint64_t size) {
-        if (auto j = jobOfSize.find(size); j != jobOfSize.end()) {
-            auto& job = jobs[j->second];
-            if (job.Cursor < job.Members.size()) {
-                const auto next = job.Members[job.Cursor];
-                if (members[next].File.get() == &file) {
-                    ++job.Cursor;
-                    return next;
-                }
-            }
-            const auto first = job.Members.front();
-            if (members[first].File.get() == &file || members[first].File->Path() == file.Path()) return first;
+    // The member at this place, if it was planned with this size.
+    std::optional<std::uint32_t> Find(Place place, std::uint64_t size) {
+        if (!place.Files) return std::nullopt;
+        if (lastQuery >= found.size() || found[lastQuery].get() != place.Files) {
+            const auto it = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.get() == place.Files; });
+            if (it == found.end()) return std::nullopt;
+            lastQuery = static_cast<std::size_t>(it - found.begin());
         }
-        if (auto found = memberOfPath.find(file.Path()); found != memberOfPath.end()) return found->second;
-        return std::nullopt;
+        if (place.Index >= found[lastQuery]->Count()) return std::nullopt;
+        const auto index = memberAt[firstAt[lastQuery] + place.Index];
+        if (index == None || jobs[members[index].Job].Size != size) return std::nullopt;
+        return index;
     }
+
+    std::string PathOf(const Member& m) const { return found[m.Query]->PathAt(m.Index); }
 
     void Resume(std::coroutine_handle<> h) const {
         dispatcher->Post([h] { h.resume(); });
@@ -217,11 +219,12 @@ struct ContentKeyTable::Pipeline {
     // Under mutex: nothing is left to hand out and no stage still running can bring more.
     bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
 
-    void DigestOne(Member& m, ContentHasher& hasher, ContentHasher::Digest* out, std::atomic<std::uint64_t>* bytes) {
+    void DigestOne(Member& m, std::uint64_t size, ContentHasher& hasher, ContentHasher::Digest* out,
+                   std::atomic<std::uint64_t>* bytes) {
         try {
-            auto file = ContentHasher::Open(m.File->Path());
+            auto file = ContentHasher::Open(PathOf(m));
             m.When = file.When(); // the last read speaks for the file as it is now
-            *out = hasher.WholeDigest(file, m.Size, &stop, bytes);
+            *out = hasher.WholeDigest(file, size, &stop, bytes);
         } catch (...) {
             m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
         }
@@ -232,9 +235,9 @@ struct ContentKeyTable::Pipeline {
     void ReadPiece(Job& job, std::size_t unit, ContentHasher& hasher) {
         const auto& m = members[job.ToDigest[unit / job.Pieces]];
         try {
-            auto file = ContentHasher::Open(m.File->Path());
+            auto file = ContentHasher::Open(PathOf(m));
             job.PieceWhen[unit] = file.When();
-            job.Digests[unit] = hasher.PieceDigest(file, m.Size, unit % job.Pieces, &stop, &job.BytesDigested);
+            job.Digests[unit] = hasher.PieceDigest(file, job.Size, unit % job.Pieces, &stop, &job.BytesDigested);
         } catch (...) {
             job.PieceError[unit] = std::make_unique<std::string>(MessageOf(std::current_exception()));
         }
@@ -252,7 +255,7 @@ struct ContentKeyTable::Pipeline {
                 if (stop.load(std::memory_order_relaxed)) return false;
                 auto& m = members[job.Members[i]];
                 try {
-                    auto& file = opened[i - group].emplace(ContentHasher::Open(m.File->Path()));
+                    auto& file = opened[i - group].emplace(ContentHasher::Open(PathOf(m)));
                     m.When = file.When();
                     ContentHasher::AskForSamples(file);
                 } catch (...) {
@@ -265,7 +268,7 @@ struct ContentKeyTable::Pipeline {
                 if (stop.load(std::memory_order_relaxed)) return false;
                 auto& m = members[job.Members[i]];
                 try {
-                    m.Fingerprint = hasher.Fingerprint(*file, m.Size);
+                    m.Fingerprint = hasher.Fingerprint(*file, job.Size);
                     m.Fingerprinted = true;
                 } catch (...) {
                     m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
@@ -290,7 +293,7 @@ struct ContentKeyTable::Pipeline {
                 ReadPiece(job, i, hasher);
             } else {
                 auto& m = members[job.ToDigest[i]];
-                DigestOne(m, hasher, &job.Digests[i], &job.BytesDigested);
+                DigestOne(m, job.Size, hasher, &job.Digests[i], &job.BytesDigested);
             }
         }
         return true;
@@ -360,7 +363,7 @@ struct ContentKeyTable::Pipeline {
         for (auto index : job.Members) {
             auto& m = members[index];
             if (m.Digested || m.Error || !m.Fingerprinted) continue;
-            m.Key = keys->Fresh(UniqueProposal(m.Fingerprint, m.Size));
+            m.Key = keys->Fresh(UniqueProposal(m.Fingerprint, job.Size));
         }
         std::vector<ContentHasher::Digest>().swap(job.Digests);
     }
@@ -541,11 +544,18 @@ void ContentKeyTable::Clear() {
 }
 
 // The jobs of the candidates; runs on a worker (it touches nothing but its arguments).
-std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Candidate> candidates,
-                                                                  const std::atomic<bool>& stop) {
+std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
+    std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found, std::vector<Candidate> candidates,
+    const std::atomic<bool>& stop) {
     auto p = std::make_shared<Pipeline>();
     const auto none = [] { return std::make_shared<Pipeline>(); };
-    constexpr std::uint32_t None = static_cast<std::uint32_t>(-1);
+    p->firstAt.reserve(found.size());
+    std::size_t places = 0;
+    for (const auto& files : found) {
+        p->firstAt.push_back(places);
+        places += files ? files->Count() : 0;
+    }
+    p->memberAt.assign(places, None);
     // Only sizes met more than once can pair.
     struct SizeInfo {
         std::uint32_t Count = 0;
@@ -554,23 +564,19 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     };
     std::unordered_map<std::uint64_t, SizeInfo> sizes;
     sizes.reserve(candidates.size());
-    for (const auto& c : candidates) {
+    constexpr std::uint32_t Seen = None - 1;
+    for (auto& c : candidates) {
         // A stop (the program closing) need not wait for a plan.
         if (stop.load(std::memory_order_relaxed)) return none();
-        ++sizes[c.Size].Count;
-    }
-    // A path met twice is one file: only the first is kept. The paths of the files that may
-    // pair are found here from now on (by candidate position until the members are made).
-    p->memberOfPath.reserve(candidates.size());
-    for (std::uint32_t position = 0; position < candidates.size(); ++position) {
-        if (stop.load(std::memory_order_relaxed)) return none();
-        auto& c = candidates[position];
-        auto& info = sizes.find(c.Size)->second;
-        if (info.Count < 2) continue;
-        if (!p->memberOfPath.emplace(c.File->Path(), position).second) {
-            --info.Count;
-            c.File.reset(); // its path stays with the earlier candidate's file
+        // A place met twice is one file: only the first is kept; a place outside its query's
+        // files is none.
+        if (c.Query >= found.size() || !found[c.Query] || c.Index >= found[c.Query]->Count() ||
+            p->memberAt[p->firstAt[c.Query] + c.Index] != None) {
+            c.Query = None;
+            continue;
         }
+        p->memberAt[p->firstAt[c.Query] + c.Index] = Seen;
+        ++sizes[c.Size].Count;
     }
     std::size_t memberCount = 0, jobCount = 0;
     for (const auto& [size, info] : sizes)
@@ -581,57 +587,54 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     p->candidateCount = candidates.size();
     p->members.reserve(memberCount);
     p->jobs = std::vector<Pipeline::Job>(jobCount);
-    std::vector<std::uint32_t> memberAt(candidates.size(), None);
 
     // A job is made when the size's second file comes up, so jobs are in order of need.
     std::uint32_t jobsMade = 0;
     for (std::uint32_t position = 0; position < candidates.size(); ++position) {
         if (stop.load(std::memory_order_relaxed)) return none();
-        auto& c = candidates[position];
-        if (!c.File) continue;
+        const auto& c = candidates[position];
+        if (c.Query == None) continue;
+        auto& slot = p->memberAt[p->firstAt[c.Query] + c.Index];
         auto& info = sizes.find(c.Size)->second;
-        if (info.Count < 2) continue;
+        if (info.Count < 2) {
+            slot = None;
+            continue;
+        }
         const auto index = static_cast<std::uint32_t>(p->members.size());
         Pipeline::Member member;
-        member.File = std::move(c.File);
-        member.Size = c.Size;
+        member.Query = c.Query;
+        member.Index = c.Index;
         if (info.First == None) {
             info.First = index;
         } else {
             if (info.Job == None) {
                 info.Job = jobsMade++;
                 auto& job = p->jobs[info.Job];
-                job.Size = member.Size;
+                job.Size = c.Size;
                 job.Members.reserve(info.Count);
                 job.Members.push_back(info.First);
                 p->members[info.First].Job = info.Job;
-                p->jobOfSize.emplace(member.Size, info.Job);
+                p->jobOfSize.emplace(c.Size, info.Job);
             }
             member.Job = info.Job;
             p->jobs[info.Job].Members.push_back(index);
             p->jobs[info.Job].LastCandidate = position;
         }
-        memberAt[position] = index;
+        slot = index;
         p->members.push_back(std::move(member));
     }
-    for (auto it = p->memberOfPath.begin(); it != p->memberOfPath.end();) {
-        if (stop.load(std::memory_order_relaxed)) return none();
-        // A size left with one file by a repeated path has no job: its file is not planned.
-        if (const auto index = memberAt[it->second]; index != None) {
-            it->second = index;
-            ++it;
-        } else {
-            it = p->memberOfPath.erase(it);
-        }
-    }
+    p->found = std::move(found);
     return p;
 }
 
-Platform::Task<void> ContentKeyTable::Start(std::vector<Candidate> candidates) {
+Platform::Task<void> ContentKeyTable::Start(std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found,
+                                            std::vector<Candidate> candidates) {
     Clear();
     planning_ = std::make_shared<std::atomic<bool>>(false);
     // Planned off the UI thread: for a large scan this is tens of milliseconds of work.
-    auto plan = [candidates = std::move(candidates), stop = planning_]() mutable { return Plan(std::move(candidates), *stop); };
+    auto plan = [found = std::move(found), candidates = std::move(candidates), stop = planning_]() mutable {
+        return Plan(std::move(found), std::move(candidates), *stop);
+    };
     auto p = co_await Platform::RunOnWorker(std::move(plan));
     p->dispatcher = &Platform::Dispatcher::Current();
     p->keys = keys_;
@@ -650,14 +653,14 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<Candidate> candidates) {
     }
 }
 
-Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file,
+Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file, Place place,
                                                      std::uint64_t size, std::optional<Stamp> now) {
     const auto& path = file->Path();
-    auto it = entries_.find(path);
+    auto it = entries_.empty() ? entries_.end() : entries_.find(path);
     Pipeline::Member* member = nullptr;
     std::shared_ptr<Pipeline> held = pipeline_; // keeps member valid across the waits below
     if (it == entries_.end() && held) {
-        if (auto found = held->Find(*file, size)) {
+        if (auto found = held->Find(place, size)) {
             const auto job = held->members[*found].Job;
             JobAwaiter done{held, job};
             waitingJob_ = job;
@@ -678,7 +681,7 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
         if (pipeline_ != held) member = nullptr; // cleared meanwhile
         it = entries_.find(path);
     }
-    if (member && member->Size == size && now && member->When == *now) {
+    if (member && now && member->When == *now) {
         if (member->Error) {
             if (!member->Logged) Utility::LogHashFailure(path, size, *member->Error);
             member->Logged = true;
@@ -699,14 +702,14 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     co_return key;
 }
 
-std::optional<std::uint64_t> ContentKeyTable::KnownKey(const Platform::Storage::StorageFile& file, std::uint64_t size,
-                                                      const std::optional<Stamp>& now) {
+std::optional<std::uint64_t> ContentKeyTable::KnownKey(const Platform::Storage::StorageFile& file, Place place,
+                                                      std::uint64_t size, const std::optional<Stamp>& now) {
     if (!now || !pipeline_ || (!entries_.empty() && entries_.contains(file.Path()))) return std::nullopt;
-    auto index = pipeline_->Find(file, size);
+    auto index = pipeline_->Find(place, size);
     if (!index) return std::nullopt;
     auto& member = pipeline_->members[*index];
     if (!pipeline_->jobs[member.Job].Keyed.load(std::memory_order_acquire)) return std::nullopt;
-    if (member.Size != size || !(member.When == *now)) return std::nullopt;
+    if (!(member.When == *now)) return std::nullopt;
     if (member.Error) {
         if (!member.Logged) Utility::LogHashFailure(file.Path(), size, *member.Error);
         member.Logged = true;
