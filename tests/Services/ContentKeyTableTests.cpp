@@ -68,7 +68,8 @@ std::uint64_t KeyOf(ContentKeyTable& keys, const Found& found, const std::filesy
 } // namespace
 
 // Two files of one size and one fingerprint but other bytes, whose digests are made to ask
-// for the same 64-bit key, still get different keys; a true copy shares its twin's key.
+// for the same 64-bit key, still get different keys; a true copy shares its twin's key,
+// whichever of the two contents came first.
 TEST(ContentKeyTable, DifferentDigestsNeverShareAStoredKey) {
     Tests::TestDispatcher();
     Tests::TempDir tree;
@@ -77,7 +78,7 @@ TEST(ContentKeyTable, DifferentDigestsNeverShareAStoredKey) {
     b[100] ^= 0x21; // outside both samples: equal fingerprints
     const std::vector<std::filesystem::path> files{tree.Write("a.bin", a), tree.Write("b.bin", b),
                                                    tree.Write("a_copy.bin", a), tree.Write("small1.bin", "tiny"),
-                                                   tree.Write("small2.bin", "tinz")};
+                                                   tree.Write("small2.bin", "tinz"), tree.Write("b_copy.bin", b)};
     const Found found(tree.Path());
 
     ContentKeyTable keys([](const Services::ContentHasher::Digest&) { return std::uint64_t{42}; });
@@ -88,6 +89,7 @@ TEST(ContentKeyTable, DifferentDigestsNeverShareAStoredKey) {
     for (auto key : k) EXPECT_NE(key, 0U);
     EXPECT_EQ(k[0], k[2]);
     EXPECT_NE(k[0], k[1]);
+    EXPECT_EQ(k[1], k[5]); // copies of a file that shares its first copy's fingerprint
     EXPECT_NE(k[3], k[4]); // small files are keyed by their digest alone
     EXPECT_NE(k[3], k[0]);
     EXPECT_NE(k[3], k[1]);
