@@ -714,8 +714,10 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<std::shared_ptr<const Pl
     pipeline_ = p;
     if (p->jobs.empty()) co_return;
 
-    // One thread of the pool stays free for the walk's own file work.
-    auto workers = std::max(1u, Platform::WorkerPool::ThreadCount() - 1);
+    // The keys are computed while the walk goes on: one core each stays free for the UI
+    // thread, the walk's own file work on the pool and the store's lane.
+    const auto threads = Platform::WorkerPool::ThreadCount();
+    auto workers = threads > 5 ? threads - 3 : 2u;
     p->running = static_cast<int>(workers);
     for (unsigned i = 0; i < workers; ++i) {
         p->dispatcher->BeginBackgroundWork();
