@@ -120,6 +120,9 @@ struct ContentKeyTable::Pipeline {
         std::size_t Left = 0; // under mutex: pieces not read yet
         bool Read = false;    // under mutex: every piece read and combined (Digests[0] is the file's)
         std::unique_ptr<std::string> Error;
+        // Taken again with the first piece when the file's status is no longer the one its
+        // fingerprint was read at.
+        std::optional<std::uint64_t> Fingerprint;
     };
     // The first member of a job to hold a fingerprint.
     struct Holder {
@@ -314,11 +317,14 @@ struct ContentKeyTable::Pipeline {
         for (const auto& t : tasks) {
             if (stop.load(std::memory_order_relaxed)) return false;
             auto& r = *t.Into;
+            const auto& m = members[t.Member];
             try {
-                auto file = ContentHasher::Open(PathOf(members[t.Member]));
+                auto file = ContentHasher::Open(PathOf(m));
                 r.When[t.Piece] = file.When();
                 r.Digests[t.Piece] = job.Pieces > 1 ? hasher.PieceDigest(file, job.Size, t.Piece, &stop, &job.BytesDigested)
                                                     : hasher.WholeDigest(file, job.Size, &stop, &job.BytesDigested);
+                if (t.Piece == 0 && m.Fingerprinted && !(file.When() == m.When))
+                    r.Fingerprint = hasher.Fingerprint(file, job.Size);
             } catch (...) {
                 r.Errors[t.Piece] = std::make_unique<std::string>(MessageOf(std::current_exception()));
             }
@@ -435,8 +441,10 @@ struct ContentKeyTable::Pipeline {
             return;
         }
         // The holder was keyed when it was sorted out; its copies get that key, as long as it
-        // was read as it was fingerprinted.
-        if (!r.Error && r.When[0] == m.When) {
+        // was read as it was fingerprinted, or (its status changed meanwhile, say by a touch)
+        // still has the fingerprint it was keyed by. A file changed while the scan ran is
+        // never deleted nor kept as the copy that another's deletion relies on.
+        if (!r.Error && (r.When[0] == m.When || r.Fingerprint == m.Fingerprint)) {
             std::lock_guard keysLock(keys->mutex);
             keys->ofDigest.try_emplace(r.Digests[0], m.Key);
         }
