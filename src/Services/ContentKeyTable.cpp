@@ -4,6 +4,7 @@
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/WorkerPool.h"
 #include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFileQueryResult.h"
 #include "Shared/Utility.h"
 
 #include <xxhash.h>
@@ -16,7 +17,6 @@
 #include <coroutine>
 #include <cstring>
 #include <mutex>
-#include <string_view>
 #include <thread>
 
 namespace Velmora::Services {
@@ -25,6 +25,7 @@ namespace {
 
 using Shared::Utility;
 using Stamp = ContentHasher::Stamp;
+constexpr std::uint32_t None = static_cast<std::uint32_t>(-1);
 
 std::uint64_t DefaultProposal(const ContentHasher::Digest& digest) {
     std::uint64_t key = 0;
@@ -83,59 +84,97 @@ struct ContentKeyTable::Keys {
 };
 
 // What the workers and the UI thread share. Members and jobs are fixed when the workers
-// start. The workers share out each job's members in chunks: first the fingerprints, then
-// the digests of the members whose fingerprint another member shares; a file larger than
-// one digest piece is shared out piece by piece. A member's results are written by the
-// worker of its chunk and read on the UI thread once its job is done.
+// start. The workers share out each job's members in segments, in walk order: first their
+// fingerprints; as the segments are read they are sorted out in walk order, and a member
+// whose fingerprint an earlier member of its job holds is read whole, with that earlier
+// member (once); a file larger than one digest piece is shared out piece by piece. So the
+// keys of a job's first members are ready long before its last are read, and the walk
+// goes on meanwhile.
+//
+// The first member to hold a fingerprint gets a key of its own at once; its digest, should
+// another member share its fingerprint, is bound to that key, so its copies get the same
+// key and every other content gets a key of its own. A member's key depends only on the
+// members before it.
 struct ContentKeyTable::Pipeline {
+    // One file to key, by its place among all the queries' files; its size is its job's.
     struct Member {
-        std::shared_ptr<Platform::Storage::StorageFile> File;
-        std::uint64_t Size = 0;
+        Stamp When;
         std::uint64_t Fingerprint = 0;
         std::uint64_t Key = 0;
-        Stamp When;
-        std::uint32_t Job = 0;
-        bool Fingerprinted = false;
-        bool Digested = false; // its fingerprint is shared, so it is keyed by its digest
-        bool Logged = false;
         std::unique_ptr<std::string> Error;
+        std::uint32_t Place = 0;
+        std::uint32_t Job = 0;
+        std::uint32_t Rank = 0; // its place among its job's members
+        bool Fingerprinted = false;
+        bool Digested = false; // its fingerprint is shared, so it is read whole
+        bool Final = false;    // under mutex: its key (or failure) is decided
+        bool Logged = false;
     };
+    // Every file of a large scan may be a member: keep it small.
+    static_assert(sizeof(Member) <= 64);
+    // A member being read whole: one digest per piece, and what each piece's read saw.
+    struct Reading {
+        std::vector<ContentHasher::Digest> Digests;
+        std::vector<Stamp> When;
+        std::vector<std::unique_ptr<std::string>> Errors;
+        std::size_t Left = 0; // under mutex: pieces not read yet
+        bool Read = false;    // under mutex: every piece read and combined (Digests[0] is the file's)
+        std::unique_ptr<std::string> Error;
+        // Taken again with the first piece when the file's status is no longer the one its
+        // fingerprint was read at.
+        std::optional<std::uint64_t> Fingerprint;
+    };
+    // The first member of a job to hold a fingerprint.
+    struct Holder {
+        std::uint32_t Member = 0;
+        bool Read = false;                // its reading is over (bound to its key when it went well)
+        std::vector<std::uint32_t> Parked; // members read whole that wait for it
+    };
+    struct Task {
+        std::uint32_t Member = 0;
+        std::uint32_t Piece = 0;
+        Reading* Into = nullptr;
+    };
+    static constexpr std::size_t SegmentSize = 64;
     struct Job {
         std::uint64_t Size = 0;
         std::vector<std::uint32_t> Members;
-        // Under mutex: the stage (0 fingerprints, 1 sorting out, 2 digests, 3 done), the
-        // members of the stage handed out and finished.
-        int Stage = 0;
-        std::size_t Claimed = 0;
-        std::size_t Finished = 0;
-        std::vector<std::uint32_t> ToDigest;
-        // The digest stage's units: Pieces per member of ToDigest, in order.
         std::uint64_t Pieces = 1;
-        std::vector<ContentHasher::Digest> Digests; // one per unit, until keyed
-        // For members read in pieces: what each piece's read saw, until keyed.
-        std::vector<Stamp> PieceWhen;
-        std::vector<std::unique_ptr<std::string>> PieceError;
-        std::atomic<std::uint64_t> BytesDigested{0};
+        std::size_t LastCandidate = 0; // walk position of its last file among the candidates
+        // Under mutex.
+        std::size_t Segments = 0, SegmentsClaimed = 0, SegmentsResolved = 0;
+        std::vector<bool> SegmentRead;
+        std::size_t Fingerprinted = 0; // members whose fingerprint was read (or failed)
+        std::vector<Task> Tasks;
+        std::size_t TasksClaimed = 0;
+        std::unordered_map<std::uint64_t, Holder> Holders;
+        std::unordered_map<std::uint32_t, Reading> Readings;
         std::coroutine_handle<> Waiter;
+        std::uint32_t WaitRank = 0;
         std::size_t Chunks = 0;
         std::vector<std::thread::id> Threads;
-        std::size_t LastCandidate = 0; // walk position of its last file among the candidates
-        // Set once the members have their keys (after Stage 3), read without the lock.
-        std::atomic<bool> Keyed{false};
-        // UI thread only: the next member the walk is expected to ask for as its current file.
-        std::size_t Cursor = 1;
-        bool Done() const { return Stage == 3; }
+        // The members before this rank have their keys; written under mutex, read without.
+        std::atomic<std::uint32_t> KeyedUpTo{0};
+        std::atomic<std::uint64_t> BytesDigested{0};
+        bool Done() const { return KeyedUpTo.load(std::memory_order_acquire) >= Members.size(); }
+        bool HasWork() const { return TasksClaimed < Tasks.size() || SegmentsClaimed < Segments; }
+        bool CanGrow() const { return SegmentsResolved < Segments; }
     };
     struct Claim {
         std::size_t Job = 0;
-        int Stage = 0;
-        std::size_t Begin = 0, End = 0;
+        bool Fingerprints = false;
+        std::size_t Segment = 0;
+        std::vector<Task> Tasks;
     };
 
     std::vector<Member> members;
     std::vector<Job> jobs;
-    // Only the planned members are found here; the key views their file's own path.
-    std::unordered_map<std::string_view, std::uint32_t> memberOfPath;
+    // The queries' files; each query's places start at its firstAt in memberAt, which holds
+    // the member of every place (None for files not planned).
+    std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found;
+    std::vector<std::size_t> firstAt;
+    std::vector<std::uint32_t> memberAt;
+    std::size_t lastQuery = 0; // UI thread only: where Find looks first
     std::unordered_map<std::uint64_t, std::uint32_t> jobOfSize;
     std::shared_ptr<Keys> keys;
     std::atomic<bool> stop{false};
@@ -146,104 +185,100 @@ struct ContentKeyTable::Pipeline {
     mutable std::mutex mutex;
     std::condition_variable moreWork;
     // Jobs from nextFresh on were never handed out; open holds, in job order, the earlier
-    // ones with pieces of their current stage left to hand out; unsettled counts the jobs
-    // handed out that may still bring work (not done, and not with every digest handed out).
+    // ones that have or may get work to hand out; unsettled counts the jobs handed out whose
+    // members are not all keyed.
     std::size_t nextFresh = 0;
     std::vector<std::size_t> open;
     std::size_t unsettled = 0;
     int running = 0;
     std::vector<std::coroutine_handle<>> drainWaiters;
 
-    // The member for this file, if it was planned. The walk meets a size's files in the
-    // order planned: its first file again and again (reopened, so a file object of its
-    // own), the others once each; those are found without hashing a path.
-    std::optional<std::uint32_t> Find(const Platform::Storage::StorageFile& file, std::uint64_t size) {
-        if (auto j = jobOfSize.find(size); j != jobOfSize.end()) {
-            auto& job = jobs[j->second];
-            if (job.Cursor < job.Members.size()) {
-                const auto next = job.Members[job.Cursor];
-                if (members[next].File.get() == &file) {
-                    ++job.Cursor;
-                    return next;
-                }
-            }
-            const auto first = job.Members.front();
-            if (members[first].File.get() == &file || members[first].File->Path() == file.Path()) return first;
+    // The member at this place, if it was planned with this size.
+    std::optional<std::uint32_t> Find(Place place, std::uint64_t size) {
+        if (!place.Files) return std::nullopt;
+        if (lastQuery >= found.size() || found[lastQuery].get() != place.Files) {
+            const auto it = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.get() == place.Files; });
+            if (it == found.end()) return std::nullopt;
+            lastQuery = static_cast<std::size_t>(it - found.begin());
         }
-        if (auto found = memberOfPath.find(file.Path()); found != memberOfPath.end()) return found->second;
-        return std::nullopt;
+        if (place.Index >= found[lastQuery]->Count()) return std::nullopt;
+        const auto index = memberAt[firstAt[lastQuery] + place.Index];
+        if (index == None || jobs[members[index].Job].Size != size) return std::nullopt;
+        return index;
+    }
+
+    std::string PathOf(const Member& m) const {
+        const auto q = static_cast<std::size_t>(std::upper_bound(firstAt.begin(), firstAt.end(), std::size_t{m.Place}) -
+                                                firstAt.begin()) - 1;
+        return found[q]->PathAt(m.Place - firstAt[q]);
     }
 
     void Resume(std::coroutine_handle<> h) const {
         dispatcher->Post([h] { h.resume(); });
     }
 
-    // Small chunks for the fingerprints (two short reads each); digests by bytes, so a
-    // large file is one chunk, and a file of several pieces one piece.
-    static std::size_t ChunkOf(const Job& job) {
-        if (job.Stage == 0) return 64;
+    // Digests by bytes: a large file is one task, a file of several pieces one piece.
+    static std::size_t DigestChunkOf(const Job& job) {
         if (job.Pieces > 1) return 1;
         return std::clamp<std::size_t>((std::size_t{4} << 20) / std::max<std::uint64_t>(job.Size, 1), 1, 64);
     }
-    static std::size_t UnitsOf(const Job& job) {
-        return job.Stage == 0 ? job.Members.size() : job.Stage == 2 ? job.ToDigest.size() * job.Pieces : 0;
-    }
 
-    // Under mutex: the next piece of work in the order of need, if any is free now.
-    std::optional<Claim> TakeLocked() {
-        std::size_t j = 0;
-        if (!open.empty()) {
-            j = open.front();
-        } else if (nextFresh < jobs.size()) {
-            j = nextFresh++;
-            ++unsettled;
-            open.push_back(j);
+    // Under mutex: the next piece of work of the job, if it has any free now: the digests
+    // first, as they hold up the keys of the members sorted out already.
+    std::optional<Claim> ClaimIn(std::size_t j) {
+        auto& job = jobs[j];
+        Claim c;
+        c.Job = j;
+        if (job.TasksClaimed < job.Tasks.size()) {
+            const auto end = std::min(job.Tasks.size(), job.TasksClaimed + DigestChunkOf(job));
+            c.Tasks.assign(job.Tasks.begin() + static_cast<std::ptrdiff_t>(job.TasksClaimed),
+                           job.Tasks.begin() + static_cast<std::ptrdiff_t>(end));
+            job.TasksClaimed = end;
+            if (job.TasksClaimed == job.Tasks.size()) {
+                std::vector<Task>().swap(job.Tasks);
+                job.TasksClaimed = 0;
+            }
+        } else if (job.SegmentsClaimed < job.Segments) {
+            c.Fingerprints = true;
+            c.Segment = job.SegmentsClaimed++;
         } else {
             return std::nullopt;
-        }
-        auto& job = jobs[j];
-        const std::size_t total = UnitsOf(job);
-        Claim c{j, job.Stage, job.Claimed, std::min(total, job.Claimed + ChunkOf(job))};
-        job.Claimed = c.End;
-        if (job.Claimed >= total) {
-            open.erase(open.begin());
-            if (job.Stage == 2) --unsettled; // the rest of it is running
         }
         ++job.Chunks;
         auto self = std::this_thread::get_id();
         if (std::find(job.Threads.begin(), job.Threads.end(), self) == job.Threads.end()) job.Threads.push_back(self);
         return c;
     }
-    // Under mutex: nothing is left to hand out and no stage still running can bring more.
+
+    // Under mutex: the next piece of work in the order of need, if any is free now.
+    std::optional<Claim> TakeLocked() {
+        for (std::size_t i = 0; i < open.size();) {
+            auto& job = jobs[open[i]];
+            if (job.HasWork()) return ClaimIn(open[i]);
+            if (!job.CanGrow()) {
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            ++i;
+        }
+        while (nextFresh < jobs.size()) {
+            const auto j = nextFresh++;
+            ++unsettled;
+            open.push_back(j);
+            if (jobs[j].HasWork()) return ClaimIn(j);
+        }
+        return std::nullopt;
+    }
+    // Under mutex: nothing is left to hand out and no job still running can bring more.
     bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
 
-    void DigestOne(Member& m, ContentHasher& hasher, ContentHasher::Digest* out, std::atomic<std::uint64_t>* bytes) {
-        try {
-            auto file = ContentHasher::Open(m.File->Path());
-            m.When = file.When(); // the last read speaks for the file as it is now
-            *out = hasher.WholeDigest(file, m.Size, &stop, bytes);
-        } catch (...) {
-            m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
-        }
-    }
-
-    // One piece of a member read in pieces; each piece may be read on another worker, so
-    // what it saw is kept apart until the job is keyed.
-    void ReadPiece(Job& job, std::size_t unit, ContentHasher& hasher) {
-        const auto& m = members[job.ToDigest[unit / job.Pieces]];
-        try {
-            auto file = ContentHasher::Open(m.File->Path());
-            job.PieceWhen[unit] = file.When();
-            job.Digests[unit] = hasher.PieceDigest(file, m.Size, unit % job.Pieces, &stop, &job.BytesDigested);
-        } catch (...) {
-            job.PieceError[unit] = std::make_unique<std::string>(MessageOf(std::current_exception()));
-        }
-    }
-
-    // The fingerprints of members begin to end of a job, a few files at a time: each is
-    // opened and its samples asked for before the first is read, so a cold drive has
-    // several reads to do at once instead of one per worker.
-    bool Fingerprints(Job& job, std::size_t begin, std::size_t end, ContentHasher& hasher) {
+    // The fingerprints of a segment, a few files at a time: each is opened and its samples
+    // asked for before the first is read, so a cold drive has several reads to do at once
+    // instead of one per worker.
+    bool Fingerprints(Job& job, std::size_t segment, ContentHasher& hasher) {
+        const auto begin = segment * SegmentSize;
+        const auto end = std::min(job.Members.size(), begin + SegmentSize);
+        if (ContentHasher::DigestOnly(job.Size)) return !stop.load(std::memory_order_relaxed);
         constexpr std::size_t Ahead = 16; // open files per worker
         std::array<std::optional<ContentHasher::File>, Ahead> opened;
         for (auto group = begin; group < end; group += Ahead) {
@@ -252,7 +287,7 @@ struct ContentKeyTable::Pipeline {
                 if (stop.load(std::memory_order_relaxed)) return false;
                 auto& m = members[job.Members[i]];
                 try {
-                    auto& file = opened[i - group].emplace(ContentHasher::Open(m.File->Path()));
+                    auto& file = opened[i - group].emplace(ContentHasher::Open(PathOf(m)));
                     m.When = file.When();
                     ContentHasher::AskForSamples(file);
                 } catch (...) {
@@ -265,7 +300,7 @@ struct ContentKeyTable::Pipeline {
                 if (stop.load(std::memory_order_relaxed)) return false;
                 auto& m = members[job.Members[i]];
                 try {
-                    m.Fingerprint = hasher.Fingerprint(*file, m.Size);
+                    m.Fingerprint = hasher.Fingerprint(*file, job.Size);
                     m.Fingerprinted = true;
                 } catch (...) {
                     m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
@@ -276,96 +311,164 @@ struct ContentKeyTable::Pipeline {
         return true;
     }
 
-    // Runs one chunk; false when the table stopped meanwhile (the chunk is left unfinished).
-    bool RunChunk(const Claim& c, ContentHasher& hasher) {
-        auto& job = jobs[c.Job];
-        if (c.Stage == 0) {
-            // Files too short for the samples are keyed by their digest alone.
-            if (ContentHasher::DigestOnly(job.Size)) return !stop.load(std::memory_order_relaxed);
-            return Fingerprints(job, c.Begin, c.End, hasher);
-        }
-        for (auto i = c.Begin; i < c.End; ++i) {
+    // Reads the claimed pieces; what each read saw is kept in its reading until all of the
+    // member's pieces are in.
+    bool ReadTasks(Job& job, const std::vector<Task>& tasks, ContentHasher& hasher) {
+        for (const auto& t : tasks) {
             if (stop.load(std::memory_order_relaxed)) return false;
-            if (job.Pieces > 1) {
-                ReadPiece(job, i, hasher);
-            } else {
-                auto& m = members[job.ToDigest[i]];
-                DigestOne(m, hasher, &job.Digests[i], &job.BytesDigested);
+            auto& r = *t.Into;
+            const auto& m = members[t.Member];
+            try {
+                auto file = ContentHasher::Open(PathOf(m));
+                r.When[t.Piece] = file.When();
+                r.Digests[t.Piece] = job.Pieces > 1 ? hasher.PieceDigest(file, job.Size, t.Piece, &stop, &job.BytesDigested)
+                                                    : hasher.WholeDigest(file, job.Size, &stop, &job.BytesDigested);
+                if (t.Piece == 0 && m.Fingerprinted && !(file.When() == m.When))
+                    r.Fingerprint = hasher.Fingerprint(file, job.Size);
+            } catch (...) {
+                r.Errors[t.Piece] = std::make_unique<std::string>(MessageOf(std::current_exception()));
             }
         }
         return true;
     }
 
-    // The worker that finished a job's fingerprints picks out the members to digest: a
-    // fingerprint held by two or more members is counted once per member in one map.
-    void SortOut(Job& job) {
-        if (ContentHasher::DigestOnly(job.Size)) {
-            job.ToDigest = job.Members;
-        } else {
-            std::unordered_map<std::uint64_t, std::uint32_t> holders;
-            holders.reserve(job.Members.size());
-            for (auto index : job.Members)
-                if (members[index].Fingerprinted) ++holders[members[index].Fingerprint];
-            for (auto index : job.Members) {
+    // Under mutex: the member is to be read whole.
+    void Enqueue(Job& job, std::uint32_t index) {
+        auto& m = members[index];
+        m.Digested = true;
+        auto& r = job.Readings[index];
+        r.Digests.resize(job.Pieces);
+        r.When.resize(job.Pieces);
+        r.Errors.resize(job.Pieces);
+        r.Left = job.Pieces;
+        for (std::uint32_t piece = 0; piece < job.Pieces; ++piece) job.Tasks.push_back({index, piece, &r});
+    }
+
+    // Under mutex: the member's key is decided; the keyed members at the job's start are
+    // counted, and the walk waiting for them resumed.
+    void Finalize(Job& job, Member& m) {
+        m.Final = true;
+        auto upTo = job.KeyedUpTo.load(std::memory_order_relaxed);
+        while (upTo < job.Members.size() && members[job.Members[upTo]].Final) ++upTo;
+        if (upTo == job.KeyedUpTo.load(std::memory_order_relaxed)) return;
+        job.KeyedUpTo.store(upTo, std::memory_order_release);
+        if (job.Waiter && upTo > job.WaitRank) Resume(std::exchange(job.Waiter, {}));
+        if (upTo == job.Members.size()) {
+            --unsettled;
+            decltype(job.Holders)().swap(job.Holders);
+            decltype(job.Readings)().swap(job.Readings);
+        }
+    }
+
+    // Under mutex: the segments read so far, in walk order. A member holding a fingerprint
+    // no earlier member holds is keyed at once; one that shares it is read whole, and so is
+    // the earlier member that holds it.
+    void Resolve(Job& job) {
+        while (job.SegmentsResolved < job.Segments && job.SegmentRead[job.SegmentsResolved]) {
+            const auto begin = job.SegmentsResolved * SegmentSize;
+            const auto end = std::min(job.Members.size(), begin + SegmentSize);
+            ++job.SegmentsResolved;
+            for (auto i = begin; i < end; ++i) {
+                const auto index = job.Members[i];
                 auto& m = members[index];
-                if (!m.Fingerprinted) continue;
-                if (holders.find(m.Fingerprint)->second > 1) job.ToDigest.push_back(index);
+                if (ContentHasher::DigestOnly(job.Size)) {
+                    // Too short for the samples: keyed by the digest alone.
+                    Enqueue(job, index);
+                    continue;
+                }
+                if (!m.Fingerprinted) {
+                    Finalize(job, m); // its failure is its outcome
+                    continue;
+                }
+                lookups.fetch_add(1, std::memory_order_relaxed);
+                auto [holder, first] = job.Holders.try_emplace(m.Fingerprint, Holder{index});
+                if (first) {
+                    {
+                        std::lock_guard keysLock(keys->mutex);
+                        m.Key = keys->Fresh(UniqueProposal(m.Fingerprint, job.Size));
+                    }
+                    Finalize(job, m);
+                    continue;
+                }
+                Enqueue(job, index);
+                auto& earlier = members[holder->second.Member];
+                if (!earlier.Digested) Enqueue(job, holder->second.Member);
             }
-            lookups.fetch_add(2 * job.Members.size(), std::memory_order_relaxed);
-        }
-        job.Pieces = ContentHasher::PieceCount(job.Size);
-        job.Digests.resize(job.ToDigest.size() * job.Pieces);
-        if (job.Pieces > 1) {
-            job.PieceWhen.resize(job.Digests.size());
-            job.PieceError.resize(job.Digests.size());
         }
     }
 
-    // A member read in pieces: its digest from theirs, or the failure of one of them; the
-    // pieces must all have seen the file as it was when the first was opened.
-    void Combine(Job& job, std::size_t i) {
-        auto& m = members[job.ToDigest[i]];
-        const auto first = i * job.Pieces;
-        for (auto u = first; u < first + job.Pieces; ++u) {
-            if (job.PieceError[u]) {
-                m.Error = std::move(job.PieceError[u]);
-                return;
-            }
-            if (!(job.PieceWhen[u] == job.PieceWhen[first])) {
-                m.Error = std::make_unique<std::string>("The file changed while it was read.");
-                return;
-            }
+    // Under mutex: a member read whole and the earlier member holding its fingerprint (if
+    // any) are both read: its key is its digest's.
+    void KeyRead(Job& job, std::uint32_t index) {
+        auto& m = members[index];
+        auto it = job.Readings.find(index);
+        auto& r = it->second;
+        if (r.Error) {
+            m.Error = std::move(r.Error);
+        } else {
+            m.When = r.When[0]; // the last read speaks for the file as it is now
+            std::lock_guard keysLock(keys->mutex);
+            m.Key = keys->ForDigest(r.Digests[0]);
         }
-        m.When = job.PieceWhen[first];
-        try {
-            job.Digests[i] = ContentHasher::Combined(job.Size, &job.Digests[first], job.Pieces);
-        } catch (...) {
-            m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
-        }
+        job.Readings.erase(it);
+        Finalize(job, m);
     }
 
-    // Gives every member of a finished job its key, on the worker that finished it.
-    void KeyJob(Job& job) {
-        if (job.Pieces > 1) {
-            for (std::size_t i = 0; i < job.ToDigest.size(); ++i) Combine(job, i);
-            std::vector<Stamp>().swap(job.PieceWhen);
-            std::vector<std::unique_ptr<std::string>>().swap(job.PieceError);
+    // Under mutex: every piece of the member's reading is in.
+    void Read(Job& job, std::uint32_t index) {
+        auto& m = members[index];
+        auto& r = job.Readings.find(index)->second;
+        for (std::size_t u = 0; u < r.Digests.size() && !r.Error; ++u) {
+            if (r.Errors[u]) r.Error = std::move(r.Errors[u]);
+            else if (!(r.When[u] == r.When[0])) r.Error = std::make_unique<std::string>("The file changed while it was read.");
         }
-        std::lock_guard lock(keys->mutex);
-        for (std::size_t i = 0; i < job.ToDigest.size(); ++i) {
-            auto& m = members[job.ToDigest[i]];
-            m.Digested = true;
-            if (!m.Error) m.Key = keys->ForDigest(job.Digests[i]);
+        if (!r.Error && job.Pieces > 1) {
+            try {
+                r.Digests[0] = ContentHasher::Combined(job.Size, r.Digests.data(), r.Digests.size());
+            } catch (...) {
+                r.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
+            }
         }
-        for (auto index : job.Members) {
-            auto& m = members[index];
-            if (m.Digested || m.Error || !m.Fingerprinted) continue;
-            m.Key = keys->Fresh(UniqueProposal(m.Fingerprint, m.Size));
+        r.Read = true;
+        if (ContentHasher::DigestOnly(job.Size)) {
+            KeyRead(job, index);
+            return;
         }
-        std::vector<ContentHasher::Digest>().swap(job.Digests);
+        auto& holder = job.Holders.find(m.Fingerprint)->second;
+        if (holder.Member != index) {
+            if (holder.Read) KeyRead(job, index);
+            else holder.Parked.push_back(index);
+            return;
+        }
+        // The holder was keyed when it was sorted out; its copies get that key, as long as it
+        // was read as it was fingerprinted, or (its status changed meanwhile, say by a touch)
+        // still has the fingerprint it was keyed by. A file changed while the scan ran is
+        // never deleted nor kept as the copy that another's deletion relies on.
+        if (!r.Error && (r.When[0] == m.When || r.Fingerprint == m.Fingerprint)) {
+            std::lock_guard keysLock(keys->mutex);
+            keys->ofDigest.try_emplace(r.Digests[0], m.Key);
+        }
+        job.Readings.erase(index);
+        holder.Read = true;
+        for (auto parked : std::exchange(holder.Parked, {})) KeyRead(job, parked);
     }
 
-    // One worker: takes the next free chunk until no work is left or the table stops.
+    // Under mutex: a claim has run.
+    void Finish(const Claim& c) {
+        auto& job = jobs[c.Job];
+        if (c.Fingerprints) {
+            job.SegmentRead[c.Segment] = true;
+            job.Fingerprinted += std::min(job.Members.size(), (c.Segment + 1) * SegmentSize) - c.Segment * SegmentSize;
+            const auto tasks = job.Tasks.size();
+            Resolve(job);
+            if (job.Tasks.size() > tasks) moreWork.notify_all();
+            return;
+        }
+        for (const auto& t : c.Tasks)
+            if (--t.Into->Left == 0) Read(job, t.Member);
+    }
+
+    // One worker: takes the next free piece of work until no work is left or the table stops.
     void Drain() {
         ContentHasher hasher;
         std::unique_lock lock(mutex);
@@ -373,42 +476,16 @@ struct ContentKeyTable::Pipeline {
             auto claim = TakeLocked();
             if (!claim) {
                 if (SettledLocked()) break;
-                // Another worker is finishing a stage that may bring more chunks.
+                // Another worker is finishing work that may bring more.
                 moreWork.wait_for(lock, std::chrono::milliseconds(5));
                 continue;
             }
             lock.unlock();
-            bool ran = RunChunk(*claim, hasher);
-            lock.lock();
-            if (!ran) break;
             auto& job = jobs[claim->Job];
-            job.Finished += claim->End - claim->Begin;
-            if (job.Finished < UnitsOf(job)) continue;
-            bool toKey = claim->Stage == 2;
-            if (claim->Stage == 0) {
-                job.Stage = 1;
-                lock.unlock();
-                SortOut(job);
-                lock.lock();
-                job.Stage = 2;
-                job.Claimed = job.Finished = 0;
-                toKey = job.ToDigest.empty();
-                if (!toKey) {
-                    open.insert(std::lower_bound(open.begin(), open.end(), claim->Job), claim->Job);
-                    moreWork.notify_all();
-                    continue;
-                }
-                --unsettled; // keyed right here
-            }
-            if (toKey) {
-                lock.unlock();
-                KeyJob(job);
-                lock.lock();
-                if (stop.load(std::memory_order_relaxed)) break; // an unfinished job stays not done
-                job.Stage = 3;
-                job.Keyed.store(true, std::memory_order_release);
-                if (auto waiter = std::exchange(job.Waiter, {})) Resume(waiter);
-            }
+            const bool ran = claim->Fingerprints ? Fingerprints(job, claim->Segment, hasher) : ReadTasks(job, claim->Tasks, hasher);
+            lock.lock();
+            if (!ran) break; // an unfinished job stays not done
+            Finish(*claim);
         }
         if (--running == 0) {
             // Nothing more will finish: whoever still waits is let go.
@@ -422,22 +499,26 @@ struct ContentKeyTable::Pipeline {
     }
 };
 
+// Waits until the member of this rank in the job has its key, or no worker runs any more.
 struct ContentKeyTable::JobAwaiter {
     std::shared_ptr<Pipeline> p;
     std::size_t job;
+    std::uint32_t rank;
+    bool Keyed() const { return p->jobs[job].KeyedUpTo.load(std::memory_order_acquire) > rank; }
     bool await_ready() const {
         std::lock_guard lock(p->mutex);
-        return p->jobs[job].Done() || p->running == 0;
+        return Keyed() || p->running == 0;
     }
     bool await_suspend(std::coroutine_handle<> h) const {
         std::lock_guard lock(p->mutex);
-        if (p->jobs[job].Done() || p->running == 0) return false;
+        if (Keyed() || p->running == 0) return false;
         p->jobs[job].Waiter = h;
+        p->jobs[job].WaitRank = rank;
         return true;
     }
     bool await_resume() const {
         std::lock_guard lock(p->mutex);
-        return p->jobs[job].Done();
+        return Keyed();
     }
 };
 
@@ -498,16 +579,14 @@ std::optional<ContentKeyTable::Waiting> ContentKeyTable::WaitingOn() const {
     std::lock_guard lock(pipeline_->mutex);
     const auto& job = pipeline_->jobs[*waitingJob_];
     if (job.Done()) return std::nullopt;
-    // The fingerprints count for the first half, the digests for the second.
-    double done = 0;
-    if (job.Stage == 0)
-        done = 0.5 * static_cast<double>(job.Finished) / static_cast<double>(std::max<std::size_t>(1, job.Members.size()));
-    else if (job.Stage == 2)
-        // By bytes: one large file moves it on as it is read.
-        done = 0.5 + 0.5 * std::min(1.0, static_cast<double>(job.BytesDigested.load(std::memory_order_relaxed)) /
-                                             std::max(1.0, static_cast<double>(job.ToDigest.size()) * static_cast<double>(job.Size)));
-    else
-        done = 0.5;
+    // The fingerprints count for the first half, the keys (by bytes while files are read
+    // whole, so one large file moves it on as it is read) for the second.
+    const double count = static_cast<double>(std::max<std::size_t>(1, job.Members.size()));
+    double done = 0.5 * static_cast<double>(job.Fingerprinted) / count;
+    const double keyed = static_cast<double>(job.KeyedUpTo.load(std::memory_order_relaxed)) / count;
+    const double waited = static_cast<double>(job.Members.size() - job.KeyedUpTo.load(std::memory_order_relaxed));
+    const double bytes = static_cast<double>(job.BytesDigested.load(std::memory_order_relaxed));
+    done += 0.5 * std::min(1.0, keyed + bytes / std::max(1.0, waited * static_cast<double>(job.Size)));
     return Waiting{done, static_cast<double>(job.LastCandidate + 1) / static_cast<double>(pipeline_->candidateCount)};
 }
 
@@ -541,11 +620,18 @@ void ContentKeyTable::Clear() {
 }
 
 // The jobs of the candidates; runs on a worker (it touches nothing but its arguments).
-std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Candidate> candidates,
-                                                                  const std::atomic<bool>& stop) {
+std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
+    std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found, std::vector<Candidate> candidates,
+    const std::atomic<bool>& stop) {
     auto p = std::make_shared<Pipeline>();
     const auto none = [] { return std::make_shared<Pipeline>(); };
-    constexpr std::uint32_t None = static_cast<std::uint32_t>(-1);
+    p->firstAt.reserve(found.size());
+    std::size_t places = 0;
+    for (const auto& files : found) {
+        p->firstAt.push_back(places);
+        places += files ? files->Count() : 0;
+    }
+    p->memberAt.assign(places, None);
     // Only sizes met more than once can pair.
     struct SizeInfo {
         std::uint32_t Count = 0;
@@ -554,23 +640,19 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     };
     std::unordered_map<std::uint64_t, SizeInfo> sizes;
     sizes.reserve(candidates.size());
-    for (const auto& c : candidates) {
+    constexpr std::uint32_t Seen = None - 1;
+    for (auto& c : candidates) {
         // A stop (the program closing) need not wait for a plan.
         if (stop.load(std::memory_order_relaxed)) return none();
-        ++sizes[c.Size].Count;
-    }
-    // A path met twice is one file: only the first is kept. The paths of the files that may
-    // pair are found here from now on (by candidate position until the members are made).
-    p->memberOfPath.reserve(candidates.size());
-    for (std::uint32_t position = 0; position < candidates.size(); ++position) {
-        if (stop.load(std::memory_order_relaxed)) return none();
-        auto& c = candidates[position];
-        auto& info = sizes.find(c.Size)->second;
-        if (info.Count < 2) continue;
-        if (!p->memberOfPath.emplace(c.File->Path(), position).second) {
-            --info.Count;
-            c.File.reset(); // its path stays with the earlier candidate's file
+        // A place met twice is one file: only the first is kept; a place outside its query's
+        // files is none.
+        if (c.Query >= found.size() || !found[c.Query] || c.Index >= found[c.Query]->Count() ||
+            p->memberAt[p->firstAt[c.Query] + c.Index] != None) {
+            c.Query = None;
+            continue;
         }
+        p->memberAt[p->firstAt[c.Query] + c.Index] = Seen;
+        ++sizes[c.Size].Count;
     }
     std::size_t memberCount = 0, jobCount = 0;
     for (const auto& [size, info] : sizes)
@@ -581,65 +663,69 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(std::vector<Can
     p->candidateCount = candidates.size();
     p->members.reserve(memberCount);
     p->jobs = std::vector<Pipeline::Job>(jobCount);
-    std::vector<std::uint32_t> memberAt(candidates.size(), None);
 
     // A job is made when the size's second file comes up, so jobs are in order of need.
     std::uint32_t jobsMade = 0;
     for (std::uint32_t position = 0; position < candidates.size(); ++position) {
         if (stop.load(std::memory_order_relaxed)) return none();
-        auto& c = candidates[position];
-        if (!c.File) continue;
+        const auto& c = candidates[position];
+        if (c.Query == None) continue;
+        auto& slot = p->memberAt[p->firstAt[c.Query] + c.Index];
         auto& info = sizes.find(c.Size)->second;
-        if (info.Count < 2) continue;
+        if (info.Count < 2) {
+            slot = None;
+            continue;
+        }
         const auto index = static_cast<std::uint32_t>(p->members.size());
         Pipeline::Member member;
-        member.File = std::move(c.File);
-        member.Size = c.Size;
+        member.Place = static_cast<std::uint32_t>(p->firstAt[c.Query] + c.Index);
         if (info.First == None) {
             info.First = index;
         } else {
             if (info.Job == None) {
                 info.Job = jobsMade++;
                 auto& job = p->jobs[info.Job];
-                job.Size = member.Size;
+                job.Size = c.Size;
                 job.Members.reserve(info.Count);
                 job.Members.push_back(info.First);
                 p->members[info.First].Job = info.Job;
-                p->jobOfSize.emplace(member.Size, info.Job);
+                p->jobOfSize.emplace(c.Size, info.Job);
             }
             member.Job = info.Job;
+            member.Rank = static_cast<std::uint32_t>(p->jobs[info.Job].Members.size());
             p->jobs[info.Job].Members.push_back(index);
             p->jobs[info.Job].LastCandidate = position;
         }
-        memberAt[position] = index;
+        slot = index;
         p->members.push_back(std::move(member));
     }
-    for (auto it = p->memberOfPath.begin(); it != p->memberOfPath.end();) {
-        if (stop.load(std::memory_order_relaxed)) return none();
-        // A size left with one file by a repeated path has no job: its file is not planned.
-        if (const auto index = memberAt[it->second]; index != None) {
-            it->second = index;
-            ++it;
-        } else {
-            it = p->memberOfPath.erase(it);
-        }
+    for (auto& job : p->jobs) {
+        job.Pieces = ContentHasher::PieceCount(job.Size);
+        job.Segments = (job.Members.size() + Pipeline::SegmentSize - 1) / Pipeline::SegmentSize;
+        job.SegmentRead.resize(job.Segments);
     }
+    p->found = std::move(found);
     return p;
 }
 
-Platform::Task<void> ContentKeyTable::Start(std::vector<Candidate> candidates) {
+Platform::Task<void> ContentKeyTable::Start(std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found,
+                                            std::vector<Candidate> candidates) {
     Clear();
     planning_ = std::make_shared<std::atomic<bool>>(false);
     // Planned off the UI thread: for a large scan this is tens of milliseconds of work.
-    auto plan = [candidates = std::move(candidates), stop = planning_]() mutable { return Plan(std::move(candidates), *stop); };
+    auto plan = [found = std::move(found), candidates = std::move(candidates), stop = planning_]() mutable {
+        return Plan(std::move(found), std::move(candidates), *stop);
+    };
     auto p = co_await Platform::RunOnWorker(std::move(plan));
     p->dispatcher = &Platform::Dispatcher::Current();
     p->keys = keys_;
     pipeline_ = p;
     if (p->jobs.empty()) co_return;
 
-    // One thread of the pool stays free for the walk's own file work.
-    auto workers = std::max(1u, Platform::WorkerPool::ThreadCount() - 1);
+    // The keys are computed while the walk goes on: one core each stays free for the UI
+    // thread, the walk's own file work on the pool and the store's lane.
+    const auto threads = Platform::WorkerPool::ThreadCount();
+    auto workers = threads > 5 ? threads - 3 : 2u;
     p->running = static_cast<int>(workers);
     for (unsigned i = 0; i < workers; ++i) {
         p->dispatcher->BeginBackgroundWork();
@@ -650,16 +736,16 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<Candidate> candidates) {
     }
 }
 
-Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file,
+Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file, Place place,
                                                      std::uint64_t size, std::optional<Stamp> now) {
     const auto& path = file->Path();
-    auto it = entries_.find(path);
+    auto it = entries_.empty() ? entries_.end() : entries_.find(path);
     Pipeline::Member* member = nullptr;
     std::shared_ptr<Pipeline> held = pipeline_; // keeps member valid across the waits below
     if (it == entries_.end() && held) {
-        if (auto found = held->Find(*file, size)) {
+        if (auto found = held->Find(place, size)) {
             const auto job = held->members[*found].Job;
-            JobAwaiter done{held, job};
+            JobAwaiter done{held, job, held->members[*found].Rank};
             waitingJob_ = job;
             const bool finished = co_await done;
             waitingJob_.reset();
@@ -678,7 +764,7 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
         if (pipeline_ != held) member = nullptr; // cleared meanwhile
         it = entries_.find(path);
     }
-    if (member && member->Size == size && now && member->When == *now) {
+    if (member && now && member->When == *now) {
         if (member->Error) {
             if (!member->Logged) Utility::LogHashFailure(path, size, *member->Error);
             member->Logged = true;
@@ -699,14 +785,14 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
     co_return key;
 }
 
-std::optional<std::uint64_t> ContentKeyTable::KnownKey(const Platform::Storage::StorageFile& file, std::uint64_t size,
-                                                      const std::optional<Stamp>& now) {
+std::optional<std::uint64_t> ContentKeyTable::KnownKey(const Platform::Storage::StorageFile& file, Place place,
+                                                      std::uint64_t size, const std::optional<Stamp>& now) {
     if (!now || !pipeline_ || (!entries_.empty() && entries_.contains(file.Path()))) return std::nullopt;
-    auto index = pipeline_->Find(file, size);
+    auto index = pipeline_->Find(place, size);
     if (!index) return std::nullopt;
     auto& member = pipeline_->members[*index];
-    if (!pipeline_->jobs[member.Job].Keyed.load(std::memory_order_acquire)) return std::nullopt;
-    if (member.Size != size || !(member.When == *now)) return std::nullopt;
+    if (pipeline_->jobs[member.Job].KeyedUpTo.load(std::memory_order_acquire) <= member.Rank) return std::nullopt;
+    if (!(member.When == *now)) return std::nullopt;
     if (member.Error) {
         if (!member.Logged) Utility::LogHashFailure(file.Path(), size, *member.Error);
         member.Logged = true;
@@ -723,9 +809,11 @@ Platform::Task<std::optional<ContentKeyTable::Bucket>> ContentKeyTable::PlannedB
     if (!p) co_return std::nullopt;
     auto job = p->jobOfSize.find(size);
     if (job == p->jobOfSize.end()) co_return std::nullopt;
-    JobAwaiter done{p, job->second};
+    auto& planned = p->jobs[job->second];
+    JobAwaiter done{p, job->second, static_cast<std::uint32_t>(planned.Members.size() - 1)};
     if (!co_await done) co_return std::nullopt;
-    for (auto index : p->jobs[job->second].Members) {
+    // The first member holding it is read whole when another member shares it.
+    for (auto index : planned.Members) {
         const auto& m = p->members[index];
         if (m.Fingerprinted && m.Fingerprint == fingerprint) co_return m.Digested ? Bucket::Whole : Bucket::Unique;
     }

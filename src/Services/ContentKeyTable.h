@@ -15,8 +15,9 @@
 #include <vector>
 
 namespace Velmora::Platform::Storage {
+class FoundFiles;
 class StorageFile;
-}
+} // namespace Velmora::Platform::Storage
 
 namespace Velmora::Services {
 
@@ -36,8 +37,16 @@ namespace Velmora::Services {
 // key is first asked for, in the order of the walk.
 class ContentKeyTable {
 public:
+    // A file by its place among the files one query found.
+    struct Place {
+        const Platform::Storage::FoundFiles* Files = nullptr;
+        std::uint32_t Index = 0;
+    };
+    // A file that may be keyed: its query among those given to Start, its place among that
+    // query's files and its size.
     struct Candidate {
-        std::shared_ptr<Platform::Storage::StorageFile> File;
+        std::uint32_t Query = 0;
+        std::uint32_t Index = 0;
         std::uint64_t Size = 0;
     };
     // The key a digest would like to have; when another digest holds it, the next free one
@@ -50,18 +59,21 @@ public:
     ContentKeyTable& operator=(const ContentKeyTable&) = delete;
 
     // Starts keying, on the workers, every candidate (given in walk order) that shares its
-    // size with another. Completes once the work is planned, before any file is read.
-    Platform::Task<void> Start(std::vector<Candidate> candidates);
+    // size with another. found are the queries' files, which the table holds until it is
+    // cleared. Completes once the work is planned, before any file is read.
+    Platform::Task<void> Start(std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found,
+                               std::vector<Candidate> candidates);
 
     // The key of the file, 0 when it has none (an empty file, a read failure, a stopped
-    // scan). now is the file's status as the walk sees it; a file that differs from what
-    // was read (rewritten meanwhile) is keyed again. Without it the status is read here.
-    Platform::Task<std::uint64_t> KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size,
-                                        std::optional<ContentHasher::Stamp> now);
+    // scan). place is where its query found it (none for a file found otherwise); now is
+    // the file's status as the walk sees it; a file that differs from what was read
+    // (rewritten meanwhile) is keyed again. Without it the status is read here.
+    Platform::Task<std::uint64_t> KeyOf(std::shared_ptr<Platform::Storage::StorageFile> file, Place place,
+                                        std::uint64_t size, std::optional<ContentHasher::Stamp> now);
 
     // The key KeyOf would give at once, without waiting or reading: none when the file's
     // key is not ready yet or must be read again.
-    std::optional<std::uint64_t> KnownKey(const Platform::Storage::StorageFile& file, std::uint64_t size,
+    std::optional<std::uint64_t> KnownKey(const Platform::Storage::StorageFile& file, Place place, std::uint64_t size,
                                           const std::optional<ContentHasher::Stamp>& now);
 
     // Drops the jobs not yet started; running ones end at their next read.
@@ -112,7 +124,8 @@ private:
 
     struct Keys;
     // An empty plan when stop is set meanwhile.
-    static std::shared_ptr<Pipeline> Plan(std::vector<Candidate> candidates, const std::atomic<bool>& stop);
+    static std::shared_ptr<Pipeline> Plan(std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found,
+                                          std::vector<Candidate> candidates, const std::atomic<bool>& stop);
     Platform::Task<std::optional<Bucket>> PlannedBucket(std::uint64_t size, std::uint64_t fingerprint);
     Platform::Task<std::uint64_t> ComputeNow(std::shared_ptr<Platform::Storage::StorageFile> file, std::uint64_t size,
                                              std::optional<ContentHasher::Stamp> now);

@@ -228,6 +228,7 @@ Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_fil
 }
 
 Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_file, std::uint64_t file_size, std::string token) {
+    const ContentKeyTable::Place currentPlace{walkAt_.Files, walkAt_.Index};
     auto first = FirstOfSize(file_size, token);
     if (!first) co_return;
     auto firstFile = co_await ReopenFirstFile(*first);
@@ -235,17 +236,18 @@ Platform::Task<void> ScanService::CheckFilesByContent(StorageFilePtr current_fil
     ContentHasher::Stamp firstNow{reopened.Size, reopened.ModifiedNanoseconds, reopened.ChangedNanoseconds};
     // Most keys are ready by the time the walk asks: taken without a coroutine of their own.
     std::uint64_t hash1 = 0;
-    if (auto known = contentKeys_.KnownKey(*firstFile, file_size, firstNow))
+    const ContentKeyTable::Place firstPlace{first->File.Files, first->File.Index};
+    if (auto known = contentKeys_.KnownKey(*firstFile, firstPlace, file_size, firstNow))
         hash1 = *known;
     else
-        hash1 = co_await contentKeys_.KeyOf(firstFile, file_size, firstNow);
+        hash1 = co_await contentKeys_.KeyOf(firstFile, firstPlace, file_size, firstNow);
     if (hash1 == 0) co_return;
     const auto currentNow = StatusNow();
     std::uint64_t hash2 = 0;
-    if (auto known = contentKeys_.KnownKey(*current_file, file_size, currentNow))
+    if (auto known = contentKeys_.KnownKey(*current_file, currentPlace, file_size, currentNow))
         hash2 = *known;
     else
-        hash2 = co_await contentKeys_.KeyOf(current_file, file_size, currentNow);
+        hash2 = co_await contentKeys_.KeyOf(current_file, currentPlace, file_size, currentNow);
     if (hash2 == 0) co_return;
     AddKeyedPair(*firstFile, *first, hash1, *current_file, token, file_size, hash2);
 }

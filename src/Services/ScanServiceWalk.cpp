@@ -167,24 +167,25 @@ Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::I
         ~Done() { p->Done = true; }
     } done{preparing};
     // Made and sorted out on a worker: for a large scan this is tens of milliseconds of work.
-    auto collect = [perQuery = std::move(perQuery), stop = stopRequested_, single = QueryList.size() == 1, preparing] {
+    // The candidates are places among the queries' files: no file object is made here.
+    auto collect = [perQuery, stop = stopRequested_, single = QueryList.size() == 1, preparing] {
         std::vector<ContentKeyTable::Candidate> candidates;
         const std::size_t total = preparing->Total;
         candidates.reserve(total);
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
         if (!single) seen.reserve(total);
         std::size_t gathered = 0;
-        for (const auto& [found, count] : perQuery) {
+        for (std::uint32_t query = 0; query < perQuery.size(); ++query) {
+            const auto& [found, count] = perQuery[query];
             for (std::size_t i = 0; i < count; ++i) {
                 // A stop (the program closing) need not wait for the rest.
                 if (stop->load(std::memory_order_relaxed)) return candidates;
                 if ((++gathered & 4095) == 0) preparing->Gathered.store(gathered, std::memory_order_relaxed);
-                auto file = found->FileAt(i);
-                if (OnlineOnly(file->Attributes())) continue;
-                if (!single || file->StatusWhenMade().Links != 1)
-                    if (auto id = file->FileId(); id.second != 0 && !seen.insert(id).second) continue;
-                const auto size = file->StatusWhenMade().Size;
-                candidates.push_back({std::move(file), size});
+                const auto status = found->StatusAt(i);
+                if (OnlineOnly(status.Attributes)) continue;
+                if (!single || status.Links != 1)
+                    if (status.Inode != 0 && !seen.insert({status.Device, status.Inode}).second) continue;
+                candidates.push_back({query, static_cast<std::uint32_t>(i), status.Size});
             }
         }
         preparing->Gathered.store(gathered, std::memory_order_relaxed);
@@ -194,7 +195,9 @@ Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::I
     auto candidates = co_await Platform::RunOnWorker(std::move(collect));
     // Stopped meanwhile: no worker is set to read files the walk will not ask for.
     if (StopRequested()) co_return preparing->Shown;
-    co_await contentKeys_.Start(std::move(candidates));
+    std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found;
+    for (auto& entry : perQuery) found.push_back(std::move(entry.first));
+    co_await contentKeys_.Start(std::move(found), std::move(candidates));
     co_return preparing->Shown;
 }
 

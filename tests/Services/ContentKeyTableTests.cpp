@@ -1,5 +1,8 @@
-#include "Platform/Storage/StorageFile.h"
 #include "Platform/Async/WorkerPool.h"
+#include "Platform/Storage/QueryOptions.h"
+#include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageFileQueryResult.h"
+#include "Platform/Storage/StorageFolder.h"
 #include "Services/ContentKeyTable.h"
 #include "Support/TestSupport.h"
 
@@ -19,34 +22,74 @@ std::string Bytes(std::size_t n, char seed) {
     return s;
 }
 
-std::shared_ptr<Platform::Storage::StorageFile> File(const std::filesystem::path& path) {
-    return Tests::Await(Platform::Storage::StorageFile::GetFileFromPathAsync(path.string()));
+using Services::ContentKeyTable;
+using FilePtr = std::shared_ptr<Platform::Storage::StorageFile>;
+
+// The files of a folder as a scan's query finds them; the table knows a file by its place
+// there, as the walk does.
+struct Found {
+    std::shared_ptr<const Platform::Storage::FoundFiles> Files;
+
+    explicit Found(const std::filesystem::path& folder) {
+        auto root = Tests::Await(Platform::Storage::StorageFolder::GetFolderFromPathAsync(folder.string()));
+        Platform::Storage::QueryOptions options;
+        options.SetFolderDepth(Platform::Storage::FolderDepth::Deep);
+        auto query = root->CreateFileQueryWithOptions(options);
+        Tests::Await(query->GetItemCountAsync());
+        Files = query->Found();
+    }
+    std::uint32_t IndexOf(const std::filesystem::path& path) const {
+        for (std::size_t i = 0; i < Files->Count(); ++i)
+            if (Files->PathAt(i) == path.string()) return static_cast<std::uint32_t>(i);
+        ADD_FAILURE() << path << " not found";
+        return 0;
+    }
+    ContentKeyTable::Place PlaceOf(const std::filesystem::path& path) const { return {Files.get(), IndexOf(path)}; }
+    ContentKeyTable::Candidate CandidateOf(const std::filesystem::path& path, std::uint32_t query = 0) const {
+        const auto index = IndexOf(path);
+        return {query, index, Files->StatusAt(index).Size};
+    }
+};
+
+// Starts the table on one query's files, the given ones planned in the given order.
+void StartOn(ContentKeyTable& keys, const Found& found, const std::vector<std::filesystem::path>& planned) {
+    std::vector<ContentKeyTable::Candidate> candidates;
+    for (const auto& path : planned) candidates.push_back(found.CandidateOf(path));
+    Tests::Await(keys.Start({found.Files}, std::move(candidates)));
+}
+
+std::uint64_t KeyOf(ContentKeyTable& keys, const Found& found, const std::filesystem::path& path) {
+    const auto index = found.IndexOf(path);
+    auto file = found.Files->FileAt(index);
+    const auto size = file->StatusWhenMade().Size;
+    return Tests::Await(keys.KeyOf(std::move(file), {found.Files.get(), index}, size, std::nullopt));
 }
 
 } // namespace
 
 // Two files of one size and one fingerprint but other bytes, whose digests are made to ask
-// for the same 64-bit key, still get different keys; a true copy shares its twin's key.
+// for the same 64-bit key, still get different keys; a true copy shares its twin's key,
+// whichever of the two contents came first.
 TEST(ContentKeyTable, DifferentDigestsNeverShareAStoredKey) {
     Tests::TestDispatcher();
     Tests::TempDir tree;
     auto a = Bytes(10000, 'k');
     auto b = a;
     b[100] ^= 0x21; // outside both samples: equal fingerprints
-    std::vector<std::shared_ptr<Platform::Storage::StorageFile>> files{
-        File(tree.Write("a.bin", a)), File(tree.Write("b.bin", b)), File(tree.Write("a_copy.bin", a)),
-        File(tree.Write("small1.bin", "tiny")), File(tree.Write("small2.bin", "tinz"))};
+    const std::vector<std::filesystem::path> files{tree.Write("a.bin", a), tree.Write("b.bin", b),
+                                                   tree.Write("a_copy.bin", a), tree.Write("small1.bin", "tiny"),
+                                                   tree.Write("small2.bin", "tinz"), tree.Write("b_copy.bin", b)};
+    const Found found(tree.Path());
 
-    Services::ContentKeyTable keys([](const Services::ContentHasher::Digest&) { return std::uint64_t{42}; });
-    std::vector<Services::ContentKeyTable::Candidate> candidates;
-    for (auto& f : files) candidates.push_back({f, f->StatusWhenMade().Size});
-    Tests::Await(keys.Start(candidates));
+    ContentKeyTable keys([](const Services::ContentHasher::Digest&) { return std::uint64_t{42}; });
+    StartOn(keys, found, files);
     std::vector<std::uint64_t> k;
-    for (auto& f : files) k.push_back(Tests::Await(keys.KeyOf(f, f->StatusWhenMade().Size, std::nullopt)));
+    for (auto& f : files) k.push_back(KeyOf(keys, found, f));
 
     for (auto key : k) EXPECT_NE(key, 0U);
     EXPECT_EQ(k[0], k[2]);
     EXPECT_NE(k[0], k[1]);
+    EXPECT_EQ(k[1], k[5]); // copies of a file that shares its first copy's fingerprint
     EXPECT_NE(k[3], k[4]); // small files are keyed by their digest alone
     EXPECT_NE(k[3], k[0]);
     EXPECT_NE(k[3], k[1]);
@@ -63,21 +106,20 @@ TEST(ContentKeyTable, LargeSizeGroupIsKeyedInParallelWithLinearLookups) {
     Tests::TestDispatcher();
     Tests::TempDir tree;
     constexpr std::size_t Count = 3000;
-    std::vector<std::shared_ptr<Platform::Storage::StorageFile>> files;
+    std::vector<std::filesystem::path> files;
     for (std::size_t i = 0; i < Count; ++i) {
         const auto n = i < 20 ? i / 2 : i; // files 2k and 2k+1 of the first 20 are copies
         auto bytes = Bytes(9000, static_cast<char>(n % 97));
         auto tag = std::to_string(n);
         std::copy(tag.begin(), tag.end(), bytes.begin() + 2100);
         std::copy(tag.begin(), tag.end(), bytes.end() - 100);
-        files.push_back(File(tree.Write("f" + std::to_string(i) + ".bin", bytes)));
+        files.push_back(tree.Write("f" + std::to_string(i) + ".bin", bytes));
     }
-    Services::ContentKeyTable keys;
-    std::vector<Services::ContentKeyTable::Candidate> candidates;
-    for (auto& f : files) candidates.push_back({f, f->StatusWhenMade().Size});
-    Tests::Await(keys.Start(candidates));
+    const Found found(tree.Path());
+    ContentKeyTable keys;
+    StartOn(keys, found, files);
     std::vector<std::uint64_t> k;
-    for (auto& f : files) k.push_back(Tests::Await(keys.KeyOf(f, f->StatusWhenMade().Size, std::nullopt)));
+    for (auto& f : files) k.push_back(KeyOf(keys, found, f));
     Tests::Await(keys.Drained());
 
     auto stats = keys.LastStatistics();
@@ -108,19 +150,18 @@ TEST(ContentKeyTable, FilesReadInPiecesAreKeyedByEveryByte) {
     auto a = Bytes(size, 'p');
     auto b = a;
     b[Services::ContentHasher::PieceBytes + 10] ^= 0x5A; // in the second piece, outside both samples
-    auto first = File(tree.Write("a.bin", a));
-    auto copy = File(tree.Write("a_copy.bin", a));
-    auto other = File(tree.Write("b.bin", b));
-    auto late = File(tree.Write("a_late.bin", a));
+    auto first = tree.Write("a.bin", a);
+    auto copy = tree.Write("a_copy.bin", a);
+    auto other = tree.Write("b.bin", b);
+    auto late = tree.Write("a_late.bin", a);
+    const Found found(tree.Path());
 
-    Services::ContentKeyTable keys;
-    std::vector<Services::ContentKeyTable::Candidate> candidates;
-    for (auto& f : {first, copy, other}) candidates.push_back({f, size});
-    Tests::Await(keys.Start(candidates));
-    const auto keyA = Tests::Await(keys.KeyOf(first, size, std::nullopt));
-    const auto keyCopy = Tests::Await(keys.KeyOf(copy, size, std::nullopt));
-    const auto keyOther = Tests::Await(keys.KeyOf(other, size, std::nullopt));
-    const auto keyLate = Tests::Await(keys.KeyOf(late, size, std::nullopt));
+    ContentKeyTable keys;
+    StartOn(keys, found, {first, copy, other});
+    const auto keyA = KeyOf(keys, found, first);
+    const auto keyCopy = KeyOf(keys, found, copy);
+    const auto keyOther = KeyOf(keys, found, other);
+    const auto keyLate = KeyOf(keys, found, late);
     Tests::Await(keys.Drained());
 
     EXPECT_NE(keyA, 0U);
@@ -131,11 +172,11 @@ TEST(ContentKeyTable, FilesReadInPiecesAreKeyedByEveryByte) {
 
     // The whole digest read in one go is the one made of the pieces.
     Services::ContentHasher hasher;
-    auto opened = Services::ContentHasher::Open(first->Path());
+    auto opened = Services::ContentHasher::Open(first.string());
     ASSERT_EQ(Services::ContentHasher::PieceCount(size), 2U);
     const Services::ContentHasher::Digest pieces[] = {hasher.PieceDigest(opened, size, 0), hasher.PieceDigest(opened, size, 1)};
     EXPECT_EQ(hasher.WholeDigest(opened, size), Services::ContentHasher::Combined(size, pieces, 2));
-    EXPECT_NE(hasher.WholeDigest(Services::ContentHasher::Open(other->Path()), size), hasher.WholeDigest(opened, size));
+    EXPECT_NE(hasher.WholeDigest(Services::ContentHasher::Open(other.string()), size), hasher.WholeDigest(opened, size));
 }
 
 // A digest is made only of exactly the bytes counted: a file longer or shorter than its
@@ -170,7 +211,7 @@ TEST(ContentHasher, ADigestFailsWhenTheFileIsNotTheSizeCounted) {
 TEST(ContentKeyTable, ManySizeGroupsAreAllKeyedAndTheWorkersEnd) {
     Tests::TestDispatcher();
     Tests::TempDir tree;
-    std::vector<std::shared_ptr<Platform::Storage::StorageFile>> files;
+    std::vector<std::filesystem::path> files;
     std::vector<int> content; // files with the same number have the same bytes
     for (int group = 0; group < 120; ++group) {
         const std::size_t size = group % 3 == 0 ? 1000 + group : 9000 + group; // a third below 2048 bytes
@@ -178,18 +219,17 @@ TEST(ContentKeyTable, ManySizeGroupsAreAllKeyedAndTheWorkersEnd) {
             auto bytes = Bytes(size, static_cast<char>(group));
             if (k == 1 && group % 2 == 0) bytes[size / 2 + 7] ^= 1; // outside the samples: a digest tells it apart
             const int id = group * 3 + (k == 1 && group % 2 == 0 ? 1 : 0);
-            files.push_back(File(tree.Write("g" + std::to_string(group) + "_" + std::to_string(k) + ".bin", bytes)));
+            files.push_back(tree.Write("g" + std::to_string(group) + "_" + std::to_string(k) + ".bin", bytes));
             content.push_back(id);
         }
     }
-    Services::ContentKeyTable keys;
-    std::vector<Services::ContentKeyTable::Candidate> candidates;
-    for (auto& f : files) candidates.push_back({f, f->StatusWhenMade().Size});
-    Tests::Await(keys.Start(candidates));
+    const Found found(tree.Path());
+    ContentKeyTable keys;
+    StartOn(keys, found, files);
     std::map<int, std::uint64_t> keyOf;
     std::set<std::uint64_t> distinct;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto key = Tests::Await(keys.KeyOf(files[i], files[i]->StatusWhenMade().Size, std::nullopt));
+        const auto key = KeyOf(keys, found, files[i]);
         ASSERT_NE(key, 0U) << i;
         auto [it, first] = keyOf.try_emplace(content[i], key);
         EXPECT_EQ(it->second, key) << i;
@@ -197,6 +237,53 @@ TEST(ContentKeyTable, ManySizeGroupsAreAllKeyedAndTheWorkersEnd) {
             EXPECT_TRUE(distinct.insert(key).second) << i;
         }
     }
+    Tests::Await(keys.Drained());
+    EXPECT_TRUE(keys.Idle());
+}
+
+// The table knows a file by its query and its place there: files at the same place in two
+// queries' lists are told apart, a place given twice does no harm, and a file asked for
+// at a place that was not planned (or with another size) is keyed on its own, with the same
+// key as its planned copy.
+TEST(ContentKeyTable, FilesAreKnownByTheirQueryAndPlace) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    const auto same = Bytes(9000, 's');
+    auto other = same;
+    other[4000] ^= 0x11; // inside the first sample
+    // Each folder's files in name order: x.bin is place 0, y.bin place 1.
+    auto one = tree.MakeDir("one");
+    auto two = tree.MakeDir("two");
+    tree.Write("one/x.bin", same);
+    tree.Write("one/y.bin", other);
+    tree.Write("two/x.bin", other);
+    tree.Write("two/y.bin", same);
+    const Found first(one), second(two);
+    ASSERT_EQ(first.IndexOf(one / "x.bin"), second.IndexOf(two / "x.bin"));
+
+    ContentKeyTable keys;
+    std::vector<ContentKeyTable::Candidate> candidates{
+        first.CandidateOf(one / "x.bin", 0), first.CandidateOf(one / "y.bin", 0), first.CandidateOf(one / "x.bin", 0),
+        second.CandidateOf(two / "x.bin", 1), second.CandidateOf(two / "y.bin", 1)};
+    Tests::Await(keys.Start({first.Files, second.Files}, std::move(candidates)));
+    const auto oneX = KeyOf(keys, first, one / "x.bin");
+    const auto oneY = KeyOf(keys, first, one / "y.bin");
+    const auto twoX = KeyOf(keys, second, two / "x.bin");
+    const auto twoY = KeyOf(keys, second, two / "y.bin");
+    for (auto key : {oneX, oneY, twoX, twoY}) EXPECT_NE(key, 0U);
+    EXPECT_EQ(oneX, twoY);
+    EXPECT_EQ(oneY, twoX);
+    EXPECT_NE(oneX, oneY);
+
+    // Not planned: a query the table was not given, and a size the place was not planned with.
+    const Found again(two);
+    auto file = again.Files->FileAt(again.IndexOf(two / "y.bin"));
+    EXPECT_EQ(Tests::Await(keys.KeyOf(file, again.PlaceOf(two / "y.bin"), 9000, std::nullopt)), oneX);
+    Tests::TempDir grown;
+    auto longer = grown.Write("x.bin", same + "z");
+    const Found moved(grown.Path());
+    auto file2 = moved.Files->FileAt(0);
+    EXPECT_NE(Tests::Await(keys.KeyOf(file2, {first.Files.get(), 0}, 9001, std::nullopt)), oneX);
     Tests::Await(keys.Drained());
     EXPECT_TRUE(keys.Idle());
 }

@@ -329,10 +329,13 @@ std::string FoundFiles::PathAt(std::size_t index) const {
 }
 
 std::shared_ptr<StorageFile> FoundFiles::FileAt(std::size_t index) const {
-    const auto& e = *Locate(index).second;
-    auto raw = e.Status;
+    return std::make_shared<StorageFile>(PathAt(index), StatusAt(index), prefetched_);
+}
+
+ItemStatus FoundFiles::StatusAt(std::size_t index) const {
+    auto raw = Locate(index).second->Status;
     raw.IsRegular = true;
-    return std::make_shared<StorageFile>(PathAt(index), Internal::ToItemStatus(raw), prefetched_);
+    return Internal::ToItemStatus(raw);
 }
 
 StorageFileQueryResult::StorageFileQueryResult(std::shared_ptr<StorageFolder> folder, QueryOptions options)

@@ -39,6 +39,8 @@ public:
     std::string PathAt(std::size_t index) const;
     // A new file object for the file at index.
     std::shared_ptr<StorageFile> FileAt(std::size_t index) const;
+    // The status FileAt's object would hold, without making the object.
+    ItemStatus StatusAt(std::size_t index) const;
 
     // Building, in walk order, one folder at a time (a folder without files is left out).
     void AddFolder(Folder folder);
