@@ -223,7 +223,8 @@ void InsertFileRecords(StorageContext& context, const std::vector<FileContentMod
 
 // Scan records are written once per batch of a walk and a rescan restores them, so their
 // commits skip the wait for the disk (in write-ahead-log mode the database stays whole after
-// a crash; only the last batches may be lost). Everything else stays durable.
+// a crash; only the last batches may be lost), and so do the copies of the log into the file
+// while a walk stores batch after batch. Everything else stays durable.
 class ScanRecordWrite {
 public:
     explicit ScanRecordWrite(StorageContext& context) : db_(context.Database()) {
@@ -238,6 +239,7 @@ public:
 
 private:
     SQLite::Database& db_;
+    StorageContext::DeferredCheckpoints later_;
 };
 
 template <class T, class Read>
@@ -424,11 +426,14 @@ std::string StoredSetsSql(const SetsQuery& query) {
 } // namespace
 
 std::vector<FileContentModel> DBContextService::GetFileContentModels() {
+    // The scan that stored these records left their log to be copied into the file.
+    StorageContext().CopyLogSoon();
     return ReadAll<FileContentModel>(SelectFilesSql, [](const SQLite::Statement& s) { return ReadFileRecord(s); });
 }
 
 bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
                                       const StoredSetRecord& each) {
+    StorageContext().CopyLogSoon();
     // First only the keys of the sets' records in list order: the sorts and groupings are
     // the store's, and what they held is freed before a single record is made, so the
     // records (which outlive the read) do not sit among the store's freed blocks.

@@ -1,3 +1,4 @@
+#include "DataModel/Context/StorageContext.h"
 #include "DataModel/Migrations/Migration.h"
 #include "Platform/DateTimeText.h"
 #include "Platform/Log.h"
@@ -12,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+using Velmora::DataModel::Context::StorageContext;
 using namespace Velmora::DataModel::Model;
 using Velmora::Platform::DateTimeOffset;
 using Velmora::Services::DBContextService;
@@ -155,6 +160,48 @@ TEST(DBContextServiceTests, BatchesStoredTogetherKeepTheirOrderAndAreStoredAllOr
     std::vector<std::string> paths;
     for (const auto& m : service.GetFileContentModels()) paths.push_back(m.Path.value_or(""));
     EXPECT_EQ(paths, (std::vector<std::string> {"/x", "/d", "/e", "/f"}));
+}
+
+// A scan's batches leave the log uncopied while they are written, except past the log's cap;
+// once they are read back a worker copies the log into the database file.
+TEST(DBContextServiceTests, ScanBatchesKeepTheLogWithinItsCapAndReachTheFileOnceReadBack) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    constexpr int CapPages = 64;
+    struct Thresholds {
+        ~Thresholds() { StorageContext::SetCheckpointPages(0, 0); }
+    } restore;
+    StorageContext::SetCheckpointPages(1000, CapPages);
+    const std::string wal = DbPath(dir) + "-wal";
+    const std::string padding(300, 'x');
+    std::size_t stored = 0;
+    for (int b = 0; b < 60; ++b) {
+        std::vector<std::vector<FileContentModel>> batches(1);
+        for (int i = 0; i < 40; ++i) batches[0].push_back(File("/t/" + padding + std::to_string(stored++)));
+        ASSERT_TRUE(service.AddFileBatches(batches));
+        // A batch adds about five pages of 4 KB to the log, which starts again after the cap.
+        ASSERT_LE(std::filesystem::file_size(wal), (CapPages + 16) * 4120u) << "after batch " << b;
+    }
+    StorageContext::SetCheckpointPages(1, CapPages);
+    const auto read = service.GetFileContentModels();
+    ASSERT_EQ(read.size(), stored);
+    for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i].Path, "/t/" + padding + std::to_string(i));
+
+    // The database file alone, without its log, holds every record.
+    const std::string alone = dir.Str() + "/alone.db";
+    std::int64_t inFile = -1;
+    for (int attempt = 0; attempt < 1000 && inFile != static_cast<std::int64_t>(stored); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::filesystem::copy_file(DbPath(dir), alone, std::filesystem::copy_options::overwrite_existing);
+        try {
+            SQLite::Database copy(alone, SQLite::OPEN_READONLY);
+            inFile = copy.execAndGet("SELECT COUNT(*) FROM FileContentModels").getInt64();
+        } catch (const SQLite::Exception&) {
+            inFile = -1; // copied while a page was being written
+        }
+    }
+    EXPECT_EQ(inFile, static_cast<std::int64_t>(stored));
 }
 
 TEST(DBContextServiceTests, OtherRecordsRoundTripAndKeysAreNeverReused) {
