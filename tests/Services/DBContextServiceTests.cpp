@@ -70,9 +70,13 @@ TEST(DBContextServiceTests, FileRecordsRoundTripInStoredForm) {
     full.NSHash = "18446744073709551615a.txt";
     full.SimHash = 42;
     FileContentModel sparse; // every text absent, every number 0
-    std::vector<FileContentModel> batch {full, sparse};
+    FileContentModel empty;  // empty texts are not absent ones
+    empty.Name = "";
+    empty.Path = "";
+    empty.ModifiedDateStamp = DateTimeOffset::FromParts(1, 1, 1, 0, 0, 0, 1, 0);
+    std::vector<FileContentModel> batch {full, sparse, empty};
     ASSERT_TRUE(service.AddFiles(batch));
-    EXPECT_EQ(Keys(batch), (std::vector<std::int32_t> {1, 2}));
+    EXPECT_EQ(Keys(batch), (std::vector<std::int32_t> {1, 2, 3}));
 
     SQLite::Database db(DbPath(dir));
     SQLite::Statement raw(db, "SELECT FileSize, Hash, CreatedDateStamp, ModifiedDateStamp, ModifiedDate IS NULL, "
@@ -87,7 +91,7 @@ TEST(DBContextServiceTests, FileRecordsRoundTripInStoredForm) {
     EXPECT_EQ(raw.getColumn(5).getInt(), 1); // absent text is NULL
 
     auto read = service.GetFileContentModels();
-    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(read.size(), 3u);
     const auto& r = read[0];
     EXPECT_EQ(r.ID, 1);
     EXPECT_EQ(r.FileSize, full.FileSize);
@@ -104,6 +108,10 @@ TEST(DBContextServiceTests, FileRecordsRoundTripInStoredForm) {
     EXPECT_EQ(read[1].ID, 2);
     EXPECT_EQ(read[1].Path, std::nullopt);
     EXPECT_EQ(read[1].ToString(), std::nullopt);
+    EXPECT_EQ(read[2].Name, std::optional<std::string>(""));
+    EXPECT_EQ(read[2].Path, std::optional<std::string>(""));
+    EXPECT_EQ(read[2].AccessKey, std::nullopt);
+    EXPECT_TRUE(read[2].ModifiedDateStamp.EqualsExact(empty.ModifiedDateStamp));
 }
 
 TEST(DBContextServiceTests, ALargeBatchKeepsItsOrderKeysAndFieldsAcrossStatements) {
