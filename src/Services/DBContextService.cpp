@@ -95,6 +95,9 @@ bool Write(const char* operation, F&& change) {
     }
 }
 
+// The stored form of the earliest stamp: every record's modification stamp, which no writer sets.
+constexpr std::string_view MinimumStampText = "0001-01-01 00:00:00+00:00";
+
 // A key of 0 lets the database assign the next one; another key is inserted as given.
 void BindKey(SQLite::Statement& s, int index, std::int32_t id) {
     if (id == 0)
@@ -187,6 +190,10 @@ void InsertFileRecords(StorageContext& context, const std::vector<FileContentMod
                     insert.bind(base + index);
             };
             const auto bindStamp = [&](int index, const Platform::DateTimeOffset& stamp, char* buffer) {
+                if (stamp.EqualsExact(Platform::DateTimeOffset::MinValue())) {
+                    insert.bindNoCopy(base + index, MinimumStampText.data()); // a literal: ends in a zero
+                    return;
+                }
                 const auto length = Platform::DateTimeText::WriteDatabaseText(stamp, buffer);
                 buffer[length] = '\0';
                 insert.bindNoCopy(base + index, static_cast<const char*>(buffer));
@@ -342,12 +349,9 @@ public:
     Platform::DateTimeOffset Stamp(int index) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
         const std::string_view stamp(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement_, index)));
-        // Every record's modification stamp is the one no writer sets.
         if (stamp == MinimumStampText) return Platform::DateTimeOffset::MinValue();
         return Platform::DateTimeText::ParseDatabaseText(stamp);
     }
-
-    static constexpr std::string_view MinimumStampText = "0001-01-01 00:00:00+00:00";
 
 private:
     sqlite3* db_;
@@ -544,7 +548,22 @@ void DBContextService::MigrateDB() {
 }
 
 bool DBContextService::CleanFileContents() {
-    return Write("CleanFileContents", [](StorageContext& context) { context.Statement(Shared::Constants::CLEAN_FILE_CONTENTS_COMMAND).exec(); });
+    return Write("CleanFileContents", [](StorageContext& context) {
+        // SQLite as built here overwrites every freed page with zeros, which made emptying a
+        // large scan's records write the whole table once more. These records are the next
+        // scan's scratch space: their freed pages are left as they are (they are reused).
+        auto& db = context.Database();
+        const int overwrite = db.execAndGet("PRAGMA secure_delete").getInt();
+        const std::string restore = std::string("PRAGMA secure_delete = ") + (overwrite == 2 ? "FAST" : overwrite ? "ON" : "OFF");
+        db.exec("PRAGMA secure_delete = FAST");
+        try {
+            context.Statement(Shared::Constants::CLEAN_FILE_CONTENTS_COMMAND).exec();
+        } catch (...) {
+            db.exec(restore);
+            throw;
+        }
+        db.exec(restore);
+    });
 }
 
 bool DBContextService::RemoveFileContents(const std::string& filePath) {

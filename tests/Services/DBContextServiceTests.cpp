@@ -80,13 +80,14 @@ TEST(DBContextServiceTests, FileRecordsRoundTripInStoredForm) {
 
     SQLite::Database db(DbPath(dir));
     SQLite::Statement raw(db, "SELECT FileSize, Hash, CreatedDateStamp, ModifiedDateStamp, ModifiedDate IS NULL, "
-                              "AccessKey IS NULL FROM FileContentModels ORDER BY ID");
+                              "AccessKey IS NULL, typeof(ModifiedDateStamp) FROM FileContentModels ORDER BY ID");
     ASSERT_TRUE(raw.executeStep());
     EXPECT_EQ(raw.getColumn(0).getInt64(), -1);
     EXPECT_EQ(raw.getColumn(1).getInt64(), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(raw.getColumn(2).getString(), "2024-03-05 14:07:09.5+01:00");
     EXPECT_EQ(raw.getColumn(3).getString(), "0001-01-01 00:00:00+00:00");
     EXPECT_EQ(raw.getColumn(4).getInt(), 1);
+    EXPECT_EQ(raw.getColumn(6).getString(), "text");
     ASSERT_TRUE(raw.executeStep());
     EXPECT_EQ(raw.getColumn(5).getInt(), 1); // absent text is NULL
 
@@ -210,6 +211,25 @@ TEST(DBContextServiceTests, ScanBatchesKeepTheLogWithinItsCapAndReachTheFileOnce
         }
     }
     EXPECT_EQ(inFile, static_cast<std::int64_t>(stored));
+}
+
+// Emptying the scan records leaves their freed pages as they are, but every other deletion
+// of the connection still overwrites what it deletes, also after a failed emptying.
+TEST(DBContextServiceTests, EmptyingTheRecordsKeepsHowTheStoreOverwritesDeletions) {
+    ScopedDataDir dir;
+    DBContextService service;
+    const auto overwriting = [] { return StorageContext().Database().execAndGet("PRAGMA secure_delete").getInt(); };
+    const int before = overwriting();
+    LogCapture log;
+    EXPECT_FALSE(service.CleanFileContents()); // no table yet
+    EXPECT_EQ(overwriting(), before);
+    service.MigrateDB();
+    std::vector<FileContentModel> files;
+    for (int i = 0; i < 500; ++i) files.push_back(File("/t/" + std::string(200, 'p') + std::to_string(i)));
+    ASSERT_TRUE(service.AddFiles(files));
+    EXPECT_TRUE(service.CleanFileContents());
+    EXPECT_EQ(overwriting(), before);
+    EXPECT_TRUE(service.GetFileContentModels().empty());
 }
 
 TEST(DBContextServiceTests, OtherRecordsRoundTripAndKeysAreNeverReused) {
