@@ -95,6 +95,9 @@ bool Write(const char* operation, F&& change) {
     }
 }
 
+// The stored form of the earliest stamp: every record's modification stamp, which no writer sets.
+constexpr std::string_view MinimumStampText = "0001-01-01 00:00:00+00:00";
+
 // A key of 0 lets the database assign the next one; another key is inserted as given.
 void BindKey(SQLite::Statement& s, int index, std::int32_t id) {
     if (id == 0)
@@ -116,16 +119,7 @@ std::optional<std::string> Text(const SQLite::Statement& s, int index) {
     return c.getString();
 }
 
-std::uint64_t Unsigned(const SQLite::Statement& s, int index) {
-    // The same 64 bits, stored as a signed INTEGER.
-    return static_cast<std::uint64_t>(s.getColumn(index).getInt64());
-}
-
 std::int64_t Signed(std::uint64_t value) { return static_cast<std::int64_t>(value); }
-
-Platform::DateTimeOffset Stamp(const SQLite::Statement& s, int index) {
-    return Platform::DateTimeText::ParseDatabaseText(s.getColumn(index).getString());
-}
 
 // Inserts every record in one transaction; the records get their keys once it commits.
 template <class T, class Bind>
@@ -196,6 +190,10 @@ void InsertFileRecords(StorageContext& context, const std::vector<FileContentMod
                     insert.bind(base + index);
             };
             const auto bindStamp = [&](int index, const Platform::DateTimeOffset& stamp, char* buffer) {
+                if (stamp.EqualsExact(Platform::DateTimeOffset::MinValue())) {
+                    insert.bindNoCopy(base + index, MinimumStampText.data()); // a literal: ends in a zero
+                    return;
+                }
                 const auto length = Platform::DateTimeText::WriteDatabaseText(stamp, buffer);
                 buffer[length] = '\0';
                 insert.bindNoCopy(base + index, static_cast<const char*>(buffer));
@@ -223,7 +221,8 @@ void InsertFileRecords(StorageContext& context, const std::vector<FileContentMod
 
 // Scan records are written once per batch of a walk and a rescan restores them, so their
 // commits skip the wait for the disk (in write-ahead-log mode the database stays whole after
-// a crash; only the last batches may be lost). Everything else stays durable.
+// a crash; only the last batches may be lost), and so do the copies of the log into the file
+// while a walk stores batch after batch. Everything else stays durable.
 class ScanRecordWrite {
 public:
     explicit ScanRecordWrite(StorageContext& context) : db_(context.Database()) {
@@ -238,6 +237,7 @@ public:
 
 private:
     SQLite::Database& db_;
+    StorageContext::DeferredCheckpoints later_;
 };
 
 template <class T, class Read>
@@ -317,20 +317,62 @@ namespace {
 
 using SetsQuery = Interfaces::StoredSetsQuery;
 
-FileContentModel ReadFileRecord(const SQLite::Statement& s) {
+// A read of many rows through a statement of its own, its columns taken straight from
+// SQLite: the wrapper's column objects cost more per row than the row itself.
+class RowReader {
+public:
+    RowReader(SQLite::Database& db, const std::string& sql) : db_(db.getHandle()) {
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) throw SQLite::Exception(db_);
+    }
+    ~RowReader() { sqlite3_finalize(statement_); }
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    void Bind(int index, std::int64_t value) {
+        if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) throw SQLite::Exception(db_);
+    }
+    bool Step() {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) return true;
+        if (result == SQLITE_DONE) return false;
+        throw SQLite::Exception(db_, result);
+    }
+    std::int64_t Integer(int index) const { return sqlite3_column_int64(statement_, index); }
+    // The same 64 bits, stored as a signed INTEGER.
+    std::uint64_t Unsigned(int index) const { return static_cast<std::uint64_t>(Integer(index)); }
+    std::optional<std::string> Text(int index) const {
+        if (sqlite3_column_type(statement_, index) == SQLITE_NULL) return std::nullopt;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+        if (!text) throw std::bad_alloc();
+        return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, index)));
+    }
+    Platform::DateTimeOffset Stamp(int index) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+        const std::string_view stamp(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement_, index)));
+        if (stamp == MinimumStampText) return Platform::DateTimeOffset::MinValue();
+        return Platform::DateTimeText::ParseDatabaseText(stamp);
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// The columns of SelectFilesSql.
+FileContentModel ReadFileRecord(const RowReader& s) {
     FileContentModel m;
-    m.ID = s.getColumn(0).getInt();
-    m.FileSize = Unsigned(s, 1);
-    m.AccessKey = Text(s, 2);
-    m.Name = Text(s, 3);
-    m.CreatedDate = Text(s, 4);
-    m.CreatedDateStamp = Stamp(s, 5);
-    m.Path = Text(s, 6);
-    m.Hash = Unsigned(s, 7);
-    m.NSHash = Text(s, 8);
-    m.ModifiedDate = Text(s, 9);
-    m.ModifiedDateStamp = Stamp(s, 10);
-    m.SimHash = Unsigned(s, 11);
+    m.ID = static_cast<std::int32_t>(s.Integer(0));
+    m.FileSize = s.Unsigned(1);
+    m.AccessKey = s.Text(2);
+    m.Name = s.Text(3);
+    m.CreatedDate = s.Text(4);
+    m.CreatedDateStamp = s.Stamp(5);
+    m.Path = s.Text(6);
+    m.Hash = s.Unsigned(7);
+    m.NSHash = s.Text(8);
+    m.ModifiedDate = s.Text(9);
+    m.ModifiedDateStamp = s.Stamp(10);
+    m.SimHash = s.Unsigned(11);
     return m;
 }
 
@@ -424,11 +466,27 @@ std::string StoredSetsSql(const SetsQuery& query) {
 } // namespace
 
 std::vector<FileContentModel> DBContextService::GetFileContentModels() {
-    return ReadAll<FileContentModel>(SelectFilesSql, [](const SQLite::Statement& s) { return ReadFileRecord(s); });
+    // The scan that stored these records left their log to be copied into the file.
+    StorageContext context;
+    context.CopyLogSoon();
+    std::vector<FileContentModel> rows;
+    try {
+        // Counted first, so the list is made once at its size.
+        RowReader count(context.Database(), R"(SELECT COUNT(*) FROM "FileContentModels")");
+        if (count.Step()) rows.reserve(static_cast<std::size_t>(count.Integer(0)));
+        RowReader read(context.Database(), SelectFilesSql);
+        while (read.Step()) rows.push_back(ReadFileRecord(read));
+    } catch (...) {
+        LogLockWait("read", context);
+        throw;
+    }
+    LogLockWait("read", context);
+    return rows;
 }
 
 bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
                                       const StoredSetRecord& each) {
+    StorageContext().CopyLogSoon();
     // First only the keys of the sets' records in list order: the sorts and groupings are
     // the store's, and what they held is freed before a single record is made, so the
     // records (which outlive the read) do not sit among the store's freed blocks.
@@ -460,12 +518,12 @@ bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, 
     std::sort(places.begin(), places.end());
     StorageContext context;
     try {
-        auto& read = context.Statement(std::string(SelectFilesSql) + R"( WHERE "ID" BETWEEN ? AND ? ORDER BY "ID")");
-        read.bind(1, places.front().first);
-        read.bind(2, places.back().first);
+        RowReader read(context.Database(), std::string(SelectFilesSql) + R"( WHERE "ID" BETWEEN ? AND ? ORDER BY "ID")");
+        read.Bind(1, places.front().first);
+        read.Bind(2, places.back().first);
         auto next = places.begin();
-        while (next != places.end() && read.executeStep()) {
-            const auto id = read.getColumn(0).getInt64();
+        while (next != places.end() && read.Step()) {
+            const auto id = read.Integer(0);
             while (next != places.end() && next->first < id) ++next; // gone since the sets were formed
             if (next == places.end() || next->first != id) continue;
             each(ReadFileRecord(read), next->second);
@@ -490,7 +548,22 @@ void DBContextService::MigrateDB() {
 }
 
 bool DBContextService::CleanFileContents() {
-    return Write("CleanFileContents", [](StorageContext& context) { context.Statement(Shared::Constants::CLEAN_FILE_CONTENTS_COMMAND).exec(); });
+    return Write("CleanFileContents", [](StorageContext& context) {
+        // SQLite as built here overwrites every freed page with zeros, which made emptying a
+        // large scan's records write the whole table once more. These records are the next
+        // scan's scratch space: their freed pages are left as they are (they are reused).
+        auto& db = context.Database();
+        const int overwrite = db.execAndGet("PRAGMA secure_delete").getInt();
+        const std::string restore = std::string("PRAGMA secure_delete = ") + (overwrite == 2 ? "FAST" : overwrite ? "ON" : "OFF");
+        db.exec("PRAGMA secure_delete = FAST");
+        try {
+            context.Statement(Shared::Constants::CLEAN_FILE_CONTENTS_COMMAND).exec();
+        } catch (...) {
+            db.exec(restore);
+            throw;
+        }
+        db.exec(restore);
+    });
 }
 
 bool DBContextService::RemoveFileContents(const std::string& filePath) {

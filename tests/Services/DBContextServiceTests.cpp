@@ -1,3 +1,4 @@
+#include "DataModel/Context/StorageContext.h"
 #include "DataModel/Migrations/Migration.h"
 #include "Platform/DateTimeText.h"
 #include "Platform/Log.h"
@@ -12,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+using Velmora::DataModel::Context::StorageContext;
 using namespace Velmora::DataModel::Model;
 using Velmora::Platform::DateTimeOffset;
 using Velmora::Services::DBContextService;
@@ -65,24 +70,29 @@ TEST(DBContextServiceTests, FileRecordsRoundTripInStoredForm) {
     full.NSHash = "18446744073709551615a.txt";
     full.SimHash = 42;
     FileContentModel sparse; // every text absent, every number 0
-    std::vector<FileContentModel> batch {full, sparse};
+    FileContentModel empty;  // empty texts are not absent ones
+    empty.Name = "";
+    empty.Path = "";
+    empty.ModifiedDateStamp = DateTimeOffset::FromParts(1, 1, 1, 0, 0, 0, 1, 0);
+    std::vector<FileContentModel> batch {full, sparse, empty};
     ASSERT_TRUE(service.AddFiles(batch));
-    EXPECT_EQ(Keys(batch), (std::vector<std::int32_t> {1, 2}));
+    EXPECT_EQ(Keys(batch), (std::vector<std::int32_t> {1, 2, 3}));
 
     SQLite::Database db(DbPath(dir));
     SQLite::Statement raw(db, "SELECT FileSize, Hash, CreatedDateStamp, ModifiedDateStamp, ModifiedDate IS NULL, "
-                              "AccessKey IS NULL FROM FileContentModels ORDER BY ID");
+                              "AccessKey IS NULL, typeof(ModifiedDateStamp) FROM FileContentModels ORDER BY ID");
     ASSERT_TRUE(raw.executeStep());
     EXPECT_EQ(raw.getColumn(0).getInt64(), -1);
     EXPECT_EQ(raw.getColumn(1).getInt64(), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(raw.getColumn(2).getString(), "2024-03-05 14:07:09.5+01:00");
     EXPECT_EQ(raw.getColumn(3).getString(), "0001-01-01 00:00:00+00:00");
     EXPECT_EQ(raw.getColumn(4).getInt(), 1);
+    EXPECT_EQ(raw.getColumn(6).getString(), "text");
     ASSERT_TRUE(raw.executeStep());
     EXPECT_EQ(raw.getColumn(5).getInt(), 1); // absent text is NULL
 
     auto read = service.GetFileContentModels();
-    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(read.size(), 3u);
     const auto& r = read[0];
     EXPECT_EQ(r.ID, 1);
     EXPECT_EQ(r.FileSize, full.FileSize);
@@ -99,6 +109,10 @@ TEST(DBContextServiceTests, FileRecordsRoundTripInStoredForm) {
     EXPECT_EQ(read[1].ID, 2);
     EXPECT_EQ(read[1].Path, std::nullopt);
     EXPECT_EQ(read[1].ToString(), std::nullopt);
+    EXPECT_EQ(read[2].Name, std::optional<std::string>(""));
+    EXPECT_EQ(read[2].Path, std::optional<std::string>(""));
+    EXPECT_EQ(read[2].AccessKey, std::nullopt);
+    EXPECT_TRUE(read[2].ModifiedDateStamp.EqualsExact(empty.ModifiedDateStamp));
 }
 
 TEST(DBContextServiceTests, ALargeBatchKeepsItsOrderKeysAndFieldsAcrossStatements) {
@@ -155,6 +169,67 @@ TEST(DBContextServiceTests, BatchesStoredTogetherKeepTheirOrderAndAreStoredAllOr
     std::vector<std::string> paths;
     for (const auto& m : service.GetFileContentModels()) paths.push_back(m.Path.value_or(""));
     EXPECT_EQ(paths, (std::vector<std::string> {"/x", "/d", "/e", "/f"}));
+}
+
+// A scan's batches leave the log uncopied while they are written, except past the log's cap;
+// once they are read back a worker copies the log into the database file.
+TEST(DBContextServiceTests, ScanBatchesKeepTheLogWithinItsCapAndReachTheFileOnceReadBack) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    constexpr int CapPages = 64;
+    struct Thresholds {
+        ~Thresholds() { StorageContext::SetCheckpointPages(0, 0); }
+    } restore;
+    StorageContext::SetCheckpointPages(1000, CapPages);
+    const std::string wal = DbPath(dir) + "-wal";
+    const std::string padding(300, 'x');
+    std::size_t stored = 0;
+    for (int b = 0; b < 60; ++b) {
+        std::vector<std::vector<FileContentModel>> batches(1);
+        for (int i = 0; i < 40; ++i) batches[0].push_back(File("/t/" + padding + std::to_string(stored++)));
+        ASSERT_TRUE(service.AddFileBatches(batches));
+        // A batch adds about five pages of 4 KB to the log, which starts again after the cap.
+        ASSERT_LE(std::filesystem::file_size(wal), (CapPages + 16) * 4120u) << "after batch " << b;
+    }
+    StorageContext::SetCheckpointPages(1, CapPages);
+    const auto read = service.GetFileContentModels();
+    ASSERT_EQ(read.size(), stored);
+    for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i].Path, "/t/" + padding + std::to_string(i));
+
+    // The database file alone, without its log, holds every record.
+    const std::string alone = dir.Str() + "/alone.db";
+    std::int64_t inFile = -1;
+    for (int attempt = 0; attempt < 1000 && inFile != static_cast<std::int64_t>(stored); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::filesystem::copy_file(DbPath(dir), alone, std::filesystem::copy_options::overwrite_existing);
+        try {
+            SQLite::Database copy(alone, SQLite::OPEN_READONLY);
+            inFile = copy.execAndGet("SELECT COUNT(*) FROM FileContentModels").getInt64();
+        } catch (const SQLite::Exception&) {
+            inFile = -1; // copied while a page was being written
+        }
+    }
+    EXPECT_EQ(inFile, static_cast<std::int64_t>(stored));
+}
+
+// Emptying the scan records leaves their freed pages as they are, but every other deletion
+// of the connection still overwrites what it deletes, also after a failed emptying.
+TEST(DBContextServiceTests, EmptyingTheRecordsKeepsHowTheStoreOverwritesDeletions) {
+    ScopedDataDir dir;
+    DBContextService service;
+    const auto overwriting = [] { return StorageContext().Database().execAndGet("PRAGMA secure_delete").getInt(); };
+    const int before = overwriting();
+    LogCapture log;
+    EXPECT_FALSE(service.CleanFileContents()); // no table yet
+    EXPECT_EQ(overwriting(), before);
+    service.MigrateDB();
+    std::vector<FileContentModel> files;
+    for (int i = 0; i < 500; ++i) files.push_back(File("/t/" + std::string(200, 'p') + std::to_string(i)));
+    ASSERT_TRUE(service.AddFiles(files));
+    EXPECT_TRUE(service.CleanFileContents());
+    EXPECT_EQ(overwriting(), before);
+    EXPECT_TRUE(service.GetFileContentModels().empty());
 }
 
 TEST(DBContextServiceTests, OtherRecordsRoundTripAndKeysAreNeverReused) {

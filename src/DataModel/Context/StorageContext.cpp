@@ -1,6 +1,7 @@
 #include "DataModel/Context/StorageContext.h"
 
 #include "DataModel/Migrations/Migration.h"
+#include "Platform/Async/WorkerPool.h"
 #include "Platform/LocalFolder.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,6 +87,83 @@ std::mutex& WriteHookMutex() {
     return m;
 }
 
+// Checkpoints: copying the log's pages into the database file waits for the disk twice (the
+// log, then the file). SQLite does it in the committing writer whenever the log holds 1000
+// pages, which made a scan's store wait for the disk every 4 MB of records. Here a commit
+// that leaves enough pages uncopied has a worker copy them while writers and readers go on.
+// A thread that writes many records in a row (a scan's store) leaves them until they are
+// read back; only a log grown past its cap is copied by the writer itself.
+struct CheckpointState {
+    bool Pending = false; // a worker's checkpoint is queued or running
+    int LogFrames = 0;    // the log's length after the last commit
+    int CopiedFrames = 0; // how many of the log's pages are in the file by now
+};
+struct Checkpoints {
+    std::mutex Mutex;
+    std::unordered_map<std::string, CheckpointState> ByPath;
+};
+Checkpoints& CheckpointStates() {
+    // Never destroyed: a worker's checkpoint may still be running when the program ends.
+    static auto* states = new Checkpoints;
+    return *states;
+}
+constexpr int DefaultWorkerCheckpointPages = 1000;
+constexpr int DefaultWriterCheckpointPages = 65536; // 256 MB of log
+std::atomic<int> g_workerCheckpointPages {DefaultWorkerCheckpointPages};
+std::atomic<int> g_writerCheckpointPages {DefaultWriterCheckpointPages};
+thread_local int t_deferredCheckpoints = 0;
+
+void CheckpointOnWorker(const std::string& path) {
+    int copied = -1;
+    try {
+        // A connection of its own that never makes a file: the store may be gone by now.
+        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
+        // The connection finds the log at its first read.
+        db.execAndGet("PRAGMA schema_version");
+        ::sqlite3_wal_checkpoint_v2(db.getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
+    } catch (...) {
+        // The next commit asks again; pages not copied yet are read from the log meanwhile.
+    }
+    auto& states = CheckpointStates();
+    std::lock_guard lock(states.Mutex);
+    auto& state = states.ByPath[path];
+    state.Pending = false;
+    if (copied > state.CopiedFrames) state.CopiedFrames = copied;
+}
+
+// Has a worker copy the log when enough of it is uncopied and no worker is at it yet.
+void CheckpointOnWorkerIfDue(const std::string& path) {
+    {
+        auto& states = CheckpointStates();
+        std::lock_guard lock(states.Mutex);
+        auto& state = states.ByPath[path];
+        if (state.Pending || state.LogFrames - state.CopiedFrames < g_workerCheckpointPages.load()) return;
+        state.Pending = true;
+    }
+    // An interrupted checkpoint is finished from the log at the next open, so the program
+    // need not wait for this one when it ends.
+    Platform::WorkerPool::Submit([path] { CheckpointOnWorker(path); }, Platform::WorkerPool::AtExit::MayAbandon);
+}
+
+int AfterCommit(void* pathText, sqlite3* db, const char* schema, int logFrames) {
+    const std::string& path = *static_cast<const std::string*>(pathText);
+    int copied = -1;
+    // Left to others, the log would grow without bound.
+    if (logFrames >= g_writerCheckpointPages.load())
+        ::sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
+    {
+        auto& states = CheckpointStates();
+        std::lock_guard lock(states.Mutex);
+        auto& state = states.ByPath[path];
+        // A log shorter than what was copied has started again from its beginning.
+        if (logFrames < state.CopiedFrames) state.CopiedFrames = 0;
+        if (copied > state.CopiedFrames) state.CopiedFrames = copied;
+        state.LogFrames = logFrames;
+    }
+    if (t_deferredCheckpoints == 0) CheckpointOnWorkerIfDue(path);
+    return SQLITE_OK;
+}
+
 SQLite::Database& Acquire(const std::string& path) {
     auto& c = t_connection;
     auto identity = Identify(path);
@@ -98,6 +177,9 @@ SQLite::Database& Acquire(const std::string& path) {
     auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     ::sqlite3_busy_handler(db->getHandle(), OnBusy, nullptr);
     c.Path = path;
+    // The log is cut back to a few megabytes whenever it starts again from its beginning.
+    db->exec("PRAGMA journal_size_limit = 4194304");
+    ::sqlite3_wal_hook(db->getHandle(), AfterCommit, &c.Path);
     c.Identity = Identify(path).value_or(FileIdentity {});
     c.Db = std::move(db);
     ++c.Generation;
@@ -110,6 +192,16 @@ StorageContext::StorageContext()
     : path_(Platform::LocalFolder::Combine(DatabaseFileName)), waitedAtStart_(t_lockWaitMs) {}
 
 StorageContext::StorageContext(std::string databasePath) : path_(std::move(databasePath)), waitedAtStart_(t_lockWaitMs) {}
+
+StorageContext::DeferredCheckpoints::DeferredCheckpoints() { ++t_deferredCheckpoints; }
+StorageContext::DeferredCheckpoints::~DeferredCheckpoints() { --t_deferredCheckpoints; }
+
+void StorageContext::CopyLogSoon() { CheckpointOnWorkerIfDue(path_); }
+
+void StorageContext::SetCheckpointPages(int worker, int writer) {
+    g_workerCheckpointPages = worker > 0 ? worker : DefaultWorkerCheckpointPages;
+    g_writerCheckpointPages = writer > 0 ? writer : DefaultWriterCheckpointPages;
+}
 
 std::int64_t StorageContext::LockWaitMilliseconds() const { return t_lockWaitMs - waitedAtStart_; }
 

@@ -52,6 +52,23 @@ public:
     // Closes this thread's connection, so a file renamed next is no longer held by it.
     static void CloseConnection();
 
+    // Commits copy the write-ahead log into the database file on a worker, never in the
+    // writer, unless the log has grown past its cap. While a DeferredCheckpoints lives, this
+    // thread's commits leave the log uncopied (up to that cap), so a long run of writes does
+    // not wait for the disk every few megabytes; CopyLogSoon or the next other commit has it
+    // copied.
+    class DeferredCheckpoints {
+    public:
+        DeferredCheckpoints();
+        ~DeferredCheckpoints();
+        DeferredCheckpoints(const DeferredCheckpoints&) = delete;
+        DeferredCheckpoints& operator=(const DeferredCheckpoints&) = delete;
+    };
+    void CopyLogSoon();
+    // A test seam: how many uncopied log pages have a worker copy them after a commit, and
+    // how long the log may grow before the writer copies it itself; 0 for the usual values.
+    static void SetCheckpointPages(int worker, int writer);
+
     // A test seam: called before each write of the storage service; it may throw to stand
     // in for a full drive or a store that stops accepting writes. Empty to remove it.
     static void SetWriteHook(std::function<void()> hook);
