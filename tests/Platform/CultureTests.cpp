@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,4 +41,32 @@ TEST(CultureTest, RanksOrderTextsExactlyAsCompareDoes) {
     }
     Platform::Culture::SetCurrentForTests("");
     EXPECT_TRUE(Platform::Culture::Ranks({}).empty());
+}
+
+// Many texts are ranked in slices by several threads and merged: the ranks in order must
+// still be Compare's order, with texts shared between slices ranked alike.
+TEST(CultureTest, ManyTextsRankedInSlicesKeepCompareOrder) {
+    const std::vector<std::string> stems = {"", "a", "B", "\xC3\xA4", "ae", "\xE2\x80\x8B", "\xF0\x9F\x98\x80",
+                                            "\xEE\x80\x80", "\xFF", "Photo", "photo", "x-y", "xy"};
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < 150000; ++i) {
+        const auto n = (i * 7919) % 40000; // every value several times, far apart
+        texts.push_back(stems[n % stems.size()] + std::to_string(n / stems.size()) + stems[(n / 7) % stems.size()]);
+    }
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    for (const char* culture : {"en-US", "C"}) {
+        Platform::Culture::SetCurrentForTests(culture);
+        const auto ranks = Platform::Culture::Ranks(views);
+        ASSERT_EQ(ranks.size(), texts.size());
+        std::vector<std::size_t> order(texts.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](auto a, auto b) { return ranks[a] < ranks[b]; });
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const auto a = order[k - 1], b = order[k];
+            const int compared = Platform::Culture::Compare(texts[a], texts[b]);
+            ASSERT_EQ(ranks[a] == ranks[b], compared == 0) << culture << ": \"" << texts[a] << "\", \"" << texts[b] << "\"";
+            ASSERT_LE(compared, 0) << culture << ": \"" << texts[a] << "\", \"" << texts[b] << "\"";
+        }
+    }
+    Platform::Culture::SetCurrentForTests("");
 }
