@@ -3,13 +3,12 @@
 #include <QCollator>
 #include <QLocale>
 #include <QString>
+#include <QStringView>
 
 #include <algorithm>
 #include <mutex>
 #include <numeric>
-#include <optional>
 #include <thread>
-#include <unordered_map>
 
 namespace Velmora::Platform {
 
@@ -44,110 +43,86 @@ int Culture::Compare(const std::string& a, const std::string& b) {
 
 namespace {
 
-// One slice of the texts to rank: its distinct texts, each converted and keyed once, in the
-// culture's order.
-struct RankedSlice {
-    std::vector<std::uint32_t> Which; // per text of the slice: its distinct text
-    std::vector<QString> Converted;   // the C culture: the texts themselves are compared
-    std::vector<std::optional<QCollatorSortKey>> Keys; // else: none for an empty text
-    std::vector<std::uint32_t> Order;  // the distinct texts in order
-    std::vector<std::uint32_t> RankOf; // per distinct text: its rank among all slices
-};
-
-// compare(a, b) of distinct text i of slice a and j of slice b, as Culture::Compare.
-int CompareRanked(const QCollator& collator, bool linguistic, const RankedSlice& a, std::uint32_t i, const RankedSlice& b,
-                  std::uint32_t j) {
-    if (!linguistic) return collator.compare(a.Converted[i], b.Converted[j]);
-    // A linguistic sort key compares as the collator does. An empty text sorts before every
-    // other, even one of characters the collator ignores, whose key is an empty text's key.
-    const auto& x = a.Keys[i];
-    const auto& y = b.Keys[j];
-    if (!x || !y) return int(bool(x)) - int(bool(y));
-    return x->compare(*y);
-}
-
-void RankSlice(const QLocale& locale, bool linguistic, std::span<const std::string_view> texts, RankedSlice& slice) {
-    std::vector<std::string_view> distinct;
-    {
-        std::unordered_map<std::string_view, std::uint32_t> index;
-        index.reserve(texts.size());
-        slice.Which.resize(texts.size());
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            const auto [it, added] = index.try_emplace(texts[i], static_cast<std::uint32_t>(distinct.size()));
-            if (added) distinct.push_back(texts[i]);
-            slice.Which[i] = it->second;
-        }
-    }
-    const QCollator collator(locale);
-    slice.Converted.reserve(distinct.size());
-    for (const auto text : distinct)
-        slice.Converted.push_back(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    if (linguistic) {
-        slice.Keys.resize(distinct.size());
-        for (std::size_t i = 0; i < distinct.size(); ++i)
-            if (!slice.Converted[i].isEmpty()) slice.Keys[i] = collator.sortKey(slice.Converted[i]);
-        slice.Converted = {};
-    }
-    slice.Order.resize(distinct.size());
-    std::iota(slice.Order.begin(), slice.Order.end(), 0u);
-    std::sort(slice.Order.begin(), slice.Order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return CompareRanked(collator, linguistic, slice, a, slice, b) < 0;
-    });
-    slice.RankOf.resize(distinct.size());
+// Runs part(i) for i in [0, parts) on as many threads, this one included.
+template <class Part>
+void InParallel(std::size_t parts, const Part& part) {
+    std::vector<std::jthread> threads;
+    threads.reserve(parts > 0 ? parts - 1 : 0);
+    for (std::size_t i = 1; i < parts; ++i) threads.emplace_back([&part, i] { part(i); });
+    if (parts > 0) part(0);
 }
 
 } // namespace
 
 std::vector<std::uint32_t> Culture::Ranks(std::span<const std::string_view> texts) {
     const auto locale = CurrentLocale();
-    const bool linguistic = locale.language() != QLocale::C;
-    // Slices of the texts are ranked by threads of their own, then merged in order.
-    constexpr std::size_t SliceTexts = 32768;
-    const std::size_t slices =
-        std::clamp<std::size_t>(texts.size() / SliceTexts, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    std::vector<RankedSlice> ranked(slices);
-    const auto sliceOf = [&](std::size_t s) {
-        const auto first = texts.size() * s / slices;
-        return texts.subspan(first, texts.size() * (s + 1) / slices - first);
-    };
+    // Every text converted once, back to back in one buffer: the threads below compare views
+    // of it and allocate nothing per text (memory a helper thread allocates stays with it).
+    std::vector<char16_t> units;
+    std::vector<std::size_t> starts(texts.size() + 1, 0);
     {
-        std::vector<std::jthread> threads;
-        for (std::size_t s = 1; s < slices; ++s)
-            threads.emplace_back([&, s] { RankSlice(locale, linguistic, sliceOf(s), ranked[s]); });
-        RankSlice(locale, linguistic, sliceOf(0), ranked[0]);
-    }
-    // The slices' next texts in a heap, the one that sorts first on top; texts that compare
-    // equal come off one after another and share a rank.
-    const QCollator collator(locale);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> heap; // (slice, place in its order)
-    const auto after = [&](const auto& a, const auto& b) {
-        const auto& x = ranked[a.first];
-        const auto& y = ranked[b.first];
-        return CompareRanked(collator, linguistic, x, x.Order[a.second], y, y.Order[b.second]) > 0;
-    };
-    for (std::uint32_t s = 0; s < slices; ++s)
-        if (!ranked[s].Order.empty()) heap.emplace_back(s, 0);
-    std::make_heap(heap.begin(), heap.end(), after);
-    std::uint32_t rank = 0;
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> previous;
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), after);
-        const auto top = heap.back();
-        if (previous && after(top, *previous)) ++rank;
-        auto& slice = ranked[top.first];
-        slice.RankOf[slice.Order[top.second]] = rank;
-        previous = top;
-        if (top.second + 1 < slice.Order.size()) {
-            heap.back().second = top.second + 1;
-            std::push_heap(heap.begin(), heap.end(), after);
-        } else {
-            heap.pop_back();
+        std::size_t bytes = 0;
+        for (const auto text : texts) bytes += text.size();
+        units.reserve(bytes); // a UTF-8 byte never makes more than one UTF-16 unit
+        QString converted;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            converted = QString::fromUtf8(texts[i].data(), static_cast<qsizetype>(texts[i].size()));
+            units.insert(units.end(), converted.utf16(), converted.utf16() + converted.size());
+            starts[i + 1] = units.size();
         }
     }
+    const auto view = [&](std::uint32_t i) {
+        return QStringView(units.data() + starts[i], static_cast<qsizetype>(starts[i + 1] - starts[i]));
+    };
+    // Slices of the texts are sorted by threads of their own, then merged pairwise.
+    constexpr std::size_t SliceTexts = 16384;
+    const std::size_t slices =
+        std::clamp<std::size_t>(texts.size() / SliceTexts, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<std::uint32_t> order(texts.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<std::size_t> bounds(slices + 1);
+    for (std::size_t s = 0; s <= slices; ++s) bounds[s] = texts.size() * s / slices;
+    InParallel(slices, [&](std::size_t s) {
+        const QCollator collator(locale);
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(bounds[s]), order.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]),
+                  [&](std::uint32_t a, std::uint32_t b) { return collator.compare(view(a), view(b)) < 0; });
+    });
+    std::vector<std::uint32_t> merged(texts.size());
+    for (std::size_t width = 1; width < slices; width *= 2) {
+        const std::size_t pairs = (slices + 2 * width - 1) / (2 * width);
+        InParallel(pairs, [&](std::size_t p) {
+            const QCollator collator(locale);
+            const auto first = bounds[2 * width * p];
+            const auto middle = bounds[std::min(slices, 2 * width * p + width)];
+            const auto last = bounds[std::min(slices, 2 * width * (p + 1))];
+            const auto at = [&](std::size_t i) { return order.begin() + static_cast<std::ptrdiff_t>(i); };
+            std::merge(at(first), at(middle), at(middle), at(last), merged.begin() + static_cast<std::ptrdiff_t>(first),
+                       [&](std::uint32_t a, std::uint32_t b) { return collator.compare(view(a), view(b)) < 0; });
+        });
+        order.swap(merged);
+    }
+    merged = {};
+    // Texts that compare equal are next to each other now and share a rank: where a text
+    // differs from the one before it, the rank steps up.
     std::vector<std::uint32_t> ranks(texts.size());
-    std::size_t i = 0;
-    for (const auto& slice : ranked)
-        for (const auto which : slice.Which) ranks[i++] = slice.RankOf[which];
+    std::vector<std::uint32_t> steps(slices, 0);
+    InParallel(slices, [&](std::size_t s) {
+        const QCollator collator(locale);
+        for (auto k = std::max<std::size_t>(bounds[s], 1); k < bounds[s + 1]; ++k) {
+            const bool step = collator.compare(view(order[k - 1]), view(order[k])) != 0;
+            ranks[order[k]] = step ? 1 : 0;
+            steps[s] += step ? 1 : 0;
+        }
+    });
+    std::vector<std::uint32_t> base(slices, 0);
+    for (std::size_t s = 1; s < slices; ++s) base[s] = base[s - 1] + steps[s - 1];
+    InParallel(slices, [&](std::size_t s) {
+        std::uint32_t rank = base[s];
+        for (auto k = bounds[s]; k < bounds[s + 1]; ++k) {
+            if (k > 0) rank += ranks[order[k]];
+            ranks[order[k]] = rank;
+        }
+    });
     return ranks;
 }
 
