@@ -25,8 +25,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -340,6 +338,50 @@ FileContentModel ReadFileRecord(const SQLite::Statement& s) {
     return m;
 }
 
+// Finds a key or adds it, by its hash: open addressing over a power-of-two table of
+// (hash, value) slots, with no allocation per key; keys are compared only on equal hashes.
+class FlatIndex {
+public:
+    explicit FlatIndex(std::size_t keys) {
+        std::size_t capacity = 16;
+        while (capacity < keys * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+    }
+    // The value of the key already added that is equal (sameAs(its value)), else value,
+    // which is added with the key.
+    template <class SameAs>
+    std::uint32_t FindOrAdd(std::uint64_t hash, std::uint32_t value, const SameAs& sameAs) {
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            auto& slot = slots_[at];
+            if (!slot.Used) {
+                slot = {hash, value, true};
+                return value;
+            }
+            if (slot.Hash == hash && sameAs(slot.Value)) return slot.Value;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t Hash = 0;
+        std::uint32_t Value = 0;
+        bool Used = false;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+// A 64-bit number's bits spread over the whole word, so sizes and keys that differ only in
+// a few bits spread over the table.
+std::uint64_t Mixed(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
 // The grouping services' steps on one read of the columns they need, in stored order: number
 // the records in the operation's order, a stable sort (records of equal sort keys keep the
 // stored order, in the descending orders too); keep the first record of each path; group by
@@ -375,23 +417,31 @@ public:
         std::vector<std::uint32_t> setOf(sequence.size(), Repeat);
         std::vector<std::uint32_t> members; // by set, in order of the sets' first members
         {
-            std::unordered_set<std::string_view> paths;
-            paths.reserve(sequence.size());
+            FlatIndex paths(sequence.size());
             bool seenNoPath = false;
-            std::unordered_map<std::uint64_t, std::uint32_t> numbered;
-            std::unordered_map<std::string_view, std::uint32_t> texted;
-            if (TextKeyed())
-                texted.reserve(sequence.size());
-            else
-                numbered.reserve(sequence.size());
+            FlatIndex sets(sequence.size());
+            std::vector<std::uint32_t> firstOfSet; // the record that made each set
             for (std::size_t i = 0; i < sequence.size(); ++i) {
-                const auto& r = records_[sequence[i]];
-                const bool first = r.HasPath ? paths.insert(View(r.Path)).second : !std::exchange(seenNoPath, true);
+                const auto index = sequence[i];
+                const auto& r = records_[index];
+                const auto path = View(r.Path);
+                const bool first = r.HasPath ? paths.FindOrAdd(std::hash<std::string_view>()(path), index,
+                                                               [&](std::uint32_t o) { return View(records_[o].Path) == path; }) == index
+                                             : !std::exchange(seenNoPath, true);
                 if (!first) continue;
                 const auto next = static_cast<std::uint32_t>(members.size());
-                const auto set = TextKeyed() ? texted.try_emplace(View(r.TextKey), next).first->second
-                                             : numbered.try_emplace(r.Key, next).first->second;
-                if (set == next) members.push_back(0);
+                std::uint32_t set;
+                if (TextKeyed()) {
+                    const auto key = View(r.TextKey);
+                    set = sets.FindOrAdd(std::hash<std::string_view>()(key), next,
+                                         [&](std::uint32_t s) { return View(records_[firstOfSet[s]].TextKey) == key; });
+                } else {
+                    set = sets.FindOrAdd(Mixed(r.Key), next, [&](std::uint32_t s) { return records_[firstOfSet[s]].Key == r.Key; });
+                }
+                if (set == next) {
+                    members.push_back(0);
+                    firstOfSet.push_back(index);
+                }
                 ++members[set];
                 setOf[i] = set;
             }
@@ -521,16 +571,22 @@ private:
         for (std::size_t i = 0; i < records_.size(); ++i) records_[i].SortValue = ranks[i];
     }
 
-    // The records' places in stored order, in the operation's order.
+    // The records' places in stored order, in the operation's order: by sort value, ties in
+    // stored order (ascending places), in the descending orders too.
     std::vector<std::uint32_t> Sequence() const {
         std::vector<std::uint32_t> sequence(records_.size());
-        for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = static_cast<std::uint32_t>(i);
-        if (query_.SortOrder == SetsQuery::Order::Stored) return sequence;
-        const auto value = [this](std::uint32_t i) { return records_[i].SortValue; };
+        if (query_.SortOrder == SetsQuery::Order::Stored) {
+            for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = static_cast<std::uint32_t>(i);
+            return sequence;
+        }
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> byValue(records_.size());
+        for (std::size_t i = 0; i < byValue.size(); ++i) byValue[i] = {records_[i].SortValue, static_cast<std::uint32_t>(i)};
         if (Descending())
-            std::stable_sort(sequence.begin(), sequence.end(), [&](std::uint32_t a, std::uint32_t b) { return value(b) < value(a); });
+            std::sort(byValue.begin(), byValue.end(),
+                      [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
         else
-            std::stable_sort(sequence.begin(), sequence.end(), [&](std::uint32_t a, std::uint32_t b) { return value(a) < value(b); });
+            std::sort(byValue.begin(), byValue.end());
+        for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = byValue[i].second;
         return sequence;
     }
 
