@@ -21,8 +21,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Velmora::Services {
 
@@ -376,92 +380,262 @@ FileContentModel ReadFileRecord(const RowReader& s) {
     return m;
 }
 
-// The sort orders the grouping services use, as SQL functions of this connection: names in
-// the user's culture order, lengths in UTF-16 code units, creation stamps as instants.
-int CultureCollation(void*, int leftSize, const void* left, int rightSize, const void* right) {
-    return Platform::Culture::Compare(std::string(static_cast<const char*>(left), static_cast<std::size_t>(leftSize)),
-                                      std::string(static_cast<const char*>(right), static_cast<std::size_t>(rightSize)));
-}
-
-void Utf16Length(sqlite3_context* context, int, sqlite3_value** values) {
-    const auto* text = sqlite3_value_text(values[0]);
-    const int bytes = sqlite3_value_bytes(values[0]);
-    sqlite3_int64 n = 0;
-    for (int i = 0; text && i < bytes; ++i) {
-        const unsigned char c = text[i];
-        if ((c & 0xC0) != 0x80) ++n; // a code point starts here
-        if (c >= 0xF0) ++n;           // outside the basic plane: a surrogate pair
+// Finds a key or adds it, by its hash: open addressing over a power-of-two table of
+// (hash, value) slots, with no allocation per key; keys are compared only on equal hashes.
+class FlatIndex {
+public:
+    explicit FlatIndex(std::size_t keys) {
+        std::size_t capacity = 16;
+        while (capacity < keys * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
     }
-    sqlite3_result_int64(context, n);
-}
-
-void UtcInstant(sqlite3_context* context, int, sqlite3_value** values) {
-    const auto* text = sqlite3_value_text(values[0]);
-    try {
-        const std::string_view stamp(text ? reinterpret_cast<const char*>(text) : "",
-                                     static_cast<std::size_t>(sqlite3_value_bytes(values[0])));
-        sqlite3_result_int64(context, Platform::DateTimeText::ParseDatabaseText(stamp).UtcTicks());
-    } catch (const std::exception& e) {
-        sqlite3_result_error(context, e.what(), -1);
+    // The value of the key already added that is equal (sameAs(its value)), else value,
+    // which is added with the key.
+    template <class SameAs>
+    std::uint32_t FindOrAdd(std::uint64_t hash, std::uint32_t value, const SameAs& sameAs) {
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            auto& slot = slots_[at];
+            if (!slot.Used) {
+                slot = {hash, value, true};
+                return value;
+            }
+            if (slot.Hash == hash && sameAs(slot.Value)) return slot.Value;
+        }
     }
+
+private:
+    struct Slot {
+        std::uint64_t Hash = 0;
+        std::uint32_t Value = 0;
+        bool Used = false;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+// A 64-bit number's bits spread over the whole word, so sizes and keys that differ only in
+// a few bits spread over the table.
+std::uint64_t Mixed(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
 }
 
-void AddSortFunctions(SQLite::Database& database) {
-    sqlite3* handle = database.getHandle();
-    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    if (sqlite3_create_collation_v2(handle, "VelmoraCulture", SQLITE_UTF8, nullptr, CultureCollation, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(handle, "VelmoraUtf16Length", 1, flags, nullptr, Utf16Length, nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
-        sqlite3_create_function_v2(handle, "VelmoraUtcInstant", 1, flags, nullptr, UtcInstant, nullptr, nullptr, nullptr) !=
-            SQLITE_OK)
-        throw SQLite::Exception(handle);
-}
+// The grouping services' steps on one read of the columns they need, in stored order: number
+// the records in the operation's order, a stable sort (records of equal sort keys keep the
+// stored order, in the descending orders too); keep the first record of each path; group by
+// the key in order of each set's first member, members in sequence order; drop sets of one
+// unless they are kept. Every sort key is found once per record (a name's place in the
+// user's culture order once per distinct name), so the sort compares only numbers.
+class StoredSetsForming {
+public:
+    explicit StoredSetsForming(const SetsQuery& query) : query_(query) {}
 
-const char* KeyExpression(SetsQuery::Key key) {
-    switch (key) {
-    case SetsQuery::Key::FileSize: return R"("FileSize")";
-    case SetsQuery::Key::Name: return R"(COALESCE("Name", ''))";
-    case SetsQuery::Key::NSHash: return R"(COALESCE("NSHash", ''))";
-    case SetsQuery::Key::SimHash: return R"("SimHash")";
-    case SetsQuery::Key::Hash:
-    default: return R"("Hash")";
+    void Read(StorageContext& context) {
+        auto& read = context.Statement(ReadSql());
+        while (read.executeStep()) {
+            Record r;
+            r.ID = read.getColumn(0).getInt64();
+            const auto path = read.getColumn(1);
+            r.HasPath = !path.isNull();
+            r.Path = Keep(path);
+            if (TextKeyed()) r.TextKey = Keep(read.getColumn(2));
+            else r.Key = static_cast<std::uint64_t>(read.getColumn(2).getInt64());
+            r.SortValue = SortValue(read, r);
+            records_.push_back(r);
+        }
+        read.reset();
     }
-}
 
-// The position of each record in the operation's sequence: a stable sort, so records of equal
-// sort keys keep the stored order (ID), in the descending orders too. Sizes are stored as
-// signed integers: the ones at 2^63 and above sort after all others.
-std::string PositionExpression(SetsQuery::Order order) {
-    const auto numbered = [](const char* by) { return std::string("ROW_NUMBER() OVER (ORDER BY ") + by + R"(, "ID"))"; };
-    switch (order) {
-    case SetsQuery::Order::Name: return numbered(R"(COALESCE("Name", '') COLLATE VelmoraCulture)");
-    case SetsQuery::Order::NameDescending: return numbered(R"(COALESCE("Name", '') COLLATE VelmoraCulture DESC)");
-    case SetsQuery::Order::NameLength: return numbered(R"(VelmoraUtf16Length("Name"))");
-    case SetsQuery::Order::NameLengthDescending: return numbered(R"(VelmoraUtf16Length("Name") DESC)");
-    case SetsQuery::Order::Size: return numbered(R"("FileSize" < 0, "FileSize")");
-    case SetsQuery::Order::SizeDescending: return numbered(R"("FileSize" < 0 DESC, "FileSize" DESC)");
-    case SetsQuery::Order::PathLength: return numbered(R"(VelmoraUtf16Length("Path"))");
-    case SetsQuery::Order::PathLengthDescending: return numbered(R"(VelmoraUtf16Length("Path") DESC)");
-    case SetsQuery::Order::CreatedOldFirst: return numbered(R"(VelmoraUtcInstant("CreatedDateStamp"))");
-    case SetsQuery::Order::CreatedNewFirst: return numbered(R"(VelmoraUtcInstant("CreatedDateStamp") DESC)");
-    case SetsQuery::Order::Stored:
-    default: return R"("ID")";
+    // Gives each set's size in list order and each kept record's (key, place in the list).
+    void Form(std::vector<std::uint32_t>& setSizes, std::vector<std::pair<std::int64_t, std::uint32_t>>& places) {
+        if (ByName()) RankNames();
+        const auto sequence = Sequence();
+        // The first record of each path in sequence; every one of them gets its set.
+        constexpr std::uint32_t Repeat = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> setOf(sequence.size(), Repeat);
+        std::vector<std::uint32_t> members; // by set, in order of the sets' first members
+        {
+            FlatIndex paths(sequence.size());
+            bool seenNoPath = false;
+            FlatIndex sets(sequence.size());
+            std::vector<std::uint32_t> firstOfSet; // the record that made each set
+            for (std::size_t i = 0; i < sequence.size(); ++i) {
+                const auto index = sequence[i];
+                const auto& r = records_[index];
+                const auto path = View(r.Path);
+                const bool first = r.HasPath ? paths.FindOrAdd(std::hash<std::string_view>()(path), index,
+                                                               [&](std::uint32_t o) { return View(records_[o].Path) == path; }) == index
+                                             : !std::exchange(seenNoPath, true);
+                if (!first) continue;
+                const auto next = static_cast<std::uint32_t>(members.size());
+                std::uint32_t set;
+                if (TextKeyed()) {
+                    const auto key = View(r.TextKey);
+                    set = sets.FindOrAdd(std::hash<std::string_view>()(key), next,
+                                         [&](std::uint32_t s) { return View(records_[firstOfSet[s]].TextKey) == key; });
+                } else {
+                    set = sets.FindOrAdd(Mixed(r.Key), next, [&](std::uint32_t s) { return records_[firstOfSet[s]].Key == r.Key; });
+                }
+                if (set == next) {
+                    members.push_back(0);
+                    firstOfSet.push_back(index);
+                }
+                ++members[set];
+                setOf[i] = set;
+            }
+        }
+        // Where each set's records start in the list; sets of one that go have no place.
+        std::vector<std::uint32_t> start(members.size(), Repeat);
+        std::uint32_t place = 0;
+        for (std::size_t set = 0; set < members.size(); ++set) {
+            if (!query_.KeepsSingleMemberSets && members[set] < 2) continue;
+            setSizes.push_back(members[set]);
+            start[set] = place;
+            place += members[set];
+        }
+        places.reserve(place);
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            const auto set = setOf[i];
+            if (set == Repeat || start[set] == Repeat) continue;
+            places.emplace_back(records_[sequence[i]].ID, start[set]++);
+        }
     }
-}
 
-// The grouping services' steps in SQL, built only from the fixed fragments above: number the
-// records in the operation's order; keep the first record of each path; group by the key in
-// order of each set's first member, members in sequence order; drop sets of one unless kept.
-// Gives the key of each record of the sets, in list order, and its set's first position.
-std::string StoredSetsSql(const SetsQuery& query) {
-    return std::string(R"(WITH "ordered" AS (SELECT "ID", "Path", )") + KeyExpression(query.SetKey) + R"( AS "k", )" +
-           PositionExpression(query.SortOrder) + R"( AS "pos" FROM "FileContentModels"), )"
-           R"("kept" AS (SELECT MIN("pos") AS "pos", "ID", "k" FROM "ordered" GROUP BY "Path"), )"
-           R"("sets" AS (SELECT "k", MIN("pos") AS "first", COUNT(*) AS "n" FROM "kept" GROUP BY "k") )"
-           R"(SELECT "kept"."ID", "sets"."first" FROM "kept" JOIN "sets" ON "sets"."k" = "kept"."k" )" +
-           (query.KeepsSingleMemberSets ? std::string() : std::string(R"(WHERE "sets"."n" >= 2 )")) +
-           R"(ORDER BY "sets"."first", "kept"."pos")";
-}
+private:
+    // A text held in texts_: where it starts and how long it is.
+    struct Span {
+        std::size_t At = 0;
+        std::uint32_t Size = 0;
+    };
+    struct Record {
+        std::int64_t ID = 0;
+        std::uint64_t Key = 0;
+        std::uint64_t SortValue = 0; // compared as an unsigned number
+        Span Path;
+        Span TextKey;
+        Span Name;
+        bool HasPath = false;
+    };
+
+    bool TextKeyed() const { return query_.SetKey == SetsQuery::Key::Name || query_.SetKey == SetsQuery::Key::NSHash; }
+    bool ByName() const { return query_.SortOrder == SetsQuery::Order::Name || query_.SortOrder == SetsQuery::Order::NameDescending; }
+    bool Descending() const {
+        switch (query_.SortOrder) {
+        case SetsQuery::Order::NameDescending:
+        case SetsQuery::Order::NameLengthDescending:
+        case SetsQuery::Order::SizeDescending:
+        case SetsQuery::Order::PathLengthDescending:
+        case SetsQuery::Order::CreatedNewFirst: return true;
+        default: return false;
+        }
+    }
+
+    // Built only from fixed pieces: the key, the path, and the one field the order sorts by.
+    std::string ReadSql() const {
+        std::string sql = R"(SELECT "ID", "Path", )";
+        switch (query_.SetKey) {
+        case SetsQuery::Key::FileSize: sql += R"("FileSize")"; break;
+        case SetsQuery::Key::Name: sql += R"(COALESCE("Name", ''))"; break;
+        case SetsQuery::Key::NSHash: sql += R"(COALESCE("NSHash", ''))"; break;
+        case SetsQuery::Key::SimHash: sql += R"("SimHash")"; break;
+        case SetsQuery::Key::Hash:
+        default: sql += R"("Hash")"; break;
+        }
+        switch (query_.SortOrder) {
+        case SetsQuery::Order::Name:
+        case SetsQuery::Order::NameDescending:
+        case SetsQuery::Order::NameLength:
+        case SetsQuery::Order::NameLengthDescending: sql += R"(, "Name")"; break;
+        case SetsQuery::Order::Size:
+        case SetsQuery::Order::SizeDescending: sql += R"(, "FileSize")"; break;
+        case SetsQuery::Order::CreatedOldFirst:
+        case SetsQuery::Order::CreatedNewFirst: sql += R"(, "CreatedDateStamp")"; break;
+        default: break;
+        }
+        return sql + R"( FROM "FileContentModels" ORDER BY "ID")";
+    }
+
+    std::uint64_t SortValue(const SQLite::Statement& read, Record& r) {
+        switch (query_.SortOrder) {
+        case SetsQuery::Order::Name:
+        case SetsQuery::Order::NameDescending:
+            // An absent name sorts as an empty one; its place is found after the read.
+            r.Name = Keep(read.getColumn(3));
+            return 0;
+        case SetsQuery::Order::NameLength:
+        case SetsQuery::Order::NameLengthDescending: return Utf16Length(read.getColumn(3));
+        case SetsQuery::Order::Size:
+        case SetsQuery::Order::SizeDescending: return static_cast<std::uint64_t>(read.getColumn(3).getInt64());
+        case SetsQuery::Order::PathLength:
+        case SetsQuery::Order::PathLengthDescending: return Utf16Length(View(r.Path));
+        case SetsQuery::Order::CreatedOldFirst:
+        case SetsQuery::Order::CreatedNewFirst: {
+            const auto stamp = read.getColumn(3);
+            const std::string_view text(static_cast<const char*>(stamp.getBlob()), static_cast<std::size_t>(stamp.getBytes()));
+            // Instants as signed ticks, shifted so that they compare as unsigned numbers.
+            return static_cast<std::uint64_t>(Platform::DateTimeText::ParseDatabaseText(text).UtcTicks()) ^ (1ULL << 63);
+        }
+        case SetsQuery::Order::Stored:
+        default: return 0;
+        }
+    }
+
+    // The UTF-16 code units of a UTF-8 text, the length the grouping services count.
+    static std::uint64_t Utf16Length(std::string_view text) {
+        std::uint64_t n = 0;
+        for (const unsigned char c : text) {
+            if ((c & 0xC0) != 0x80) ++n; // a code point starts here
+            if (c >= 0xF0) ++n;           // outside the basic plane: a surrogate pair
+        }
+        return n;
+    }
+    static std::uint64_t Utf16Length(const SQLite::Column& column) {
+        return Utf16Length(std::string_view(static_cast<const char*>(column.getBlob()), static_cast<std::size_t>(column.getBytes())));
+    }
+
+    Span Keep(const SQLite::Column& column) {
+        const auto size = static_cast<std::size_t>(column.getBytes());
+        Span span{texts_.size(), static_cast<std::uint32_t>(size)};
+        if (size) texts_.append(static_cast<const char*>(column.getBlob()), size);
+        return span;
+    }
+    std::string_view View(Span span) const { return std::string_view(texts_).substr(span.At, span.Size); }
+
+    void RankNames() {
+        std::vector<std::string_view> names;
+        names.reserve(records_.size());
+        for (const auto& r : records_) names.push_back(View(r.Name));
+        const auto ranks = Platform::Culture::Ranks(names);
+        for (std::size_t i = 0; i < records_.size(); ++i) records_[i].SortValue = ranks[i];
+    }
+
+    // The records' places in stored order, in the operation's order: by sort value, ties in
+    // stored order (ascending places), in the descending orders too.
+    std::vector<std::uint32_t> Sequence() const {
+        std::vector<std::uint32_t> sequence(records_.size());
+        if (query_.SortOrder == SetsQuery::Order::Stored) {
+            for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = static_cast<std::uint32_t>(i);
+            return sequence;
+        }
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> byValue(records_.size());
+        for (std::size_t i = 0; i < byValue.size(); ++i) byValue[i] = {records_[i].SortValue, static_cast<std::uint32_t>(i)};
+        if (Descending())
+            std::sort(byValue.begin(), byValue.end(),
+                      [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        else
+            std::sort(byValue.begin(), byValue.end());
+        for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = byValue[i].second;
+        return sequence;
+    }
+
+    const SetsQuery& query_;
+    std::vector<Record> records_;
+    std::string texts_;
+};
 
 } // namespace
 
@@ -487,29 +661,24 @@ std::vector<FileContentModel> DBContextService::GetFileContentModels() {
 bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
                                       const StoredSetRecord& each) {
     StorageContext().CopyLogSoon();
-    // First only the keys of the sets' records in list order: the sorts and groupings are
-    // the store's, and what they held is freed before a single record is made, so the
-    // records (which outlive the read) do not sit among the store's freed blocks.
+    // First only the keys of the sets' records in list order: the columns the sorts and
+    // groupings need are read and what they held is freed before a single record is made, so
+    // the records (which outlive the read) do not sit among those freed blocks.
     std::vector<std::pair<std::int64_t, std::uint32_t>> places; // (key, place in the list)
     std::vector<std::uint32_t> setSizes;
     {
-        StorageContext context;
-        try {
-            AddSortFunctions(context.Database());
-            auto& read = context.Statement(StoredSetsSql(query));
-            std::int64_t set = 0;
-            while (read.executeStep()) {
-                const auto first = read.getColumn(1).getInt64();
-                if (setSizes.empty() || first != set) setSizes.push_back(0);
-                set = first;
-                ++setSizes.back();
-                places.emplace_back(read.getColumn(0).getInt64(), static_cast<std::uint32_t>(places.size()));
+        StoredSetsForming forming(query);
+        {
+            StorageContext context;
+            try {
+                forming.Read(context);
+            } catch (...) {
+                LogLockWait("read", context);
+                throw;
             }
-        } catch (...) {
             LogLockWait("read", context);
-            throw;
         }
-        LogLockWait("read", context);
+        forming.Form(setSizes, places);
     }
     Platform::Memory::ReturnFreedPages();
     layout(std::move(setSizes));

@@ -25,8 +25,8 @@ public:
     using Model = DataModel::Model::FileContentModel;
 
     Groups GetGroups(const Records& r) const final { return Group(r); }
-    Groups GetSortedGroupsByName(const Records& r) const final { return Sorted(r, NameLess, false); }
-    Groups GetSortedGroupsByNameDescending(const Records& r) const final { return Sorted(r, NameLess, true); }
+    Groups GetSortedGroupsByName(const Records& r) const final { return SortedByName(r, false); }
+    Groups GetSortedGroupsByNameDescending(const Records& r) const final { return SortedByName(r, true); }
     Groups GetSortedGroupsByNameLength(const Records& r) const final { return Sorted(r, NameLengthLess, false); }
     Groups GetSortedGroupsByNameLengthDescending(const Records& r) const final { return Sorted(r, NameLengthLess, true); }
     Groups GetSortedGroupsBySize(const Records& r) const final { return Sorted(r, SizeLess, false); }
@@ -61,11 +61,6 @@ private:
         }
         return n;
     }
-    // Names in the user's culture order; an absent name sorts as an empty one.
-    static bool NameLess(const Model& a, const Model& b) {
-        static const std::string empty;
-        return Platform::Culture::Compare(a.Name ? *a.Name : empty, b.Name ? *b.Name : empty) < 0;
-    }
     static bool NameLengthLess(const Model& a, const Model& b) { return Utf16Length(a.Name) < Utf16Length(b.Name); }
     static bool SizeLess(const Model& a, const Model& b) { return a.FileSize < b.FileSize; }
     static bool PathLengthLess(const Model& a, const Model& b) { return Utf16Length(a.Path) < Utf16Length(b.Path); }
@@ -78,6 +73,26 @@ private:
             std::stable_sort(order.begin(), order.end(), [less](const Model* a, const Model* b) { return less(*b, *a); });
         else
             std::stable_sort(order.begin(), order.end(), [less](const Model* a, const Model* b) { return less(*a, *b); });
+        return Group(order);
+    }
+
+    // Names in the user's culture order; an absent name sorts as an empty one. Each name
+    // gets its place in that order once, and the sort compares places.
+    Groups SortedByName(const Records& records, bool descending) const {
+        std::vector<std::string_view> names;
+        names.reserve(records.size());
+        for (const auto& record : records) names.push_back(record.Name ? std::string_view(*record.Name) : std::string_view());
+        const auto rank = Platform::Culture::Ranks(names);
+        names = {};
+        std::vector<std::uint32_t> positions(records.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<std::uint32_t>(i);
+        if (descending)
+            std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) { return rank[b] < rank[a]; });
+        else
+            std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; });
+        std::vector<const Model*> order;
+        order.reserve(positions.size());
+        for (const auto position : positions) order.push_back(&records[position]);
         return Group(order);
     }
 

@@ -140,6 +140,11 @@ private:
         void Add(const std::string& path, const ListedIdentity& identity) {
             byPath_.push_back({std::hash<std::string>()(path), identity});
         }
+        // For readers that fill the entries from several threads: Resize, then Set each once.
+        void Resize(std::size_t count) { byPath_.resize(count); }
+        void Set(std::size_t index, const std::string& path, const ListedIdentity& identity) {
+            byPath_[index] = {std::hash<std::string>()(path), identity};
+        }
         // After the last Add.
         void Seal();
         // Whether the file at path is, with the status it has now, the one that was listed.

@@ -17,9 +17,11 @@
 #include "ViewModels/PageMessages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -100,19 +102,38 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
 
 ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentities(const std::vector<Row>& rows,
                                                                                  std::int64_t scanStartedNs) {
+    std::vector<const std::string*> paths;
+    for (const auto& row : rows)
+        if (row->DuplicateSetCount == 0 && row->Path) paths.push_back(&*row->Path);
     ListedIdentities read;
-    for (const auto& row : rows) {
-        if (row->DuplicateSetCount != 0 || !row->Path) continue;
-        ListedIdentity identity;
-        try {
-            const auto status = Platform::Storage::ReadItemStatus(*row->Path);
-            // A status changed after the scan began may come from a change the walk did not see.
-            identity = {status.Size, status.Device, status.Inode, status.ModifiedNanoseconds,
-                        status.ChangedNanoseconds, status.ChangedNanoseconds > scanStartedNs};
-        } catch (const std::exception&) {
-            identity.Stale = true; // gone already: nothing to compare with later
+    read.Resize(paths.size());
+    // Each status read is a system call, and on a cold drive a wait for the drive: a few
+    // threads share them, each taking the next slice of files.
+    constexpr std::size_t Slice = 256;
+    std::atomic<std::size_t> next{0};
+    const auto readSlices = [&] {
+        for (std::size_t first; (first = next.fetch_add(Slice)) < paths.size();) {
+            for (std::size_t i = first; i < std::min(first + Slice, paths.size()); ++i) {
+                ListedIdentity identity;
+                try {
+                    const auto status = Platform::Storage::ReadItemStatus(*paths[i]);
+                    // A status changed after the scan began may come from a change the walk did not see.
+                    identity = {status.Size, status.Device, status.Inode, status.ModifiedNanoseconds,
+                                status.ChangedNanoseconds, status.ChangedNanoseconds > scanStartedNs};
+                } catch (const std::exception&) {
+                    identity.Stale = true; // gone already: nothing to compare with later
+                }
+                read.Set(i, *paths[i], identity);
+            }
         }
-        read.Add(*row->Path, identity);
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()) - 1, 7, paths.size() / Slice});
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(helpers);
+        for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(readSlices);
+        readSlices();
     }
     read.Seal();
     return read;

@@ -171,6 +171,33 @@ TEST_F(StoredSets, AreTheGroupingServicesSetsForEveryCriterionAndOrder) {
     ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameNameSizeService(), "name and size");
 }
 
+// Thousands of records: paths repeated far apart, keys and sort keys shared by many.
+TEST_F(StoredSets, ManyRecordsGiveTheGroupingServicesSets) {
+    Services::DBContextService store;
+    ASSERT_TRUE(store.CleanFileContents());
+    const char* stems[] = {"photo", "Photo", "\xC3\xA9t\xC3\xA9", "b", "\xF0\x9F\x98\x80", ""};
+    std::vector<FileContentModel> records;
+    for (int i = 0; i < 4000; ++i) {
+        FileContentModel m;
+        const int file = (i * 37) % 3100; // every 3100th record repeats a path
+        m.Name = std::string(stems[file % 6]) + std::to_string(file % 53);
+        m.Path = "/t/" + std::to_string(file % 41) + "/" + *m.Name + "-" + std::to_string(file);
+        m.FileSize = static_cast<std::uint64_t>(i % 89) * 1000 + (i % 7 == 0 ? std::numeric_limits<std::uint64_t>::max() - 5 : 0);
+        m.Hash = static_cast<std::uint64_t>(file % 701) << 40;
+        m.SimHash = static_cast<std::uint64_t>(file % 233);
+        m.NSHash = std::to_string(m.FileSize % 5) + *m.Name;
+        m.AccessKey = "token";
+        m.CreatedDateStamp = DateTimeOffset::FromParts(2024, 3, 1 + i % 28, i % 24, i % 60, 0, 0, (i % 5 - 2) * 60);
+        m.CreatedDate = "March 05, 2024";
+        records.push_back(std::move(m));
+    }
+    ASSERT_TRUE(store.AddFiles(records));
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingByContentService(), "content");
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameSizeService(), "size");
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameNameService(), "name");
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameNameSizeService(), "name and size");
+}
+
 TEST_F(StoredSets, AnEmptyStoreGivesNoRecord) {
     Services::DBContextService store;
     ASSERT_TRUE(store.CleanFileContents());

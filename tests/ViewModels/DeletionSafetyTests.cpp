@@ -120,6 +120,29 @@ TEST_F(DeletionSafetyTest, TheCheckedFileIsJudgedByItsIdentityNotItsTimes) {
     }
 }
 
+// Enough files that their statuses are read by several threads: each must be judged by its
+// own identity, not another file's.
+TEST_F(DeletionSafetyTest, EachOfManyListedFilesIsJudgedByItsOwnIdentity) {
+    TempDir tree;
+    constexpr int Pairs = 700;
+    std::vector<std::string> copies;
+    for (int i = 0; i < Pairs; ++i) {
+        const auto bytes = Bytes(9000 + static_cast<std::size_t>(i), static_cast<char>('a' + i % 26));
+        tree.Write("K/k" + std::to_string(i) + ".bin", bytes);
+        tree.Write("C/c" + std::to_string(i) + ".bin", bytes);
+        copies.push_back("c" + std::to_string(i) + ".bin");
+    }
+    auto vm = ScanPage({tree.Path()});
+    CheckOnly(*vm, copies);
+    constexpr int Changed = 451;
+    WriteBytes(tree.Path() / "K" / ("k" + std::to_string(Changed) + ".bin"), Bytes(9000 + Changed, '#'));
+    EXPECT_TRUE(Contains(Delete(*vm), R("NoOtherCopyLeftText")));
+    for (int i = 0; i < Pairs; ++i) {
+        EXPECT_EQ(fs::exists(tree.Path() / "C" / copies[static_cast<std::size_t>(i)]), i == Changed) << i;
+        EXPECT_TRUE(fs::exists(tree.Path() / "K" / ("k" + std::to_string(i) + ".bin"))) << i;
+    }
+}
+
 TEST_F(DeletionSafetyTest, ForSetsThatAreNotCopiesTheKeptFileNeedOnlyBeThere) {
     Settings([](SettingsModel& s) { s.ScanAlgorithmType = SettingsModel::ScanAlgorithm::SameName; });
     for (const bool removed : {false, true}) {
