@@ -65,11 +65,12 @@ Task<void> ShowNoProgram(std::string what, std::string contentKey, std::string r
 } // namespace
 
 Task<ScanDuplicatesPageVM::StorageFilePtr> ScanDuplicatesPageVM::ReopenFile(Row row) {
-    if (!row->AccessKey || row->AccessKey->empty() || !row->Path || row->Path->empty())
+    const auto path = row->Path();
+    if (!row->AccessKey || row->AccessKey->empty() || !path || path->empty())
         throw Platform::Storage::NotFoundException("The row has no folder access key or no path.");
     auto folder = co_await AccessFolderOf(row);
     // The folder refuses a relative path that leads out of it; there is no full-path route.
-    const auto relative = StorageFolder::GetRelativePath(folder->Path(), *row->Path);
+    const auto relative = StorageFolder::GetRelativePath(folder->Path(), *path);
     co_return co_await folder->GetFileAsync(relative);
 }
 
@@ -88,7 +89,7 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
     const auto changed = [] { return std::runtime_error(Shared::Utility::GetResourceString(C::FILE_CHANGED_SINCE_LIST_TEXT)); };
     if (now.Size != row->FileSize) throw changed();
     if (!loadedList_) {
-        if (!listedIdentities_.IsListed(row->Path.value_or(std::string()), now.Size, now.Device, now.Inode,
+        if (!listedIdentities_.IsListed(row->Path().value_or(std::string()), now.Size, now.Device, now.Inode,
                                         now.ModifiedNanoseconds, now.ChangedNanoseconds))
             throw changed();
         return;
@@ -102,17 +103,18 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
                                                                                  std::int64_t scanStartedNs) {
     ListedIdentities read;
     for (const auto& row : rows) {
-        if (row->DuplicateSetCount != 0 || !row->Path) continue;
+        if (row->DuplicateSetCount != 0 || !row->HasPath()) continue;
+        const auto path = *row->Path();
         ListedIdentity identity;
         try {
-            const auto status = Platform::Storage::ReadItemStatus(*row->Path);
+            const auto status = Platform::Storage::ReadItemStatus(path);
             // A status changed after the scan began may come from a change the walk did not see.
             identity = {status.Size, status.Device, status.Inode, status.ModifiedNanoseconds,
                         status.ChangedNanoseconds, status.ChangedNanoseconds > scanStartedNs};
         } catch (const std::exception&) {
             identity.Stale = true; // gone already: nothing to compare with later
         }
-        read.Add(*row->Path, identity);
+        read.Add(path, identity);
     }
     read.Seal();
     return read;
@@ -263,9 +265,9 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
     const auto finish = [&](Pending& done) {
         if (done.Failure) {
             // The file and its record stay, and so does its checked row.
-            failures.Add("Tried to delete file: ", done.Item->Path, done.Failure);
+            failures.Add("Tried to delete file: ", done.Item->Path(), done.Failure);
         } else {
-            const auto path = done.Item->Path.value_or(std::string());
+            const auto path = done.Item->Path().value_or(std::string());
             if (done.Gone) Platform::Log::Information("File no longer exists, removed from the list: " + Platform::Log::Escaped(path));
             else ++deleted;
             removals.push_back(path);
@@ -287,7 +289,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
             try {
                 auto folder = co_await AccessFolderOf(row);
                 try {
-                    next.File = co_await folder->GetFileAsync(StorageFolder::GetRelativePath(folder->Path(), row->Path.value_or("")));
+                    next.File = co_await folder->GetFileAsync(StorageFolder::GetRelativePath(folder->Path(), row->Path().value_or("")));
                 } catch (const Platform::Storage::NotFoundException&) {
                     next.Gone = true;
                 }
@@ -404,7 +406,7 @@ FireAndForget ScanDuplicatesPageVM::BackupFiles() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) failures.Add("Tried to backup file: ", row->Path, failure);
+        if (failure) failures.Add("Tried to backup file: ", row->Path(), failure);
         iprogress->Report(static_cast<double>(std::int64_t{visited} * 100 / count));
         ++visited;
     }

@@ -131,7 +131,8 @@ Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]]
 // them in list order with a header before each set.
 class ScanDuplicatesPageVM::ListMaker {
 public:
-    ListMaker(bool autoSelect, const RowCommands& commands) : autoSelect_(autoSelect), commands_(commands) {}
+    ListMaker(bool autoSelect, std::shared_ptr<const RowCommands> commands)
+        : autoSelect_(autoSelect), commands_(std::move(commands)) {}
 
     // How many records each set has, in list order.
     void Layout(std::vector<std::uint32_t> setSizes) {
@@ -146,11 +147,10 @@ public:
         auto row = std::make_shared<Models::FileContentModelToDisplay>();
         row->FileSize = record.FileSize;
         row->AccessKey = texts_.Of(std::move(record.AccessKey));
-        row->Name = std::move(record.Name);
         row->CreatedDate = texts_.Of(std::move(record.CreatedDate));
-        row->Path = std::move(record.Path);
-        row->ViewFileCommand = commands_.ViewFile;
-        row->ViewFolderCommand = commands_.ViewFolder;
+        row->SetPath(std::move(record.Path), &folders_);
+        row->SetName(std::move(record.Name));
+        row->SetCommands(commands_);
         files_[place] = std::move(row);
     }
 
@@ -176,8 +176,8 @@ public:
                 } else if (autoSelect_) {
                     row->SetFileChecked(true);
                 }
-                if (row->Path) {
-                    auto folder = Shared::PathText::DirectoryName(*row->Path);
+                if (row->HasPath()) {
+                    auto folder = Shared::PathText::DirectoryName(*row->Path());
                     if (folder && !folder->empty() && folders.insert(*folder).second) list.Folders.push_back(std::move(*folder));
                 }
                 list.Rows.push_back(std::move(row));
@@ -191,15 +191,16 @@ public:
 
 private:
     bool autoSelect_;
-    const RowCommands& commands_;
+    std::shared_ptr<const RowCommands> commands_;
     std::vector<std::uint32_t> setSizes_;
     std::vector<Row> files_; // by place
     Models::SharedTexts texts_;
+    Models::SharedTexts folders_; // the folder parts of the paths
 };
 
 template <typename T>
 ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> groups, bool autoSelect,
-                                                                     const RowCommands& commands) {
+                                                                     const std::shared_ptr<const RowCommands>& commands) {
     ListMaker maker(autoSelect, commands);
     std::vector<std::uint32_t> sizes;
     sizes.reserve(groups.size());
@@ -216,7 +217,7 @@ ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> g
 
 std::optional<ScanDuplicatesPageVM::PreparedList>
 ScanDuplicatesPageVM::ReadStoredList(Interfaces::IFileStorageContextService& store, const ListGrouping& grouping,
-                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect, const RowCommands& commands) {
+                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect, const std::shared_ptr<const RowCommands>& commands) {
     auto query = grouping.Text ? grouping.Text->StoredSets() : grouping.Number ? grouping.Number->StoredSets() : std::nullopt;
     if (!query) return std::nullopt;
     query->SortOrder = order;
@@ -284,24 +285,24 @@ Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList&
     co_return count + static_cast<std::int32_t>(list.SetEnds.size());
 }
 
-const ScanDuplicatesPageVM::RowCommands& ScanDuplicatesPageVM::SharedRowCommands() {
-    if (!rowCommands_.ViewFile) {
+const std::shared_ptr<const ScanDuplicatesPageVM::RowCommands>& ScanDuplicatesPageVM::SharedRowCommands() {
+    if (!rowCommands_) {
         std::weak_ptr<ScanDuplicatesPageVM> weak = weak_from_this();
-        rowCommands_.ViewFile = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
+        auto commands = std::make_shared<RowCommands>();
+        commands->ViewFile = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
             if (auto self = weak.lock()) self->ViewFile(std::move(parameter));
         });
-        rowCommands_.ViewFolder = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
+        commands->ViewFolder = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
             if (auto self = weak.lock()) self->ViewFolderOfDuplicate(std::move(parameter));
         });
+        rowCommands_ = std::move(commands);
     }
     return rowCommands_;
 }
 
 ScanDuplicatesPageVM::Row ScanDuplicatesPageVM::MakeFileRow() {
     auto row = std::make_shared<Models::FileContentModelToDisplay>();
-    const auto& commands = SharedRowCommands();
-    row->ViewFileCommand = commands.ViewFile;
-    row->ViewFolderCommand = commands.ViewFolder;
+    row->SetCommands(SharedRowCommands());
     return row;
 }
 
@@ -310,8 +311,8 @@ void ScanDuplicatesPageVM::LoadSelectedFoldersIntoSelectionFilter() {
     std::unordered_set<std::string> seen;
     if (const auto& rows = FileContentModels()) {
         for (const auto& row : *rows) {
-            if (!row->Path) continue;
-            auto directory = Shared::PathText::DirectoryName(*row->Path);
+            if (!row->HasPath()) continue;
+            auto directory = Shared::PathText::DirectoryName(*row->Path());
             if (directory && !directory->empty() && seen.insert(*directory).second) resultFolders.push_back(std::move(*directory));
         }
     }
@@ -399,8 +400,8 @@ void ScanDuplicatesPageVM::ClearContents() {
 }
 
 template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::string>(Groups<std::string>, bool,
-                                                                                            const RowCommands&);
+                                                                                            const std::shared_ptr<const RowCommands>&);
 template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::uint64_t>(Groups<std::uint64_t>, bool,
-                                                                                              const RowCommands&);
+                                                                                              const std::shared_ptr<const RowCommands>&);
 
 } // namespace Velmora::ViewModels

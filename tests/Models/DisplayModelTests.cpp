@@ -61,7 +61,7 @@ TEST(DisplayModelTest, HeaderRowsHaveNoTextAndFileRowsTheirPath) {
     header.DuplicateSetCount = 1;
     EXPECT_EQ(header.ToString(), std::nullopt);
     FileContentModelToDisplay file;
-    file.Path = "/data/a.txt";
+    file.SetPath("/data/a.txt");
     EXPECT_EQ(file.ToString(), "/data/a.txt");
 
     FolderContentModelToDisplay folderHeader;
@@ -72,14 +72,59 @@ TEST(DisplayModelTest, HeaderRowsHaveNoTextAndFileRowsTheirPath) {
     EXPECT_EQ(folderRow.ToString(), "/data/empty");
 }
 
+TEST(DisplayModelTest, ARowGivesBackThePathAndNameItWasGivenWithTheFolderPartShared) {
+    struct Case {
+        std::optional<std::string> Path;
+        std::optional<std::string> Name;
+    };
+    const Case cases[] = {
+        {"/data/photos/a.jpg", "a.jpg"},
+        {"/data/photos/a.jpg", "b.jpg"},        // a name other than the path's last part
+        {"/data/photos/a.jpg", std::nullopt},   // a record without a name
+        {std::nullopt, "a.jpg"},
+        {"a.jpg", "a.jpg"},                     // no folder part
+        {"/a.jpg", "a.jpg"},
+        {"/data//photos/", ""},                 // ends with '/': an empty last part
+        {"", ""},
+        {"/data/photos/a long name of more than fifteen bytes.jpg", "a long name of more than fifteen bytes.jpg"},
+        {"/d/\xe6\x97\xa5\xe6\x9c\xac.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"},
+    };
+    SharedTexts folders;
+    for (const auto& c : cases) {
+        FileContentModelToDisplay row;
+        row.SetPath(c.Path, &folders);
+        row.SetName(c.Name);
+        EXPECT_EQ(row.Path(), c.Path);
+        EXPECT_EQ(row.Name(), c.Name) << c.Path.value_or("(none)");
+        EXPECT_EQ(row.ToString(), c.Path);
+        EXPECT_EQ(row.HasPath(), c.Path.has_value());
+        // A new path keeps the name; the name set first is kept too.
+        row.SetPath("/other/place/z.bin");
+        EXPECT_EQ(row.Name(), c.Name);
+        FileContentModelToDisplay named;
+        named.SetName(c.Name);
+        named.SetPath(c.Path);
+        EXPECT_EQ(named.Name(), c.Name);
+        EXPECT_EQ(named.Path(), c.Path);
+    }
+    FileContentModelToDisplay a, b;
+    a.SetPath("/data/photos/a.jpg", &folders);
+    b.SetPath("/data/photos/b.jpg", &folders);
+    EXPECT_EQ(a.PathFolderPart().data(), b.PathFolderPart().data()) << "one folder text for both rows";
+    EXPECT_EQ(b.PathLastPart(), "b.jpg");
+}
+
 TEST(DisplayModelTest, FileCheckedNotifiesOnlyOnChange) {
-    FileContentModelToDisplay row;
+    FileContentModelToDisplay row, other;
     std::vector<std::string> raised;
-    row.PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) { raised.push_back(name); });
+    const auto token = FileContentModelToDisplay::PropertyChanged().Subscribe(
+        [&](const FileContentModelToDisplay* sender, const std::string& name) { raised.push_back(sender == &row ? name : "other"); });
     row.SetFileChecked(true);
     row.SetFileChecked(true);
+    other.SetFileChecked(true);
     row.SetFileChecked(false);
-    EXPECT_EQ(raised, (std::vector<std::string>{"FileChecked", "FileChecked"}));
+    FileContentModelToDisplay::PropertyChanged().Unsubscribe(token);
+    EXPECT_EQ(raised, (std::vector<std::string>{"FileChecked", "other", "FileChecked"}));
     EXPECT_FALSE(row.FileChecked());
 }
 

@@ -19,6 +19,8 @@ namespace Velmora::Views {
 //   static bool SetData(const std::shared_ptr<Row>&, int role, const QVariant&);
 //   static constexpr bool RowsNotify;                            // rows raise property-changed
 //   static QList<int> RolesOf(const std::string& propertyName);  // roles of a notifying property
+//   static auto& SharedRowChanges();  // optional: one event all rows of the thread raise
+//                                     // (row, property name), in place of an event per row
 // Insertions and removals become row signals, a new collection a reset. Observable rows are
 // watched: their property changes become dataChanged, merged per dispatcher turn.
 // The model keeps its own copy of the row list, because the collection reports a change
@@ -34,10 +36,22 @@ public:
     using Collection = Platform::ObservableCollection<RowPtr>;
     // Rows whose property changes the model watches (the others never notify).
     static constexpr bool Observable = Roles::RowsNotify;
-    static_assert(!Observable || std::is_base_of_v<Platform::ObservableObject, Row>);
+    // Rows that raise one event shared by all rows instead of one each: the model watches
+    // that event once, not each row.
+    static constexpr bool SharedChanges = requires { Roles::SharedRowChanges(); };
+    static_assert(!Observable || SharedChanges || std::is_base_of_v<Platform::ObservableObject, Row>);
+    static constexpr bool WatchesEachRow = Observable && !SharedChanges;
 
-    explicit ObservableListModel(QObject* parent = nullptr) : ObservableListModelBase(parent) {}
+    explicit ObservableListModel(QObject* parent = nullptr) : ObservableListModelBase(parent) {
+        if constexpr (Observable && SharedChanges)
+            sharedChangesToken_ = Roles::SharedRowChanges().Subscribe([this](const Row* sender, const std::string& name) {
+                if (!collection_) return;
+                const auto roles = Roles::RolesOf(name);
+                if (!roles.isEmpty()) QueueRowChange(sender, roles);
+            });
+    }
     ~ObservableListModel() override {
+        if constexpr (Observable && SharedChanges) Roles::SharedRowChanges().Unsubscribe(sharedChangesToken_);
         Detach();
     }
 
@@ -102,7 +116,7 @@ private:
             beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + change.Count - 1));
             rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(first), items.begin() + static_cast<std::ptrdiff_t>(first),
                          items.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
-            if constexpr (Observable)
+            if constexpr (WatchesEachRow)
                 tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(first), change.Count, 0);
             WatchRows(first, change.Count);
             indexDirty_ = true;
@@ -116,7 +130,7 @@ private:
             UnwatchRows(first, change.Count);
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first),
                         rows_.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
-            if constexpr (Observable)
+            if constexpr (WatchesEachRow)
                 tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(first),
                               tokens_.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
             indexDirty_ = true;
@@ -137,7 +151,7 @@ private:
     }
 
     void WatchRows(std::size_t first, std::size_t count) {
-        if constexpr (Observable) {
+        if constexpr (WatchesEachRow) {
             if (tokens_.size() < rows_.size()) tokens_.resize(rows_.size(), 0);
             for (std::size_t i = first; i < first + count; ++i) {
                 const auto& row = rows_[i];
@@ -153,7 +167,7 @@ private:
         }
     }
     void UnwatchRows(std::size_t first, std::size_t count) {
-        if constexpr (Observable) {
+        if constexpr (WatchesEachRow) {
             for (std::size_t i = first; i < first + count && i < tokens_.size(); ++i)
                 if (rows_[i]) rows_[i]->PropertyChanged.Unsubscribe(tokens_[i]);
         } else {
@@ -175,6 +189,7 @@ private:
     std::vector<RowPtr> rows_;
     std::vector<typename Platform::Event<Platform::ObservableObject*, const std::string&>::Token> tokens_;
     typename Platform::Event<const Platform::CollectionChange&>::Token collectionToken_ = 0;
+    Platform::Event<>::Token sharedChangesToken_ = 0;
     mutable std::unordered_map<const void*, int> index_;
     mutable bool indexDirty_ = true;
 };
