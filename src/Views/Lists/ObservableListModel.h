@@ -4,9 +4,11 @@
 #include "Views/Lists/ObservableListModelBase.h"
 #include "Views/Navigation/Guarded.h"
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
-#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Velmora::Views {
@@ -96,14 +98,22 @@ public:
     QHash<int, QByteArray> roleNames() const override { return Roles::Names(); }
 
 protected:
-    int IndexOfRow(const void* row) const override {
-        if (indexDirty_) {
-            index_.clear();
-            for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(rows_[i].get(), static_cast<int>(i));
-            indexDirty_ = false;
+    // One pass over the rows at each merged change, instead of an index of every row kept
+    // (and rebuilt after each insertion) for it.
+    std::pair<int, int> RangeOfRows(const std::unordered_set<const void*>& changed) const override {
+        int first = -1, last = -1;
+        if (changed.empty()) return {first, last};
+        // A few changed rows are compared directly; many are looked up.
+        std::vector<const void*> few;
+        if (changed.size() <= 8) few.assign(changed.begin(), changed.end());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const void* row = rows_[i].get();
+            const bool hit = few.empty() ? changed.contains(row) : std::find(few.begin(), few.end(), row) != few.end();
+            if (!hit) continue;
+            if (first < 0) first = static_cast<int>(i);
+            last = static_cast<int>(i);
         }
-        auto it = index_.find(row);
-        return it == index_.end() ? -1 : it->second;
+        return {first, last};
     }
 
 private:
@@ -119,7 +129,6 @@ private:
             if constexpr (WatchesEachRow)
                 tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(first), change.Count, 0);
             WatchRows(first, change.Count);
-            indexDirty_ = true;
             endInsertRows();
             break;
         }
@@ -133,7 +142,6 @@ private:
             if constexpr (WatchesEachRow)
                 tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(first),
                               tokens_.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
-            indexDirty_ = true;
             endRemoveRows();
             break;
         }
@@ -144,7 +152,6 @@ private:
             rows_ = items;
             tokens_.clear();
             WatchRows(0, rows_.size());
-            indexDirty_ = true;
             endResetModel();
             break;
         }
@@ -181,7 +188,6 @@ private:
         DropRowChanges();
         rows_.clear();
         tokens_.clear();
-        indexDirty_ = true;
         collection_.reset();
     }
 
@@ -190,8 +196,6 @@ private:
     std::vector<typename Platform::Event<Platform::ObservableObject*, const std::string&>::Token> tokens_;
     typename Platform::Event<const Platform::CollectionChange&>::Token collectionToken_ = 0;
     Platform::Event<>::Token sharedChangesToken_ = 0;
-    mutable std::unordered_map<const void*, int> index_;
-    mutable bool indexDirty_ = true;
 };
 
 } // namespace Velmora::Views
