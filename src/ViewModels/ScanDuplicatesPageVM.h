@@ -134,6 +134,7 @@ private:
     // identities of its hash, which only the same file can.
     class ListedIdentities {
     public:
+        void Reserve(std::size_t count) { byPath_.reserve(count); }
         void Add(const std::string& path, const ListedIdentity& identity) {
             byPath_.push_back({std::hash<std::string>()(path), identity});
         }

@@ -102,6 +102,9 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
 ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentities(const std::vector<Row>& rows,
                                                                                  std::int64_t scanStartedNs) {
     ListedIdentities read;
+    // Grown to the exact count at once: doubling would hold up to three times the identities.
+    read.Reserve(static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row->DuplicateSetCount == 0 && row->HasPath(); })));
     for (const auto& row : rows) {
         if (row->DuplicateSetCount != 0 || !row->HasPath()) continue;
         const auto path = *row->Path();
@@ -122,7 +125,7 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
 
 void ScanDuplicatesPageVM::ListedIdentities::Seal() {
     std::sort(byPath_.begin(), byPath_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    byPath_.shrink_to_fit();
+    if (byPath_.capacity() - byPath_.size() > byPath_.size() / 8) byPath_.shrink_to_fit();
 }
 
 bool ScanDuplicatesPageVM::ListedIdentities::IsListed(const std::string& path, std::uint64_t size, std::uint64_t device,

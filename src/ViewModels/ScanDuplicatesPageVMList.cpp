@@ -12,6 +12,7 @@
 #include "Shared/Utility.h"
 #include "ViewModels/PageMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <stdexcept>
@@ -128,7 +129,8 @@ Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]]
 }
 
 // Rows are made as the records come, in any order, each put at its place; Finish puts
-// them in list order with a header before each set.
+// them in list order with a header before each set. The rows are laid out with a slot for
+// each set's header from the start, so the list is made in the same vector.
 class ScanDuplicatesPageVM::ListMaker {
 public:
     ListMaker(bool autoSelect, std::shared_ptr<const RowCommands> commands)
@@ -137,13 +139,22 @@ public:
     // How many records each set has, in list order.
     void Layout(std::vector<std::uint32_t> setSizes) {
         std::size_t records = 0;
-        for (auto size : setSizes) records += size;
+        setStarts_.clear();
+        setStarts_.reserve(setSizes.size());
+        for (auto size : setSizes) {
+            setStarts_.push_back(records);
+            records += size;
+        }
         setSizes_ = std::move(setSizes);
-        files_.assign(records, nullptr);
+        rows_.assign(records + setSizes_.size(), nullptr);
     }
 
     void Add(DataModel::Model::FileContentModel&& record, std::size_t place) {
-        if (place >= files_.size()) return;
+        if (place >= rows_.size() - setSizes_.size()) return;
+        // The set of the place: the last one starting at or before it; its header's slot and
+        // those of the sets before it come first.
+        const auto set = static_cast<std::size_t>(std::upper_bound(setStarts_.begin(), setStarts_.end(), place) -
+                                                  setStarts_.begin()) - 1;
         auto row = std::make_shared<Models::FileContentModelToDisplay>();
         row->FileSize = record.FileSize;
         row->AccessKey = texts_.Of(std::move(record.AccessKey));
@@ -151,27 +162,28 @@ public:
         row->SetPath(std::move(record.Path), &folders_);
         row->SetName(std::move(record.Name));
         row->SetCommands(commands_);
-        files_[place] = std::move(row);
+        rows_[place + set + 1] = std::move(row);
     }
 
     // A header row before each set's first record; that file row stays unchecked, the others
     // follow the automatic selection. A set none of whose records came is left out.
     PreparedList Finish() {
         PreparedList list;
-        list.Rows.reserve(files_.size() + setSizes_.size());
         std::unordered_set<std::string> folders;
         std::int32_t count = 0;
-        std::size_t place = 0;
+        std::size_t next = 0; // where the next row goes: never after the slot it comes from
+        std::size_t slot = 0;
         for (const auto size : setSizes_) {
+            ++slot; // the set's header slot
             bool first = true;
-            for (std::uint32_t i = 0; i < size; ++i, ++place) {
-                auto& row = files_[place];
+            for (std::uint32_t i = 0; i < size; ++i, ++slot) {
+                auto row = std::move(rows_[slot]);
                 if (!row) continue;
                 if (first) {
-                    auto header = std::make_shared<Models::FileContentModelToDisplay>();
-                    header->DuplicateSetCount = ++count;
-                    header->IsDuplicateSetCompleted = true;
-                    list.Rows.push_back(std::move(header));
+                    auto made = std::make_shared<Models::FileContentModelToDisplay>();
+                    made->DuplicateSetCount = ++count;
+                    made->IsDuplicateSetCompleted = true;
+                    rows_[next++] = std::move(made);
                     first = false;
                 } else if (autoSelect_) {
                     row->SetFileChecked(true);
@@ -180,12 +192,16 @@ public:
                     auto folder = Shared::PathText::DirectoryName(*row->Path());
                     if (folder && !folder->empty() && folders.insert(*folder).second) list.Folders.push_back(std::move(*folder));
                 }
-                list.Rows.push_back(std::move(row));
+                rows_[next++] = std::move(row);
             }
-            if (!first) list.SetEnds.push_back(list.Rows.size());
+            if (!first) list.SetEnds.push_back(next);
         }
-        files_ = {};
+        rows_.resize(next);
+        if (rows_.capacity() - next > next / 8) rows_.shrink_to_fit(); // many records did not come
+        list.Rows = std::move(rows_);
+        rows_ = {};
         setSizes_ = {};
+        setStarts_ = {};
         return list;
     }
 
@@ -193,7 +209,8 @@ private:
     bool autoSelect_;
     std::shared_ptr<const RowCommands> commands_;
     std::vector<std::uint32_t> setSizes_;
-    std::vector<Row> files_; // by place
+    std::vector<std::size_t> setStarts_; // the place of each set's first record
+    std::vector<Row> rows_;              // a header slot before each set's records, by place
     Models::SharedTexts texts_;
     Models::SharedTexts folders_; // the folder parts of the paths
 };
