@@ -136,7 +136,10 @@ private:
     public:
         void Reserve(std::size_t count) { byPath_.reserve(count); }
         void Add(const std::string& path, const ListedIdentity& identity) {
-            byPath_.push_back({std::hash<std::string>()(path), identity});
+            // A stale identity equals no file: it need not be kept.
+            if (identity.Stale) return;
+            byPath_.push_back({std::hash<std::string>()(path), identity.Size, identity.Device, identity.Inode,
+                               identity.ModifiedNanoseconds, identity.ChangedNanoseconds});
         }
         // After the last Add.
         void Seal();
@@ -146,7 +149,13 @@ private:
         void clear() { byPath_ = {}; }
 
     private:
-        std::vector<std::pair<std::size_t, ListedIdentity>> byPath_;
+        // One per listed file: kept as small as it can be.
+        struct Kept {
+            std::size_t PathHash;
+            std::uint64_t Size, Device, Inode;
+            std::int64_t ModifiedNanoseconds, ChangedNanoseconds;
+        };
+        std::vector<Kept> byPath_;
     };
     struct PreparedList {
         std::vector<Row> Rows;
