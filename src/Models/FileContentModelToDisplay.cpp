@@ -11,7 +11,7 @@ FileContentModelToDisplay::Changes& FileContentModelToDisplay::PropertyChanged()
 
 std::optional<std::string> FileContentModelToDisplay::Name() const {
     switch (nameKind_) {
-    case NameKind::LastPart: return leaf_;
+    case NameKind::LastPart: return std::string(leaf_.View());
     case NameKind::Own: return *ownName_;
     case NameKind::None: break;
     }
@@ -22,7 +22,7 @@ void FileContentModelToDisplay::SetName(std::optional<std::string> name) {
     if (!name) {
         nameKind_ = NameKind::None;
         ownName_.reset();
-    } else if (hasPath_ && *name == leaf_) {
+    } else if (hasPath_ && leaf_.View() == *name) {
         nameKind_ = NameKind::LastPart;
         ownName_.reset();
     } else {
@@ -35,8 +35,9 @@ std::optional<std::string> FileContentModelToDisplay::Path() const {
     if (!hasPath_) return std::nullopt;
     std::string path;
     const auto folder = PathFolderPart();
-    path.reserve(folder.size() + leaf_.size());
-    path.append(folder).append(leaf_);
+    const auto leaf = leaf_.View();
+    path.reserve(folder.size() + leaf.size());
+    path.append(folder).append(leaf);
     return path;
 }
 
@@ -57,7 +58,7 @@ void FileContentModelToDisplay::SetPath(std::optional<std::string> path, SharedT
             folder_ = folders->OfPart(folder);
         else
             folder_ = SharedText(std::string(folder));
-        leaf_ = path->substr(cut);
+        leaf_ = CompactText(std::string_view(*path).substr(cut));
         hasPath_ = true;
     }
     SetName(std::move(name));

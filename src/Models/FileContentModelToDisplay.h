@@ -1,4 +1,5 @@
 #pragma once
+#include "Models/CompactText.h"
 #include "Models/SharedText.h"
 #include "Platform/Mvvm/Event.h"
 #include "Platform/Mvvm/RelayCommand.h"
@@ -58,7 +59,7 @@ public:
     void SetPath(std::optional<std::string> path, SharedTexts* folders = nullptr);
     // The part of the path up to and with its last '/' (empty when it has none), and the rest.
     std::string_view PathFolderPart() const { return folder_ ? std::string_view(*folder_) : std::string_view(); }
-    std::string_view PathLastPart() const { return leaf_; }
+    std::string_view PathLastPart() const { return leaf_.View(); }
 
     bool FileChecked() const { return fileChecked_; }
     void SetFileChecked(bool value);
@@ -72,7 +73,7 @@ public:
 
 private:
     SharedText folder_;
-    std::string leaf_;
+    CompactText leaf_;
     std::unique_ptr<std::string> ownName_; // a name other than the path's last part
     std::shared_ptr<const FileRowCommands> commands_;
 };

@@ -1,3 +1,4 @@
+#include "Models/CompactText.h"
 #include "Models/FileContentModelToDisplay.h"
 #include "Models/FolderContentModelToDisplay.h"
 #include "Models/FolderModel.h"
@@ -87,6 +88,8 @@ TEST(DisplayModelTest, ARowGivesBackThePathAndNameItWasGivenWithTheFolderPartSha
         {"/data//photos/", ""},                 // ends with '/': an empty last part
         {"", ""},
         {"/data/photos/a long name of more than fifteen bytes.jpg", "a long name of more than fifteen bytes.jpg"},
+        {"/data/file0094090.jpg", "file0094090.jpg"},   // 15 bytes: the longest held in place
+        {"/data/file00940901.jpg", "file00940901.jpg"}, // 16 bytes
         {"/d/\xe6\x97\xa5\xe6\x9c\xac.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"},
     };
     SharedTexts folders;
@@ -112,6 +115,25 @@ TEST(DisplayModelTest, ARowGivesBackThePathAndNameItWasGivenWithTheFolderPartSha
     b.SetPath("/data/photos/b.jpg", &folders);
     EXPECT_EQ(a.PathFolderPart().data(), b.PathFolderPart().data()) << "one folder text for both rows";
     EXPECT_EQ(b.PathLastPart(), "b.jpg");
+}
+
+TEST(DisplayModelTest, CompactTextsKeepTheirBytesWhenCopiedMovedAndAssigned) {
+    for (const std::size_t length : {0u, 1u, 14u, 15u, 16u, 300u}) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(i % 7 == 3 ? '\0' : 'a' + i % 26);
+        CompactText original(text);
+        EXPECT_EQ(original.View(), text) << length;
+        CompactText copy(original);
+        CompactText moved(std::move(copy));
+        EXPECT_EQ(moved.View(), text) << length;
+        EXPECT_TRUE(copy.empty()) << "a moved-from text is empty";
+        CompactText assigned("x");
+        assigned = original;
+        EXPECT_EQ(assigned.View(), text) << length;
+        assigned = CompactText(std::string(40, 'y')); // a held block is given up for another
+        EXPECT_EQ(assigned.View(), std::string(40, 'y'));
+        EXPECT_EQ(original.View(), text) << "the original is untouched";
+    }
 }
 
 TEST(DisplayModelTest, FileCheckedNotifiesOnlyOnChange) {
