@@ -14,7 +14,7 @@ std::any FileToImageConverter::Convert(const std::any& value, const std::type_in
     if (const Row* row = std::any_cast<Row>(&value); row && *row) {
         request.Kind = ThumbnailRequest::Source::File;
         request.Token = (*row)->AccessKey.value_or("");
-        request.Path = (*row)->Path.value_or("");
+        request.Path = (*row)->Path().value_or("");
     }
     return request;
 }

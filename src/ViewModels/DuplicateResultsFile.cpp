@@ -18,9 +18,9 @@ Models::DuplicateResultsSnapshot DuplicateResultsFile::SnapshotOf(const std::sha
         Models::DuplicateResultItem item;
         item.FileSize = row->FileSize;
         item.AccessKey = row->AccessKey;
-        item.Name = row->Name;
+        item.Name = row->Name();
         item.CreatedDate = row->CreatedDate;
-        item.Path = row->Path;
+        item.Path = row->Path();
         item.IsDuplicateSetCompleted = row->IsDuplicateSetCompleted;
         item.DuplicateSetCount = row->DuplicateSetCount;
         item.FileChecked = row->FileChecked();
@@ -62,13 +62,15 @@ std::vector<DuplicateResultsFile::Row> DuplicateResultsFile::RowsOf(const Models
                                                                    const std::function<Row()>& makeRow) {
     std::vector<Row> made;
     made.reserve(snapshot.Items.size());
+    // Rows of one folder, or of files copied together, share their texts as scanned rows do.
+    Models::SharedTexts texts;
     for (const auto& item : snapshot.Items) {
         auto row = makeRow();
         row->FileSize = item.FileSize;
-        row->AccessKey = item.AccessKey;
-        row->Name = item.Name;
-        row->CreatedDate = item.CreatedDate;
-        row->Path = item.Path;
+        row->AccessKey = texts.Of(item.AccessKey);
+        row->CreatedDate = texts.Of(item.CreatedDate);
+        row->SetPath(item.Path, &texts);
+        row->SetName(item.Name);
         row->IsDuplicateSetCompleted = item.IsDuplicateSetCompleted;
         row->DuplicateSetCount = item.DuplicateSetCount;
         // Only file rows carry a check: a checked header row in an edited file would offer its

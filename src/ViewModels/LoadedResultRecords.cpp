@@ -57,9 +57,9 @@ std::vector<DataModel::Model::FileContentModel> LoadedResultRecords::FromRows(co
         DataModel::Model::FileContentModel record;
         record.FileSize = row->FileSize;
         record.AccessKey = row->AccessKey;
-        record.Name = row->Name;
+        record.Name = row->Name();
         record.CreatedDate = row->CreatedDate;
-        record.Path = row->Path;
+        record.Path = row->Path();
         record.Hash = setNumber;
         if (row->CreatedDate)
             if (auto stamp = ParseCreatedDate(*row->CreatedDate)) record.CreatedDateStamp = *stamp;

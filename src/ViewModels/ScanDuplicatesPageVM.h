@@ -115,10 +115,7 @@ private:
     Platform::Task<void> ArrangeDuplicates(Busy busy, std::shared_ptr<void> engine);
 
     // The two row commands; every file row shares them (the row is their parameter).
-    struct RowCommands {
-        std::shared_ptr<Platform::ICommand> ViewFile;
-        std::shared_ptr<Platform::ICommand> ViewFolder;
-    };
+    using RowCommands = Models::FileRowCommands;
     // A result list made off the UI thread from the sets: header and file rows in list order,
     // the end of each set in Rows, and the distinct folders of the file rows in order of first
     // appearance (for the select-by-folder menu).
@@ -137,8 +134,12 @@ private:
     // identities of its hash, which only the same file can.
     class ListedIdentities {
     public:
+        void Reserve(std::size_t count) { byPath_.reserve(count); }
         void Add(const std::string& path, const ListedIdentity& identity) {
-            byPath_.push_back({std::hash<std::string>()(path), identity});
+            // A stale identity equals no file: it need not be kept.
+            if (identity.Stale) return;
+            byPath_.push_back({std::hash<std::string>()(path), identity.Size, identity.Device, identity.Inode,
+                               identity.ModifiedNanoseconds, identity.ChangedNanoseconds});
         }
         // For readers that fill the entries from several threads: Resize, then Set each once.
         void Resize(std::size_t count) { byPath_.resize(count); }
@@ -153,7 +154,13 @@ private:
         void clear() { byPath_ = {}; }
 
     private:
-        std::vector<std::pair<std::size_t, ListedIdentity>> byPath_;
+        // One per listed file: kept as small as it can be.
+        struct Kept {
+            std::size_t PathHash;
+            std::uint64_t Size, Device, Inode;
+            std::int64_t ModifiedNanoseconds, ChangedNanoseconds;
+        };
+        std::vector<Kept> byPath_;
     };
     struct PreparedList {
         std::vector<Row> Rows;
@@ -172,13 +179,14 @@ private:
     class ListMaker;
     // Runs on a worker: touches neither the view model nor the shown list.
     template <typename T>
-    static PreparedList PrepareList(Groups<T> groups, bool autoSelect, const RowCommands& commands);
+    static PreparedList PrepareList(Groups<T> groups, bool autoSelect, const std::shared_ptr<const RowCommands>& commands);
     // The list of the grouping's sets in the given order, formed by the store and read one
     // record at a time; none when the grouping or the store cannot do that.
     static std::optional<PreparedList> ReadStoredList(Interfaces::IFileStorageContextService& store,
                                                       const ListGrouping& grouping, Interfaces::StoredSetsQuery::Order order,
-                                                      bool autoSelect, const RowCommands& commands);
-    const RowCommands& SharedRowCommands();
+                                                      bool autoSelect,
+                                                      const std::shared_ptr<const RowCommands>& commands);
+    const std::shared_ptr<const RowCommands>& SharedRowCommands();
     Platform::Task<void> ArrangeList(PreparedList list, Busy busy);
     Platform::Task<void> ProcessDuplicates(PreparedList list);
     Platform::Task<std::int32_t> PopulateFileContentModels(PreparedList& list, std::int32_t count);
@@ -221,7 +229,7 @@ private:
 
     bool loadedList_ = false;
     ListGrouping listGrouping_;
-    RowCommands rowCommands_;
+    std::shared_ptr<const RowCommands> rowCommands_;
     // When the listed files were last seen as listed: the start of the scan (a file changed
     // while the walk ran may have been read before the change), or when a loaded results
     // file was written.

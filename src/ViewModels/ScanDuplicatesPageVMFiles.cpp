@@ -67,11 +67,12 @@ Task<void> ShowNoProgram(std::string what, std::string contentKey, std::string r
 } // namespace
 
 Task<ScanDuplicatesPageVM::StorageFilePtr> ScanDuplicatesPageVM::ReopenFile(Row row) {
-    if (!row->AccessKey || row->AccessKey->empty() || !row->Path || row->Path->empty())
+    const auto path = row->Path();
+    if (!row->AccessKey || row->AccessKey->empty() || !path || path->empty())
         throw Platform::Storage::NotFoundException("The row has no folder access key or no path.");
     auto folder = co_await AccessFolderOf(row);
     // The folder refuses a relative path that leads out of it; there is no full-path route.
-    const auto relative = StorageFolder::GetRelativePath(folder->Path(), *row->Path);
+    const auto relative = StorageFolder::GetRelativePath(folder->Path(), *path);
     co_return co_await folder->GetFileAsync(relative);
 }
 
@@ -90,7 +91,7 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
     const auto changed = [] { return std::runtime_error(Shared::Utility::GetResourceString(C::FILE_CHANGED_SINCE_LIST_TEXT)); };
     if (now.Size != row->FileSize) throw changed();
     if (!loadedList_) {
-        if (!listedIdentities_.IsListed(row->Path.value_or(std::string()), now.Size, now.Device, now.Inode,
+        if (!listedIdentities_.IsListed(row->Path().value_or(std::string()), now.Size, now.Device, now.Inode,
                                         now.ModifiedNanoseconds, now.ChangedNanoseconds))
             throw changed();
         return;
@@ -102,33 +103,35 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
 
 ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentities(const std::vector<Row>& rows,
                                                                                  std::int64_t scanStartedNs) {
-    std::vector<const std::string*> paths;
+    // A row's path is made from its shared parts on demand; the reading threads make their own.
+    std::vector<const Row*> listed;
     for (const auto& row : rows)
-        if (row->DuplicateSetCount == 0 && row->Path) paths.push_back(&*row->Path);
+        if (row->DuplicateSetCount == 0 && row->HasPath()) listed.push_back(&row);
     ListedIdentities read;
-    read.Resize(paths.size());
+    read.Resize(listed.size());
     // Each status read is a system call, and on a cold drive a wait for the drive: a few
     // threads share them, each taking the next slice of files.
     constexpr std::size_t Slice = 256;
     std::atomic<std::size_t> next{0};
     const auto readSlices = [&] {
-        for (std::size_t first; (first = next.fetch_add(Slice)) < paths.size();) {
-            for (std::size_t i = first; i < std::min(first + Slice, paths.size()); ++i) {
+        for (std::size_t first; (first = next.fetch_add(Slice)) < listed.size();) {
+            for (std::size_t i = first; i < std::min(first + Slice, listed.size()); ++i) {
                 ListedIdentity identity;
+                const auto path = *(*listed[i])->Path();
                 try {
-                    const auto status = Platform::Storage::ReadItemStatus(*paths[i]);
+                    const auto status = Platform::Storage::ReadItemStatus(path);
                     // A status changed after the scan began may come from a change the walk did not see.
                     identity = {status.Size, status.Device, status.Inode, status.ModifiedNanoseconds,
                                 status.ChangedNanoseconds, status.ChangedNanoseconds > scanStartedNs};
                 } catch (const std::exception&) {
                     identity.Stale = true; // gone already: nothing to compare with later
                 }
-                read.Set(i, *paths[i], identity);
+                read.Set(i, path, identity);
             }
         }
     };
     const std::size_t helpers =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()) - 1, 7, paths.size() / Slice});
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()) - 1, 7, listed.size() / Slice});
     {
         std::vector<std::jthread> threads;
         threads.reserve(helpers);
@@ -140,19 +143,18 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
 }
 
 void ScanDuplicatesPageVM::ListedIdentities::Seal() {
-    std::sort(byPath_.begin(), byPath_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    byPath_.shrink_to_fit();
+    std::sort(byPath_.begin(), byPath_.end(), [](const Kept& a, const Kept& b) { return a.PathHash < b.PathHash; });
+    if (byPath_.capacity() - byPath_.size() > byPath_.size() / 8) byPath_.shrink_to_fit();
 }
 
 bool ScanDuplicatesPageVM::ListedIdentities::IsListed(const std::string& path, std::uint64_t size, std::uint64_t device,
                                                       std::uint64_t inode, std::int64_t modifiedNs,
                                                       std::int64_t changedNs) const {
     const auto hash = std::hash<std::string>()(path);
-    auto it = std::lower_bound(byPath_.begin(), byPath_.end(), hash, [](const auto& e, std::size_t h) { return e.first < h; });
-    for (; it != byPath_.end() && it->first == hash; ++it) {
-        const auto& then = it->second;
-        if (!then.Stale && then.Size == size && then.Device == device && then.Inode == inode &&
-            then.ModifiedNanoseconds == modifiedNs && then.ChangedNanoseconds == changedNs)
+    auto it = std::lower_bound(byPath_.begin(), byPath_.end(), hash, [](const Kept& e, std::size_t h) { return e.PathHash < h; });
+    for (; it != byPath_.end() && it->PathHash == hash; ++it) {
+        if (it->Size == size && it->Device == device && it->Inode == inode && it->ModifiedNanoseconds == modifiedNs &&
+            it->ChangedNanoseconds == changedNs)
             return true;
     }
     return false;
@@ -284,9 +286,9 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
     const auto finish = [&](Pending& done) {
         if (done.Failure) {
             // The file and its record stay, and so does its checked row.
-            failures.Add("Tried to delete file: ", done.Item->Path, done.Failure);
+            failures.Add("Tried to delete file: ", done.Item->Path(), done.Failure);
         } else {
-            const auto path = done.Item->Path.value_or(std::string());
+            const auto path = done.Item->Path().value_or(std::string());
             if (done.Gone) Platform::Log::Information("File no longer exists, removed from the list: " + Platform::Log::Escaped(path));
             else ++deleted;
             removals.push_back(path);
@@ -308,7 +310,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDeletion(StorageDeleteOption deletionMod
             try {
                 auto folder = co_await AccessFolderOf(row);
                 try {
-                    next.File = co_await folder->GetFileAsync(StorageFolder::GetRelativePath(folder->Path(), row->Path.value_or("")));
+                    next.File = co_await folder->GetFileAsync(StorageFolder::GetRelativePath(folder->Path(), row->Path().value_or("")));
                 } catch (const Platform::Storage::NotFoundException&) {
                     next.Gone = true;
                 }
@@ -425,7 +427,7 @@ FireAndForget ScanDuplicatesPageVM::BackupFiles() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) failures.Add("Tried to backup file: ", row->Path, failure);
+        if (failure) failures.Add("Tried to backup file: ", row->Path(), failure);
         iprogress->Report(static_cast<double>(std::int64_t{visited} * 100 / count));
         ++visited;
     }

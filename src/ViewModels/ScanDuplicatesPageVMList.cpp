@@ -12,6 +12,7 @@
 #include "Shared/Utility.h"
 #include "ViewModels/PageMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <stdexcept>
@@ -128,78 +129,95 @@ Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]]
 }
 
 // Rows are made as the records come, in any order, each put at its place; Finish puts
-// them in list order with a header before each set.
+// them in list order with a header before each set. The rows are laid out with a slot for
+// each set's header from the start, so the list is made in the same vector.
 class ScanDuplicatesPageVM::ListMaker {
 public:
-    ListMaker(bool autoSelect, const RowCommands& commands) : autoSelect_(autoSelect), commands_(commands) {}
+    ListMaker(bool autoSelect, std::shared_ptr<const RowCommands> commands)
+        : autoSelect_(autoSelect), commands_(std::move(commands)) {}
 
     // How many records each set has, in list order.
     void Layout(std::vector<std::uint32_t> setSizes) {
         std::size_t records = 0;
-        for (auto size : setSizes) records += size;
+        setStarts_.clear();
+        setStarts_.reserve(setSizes.size());
+        for (auto size : setSizes) {
+            setStarts_.push_back(records);
+            records += size;
+        }
         setSizes_ = std::move(setSizes);
-        files_.assign(records, nullptr);
+        rows_.assign(records + setSizes_.size(), nullptr);
     }
 
     void Add(DataModel::Model::FileContentModel&& record, std::size_t place) {
-        if (place >= files_.size()) return;
+        if (place >= rows_.size() - setSizes_.size()) return;
+        // The set of the place: the last one starting at or before it; its header's slot and
+        // those of the sets before it come first.
+        const auto set = static_cast<std::size_t>(std::upper_bound(setStarts_.begin(), setStarts_.end(), place) -
+                                                  setStarts_.begin()) - 1;
         auto row = std::make_shared<Models::FileContentModelToDisplay>();
         row->FileSize = record.FileSize;
         row->AccessKey = texts_.Of(std::move(record.AccessKey));
-        row->Name = std::move(record.Name);
         row->CreatedDate = texts_.Of(std::move(record.CreatedDate));
-        row->Path = std::move(record.Path);
-        row->ViewFileCommand = commands_.ViewFile;
-        row->ViewFolderCommand = commands_.ViewFolder;
-        files_[place] = std::move(row);
+        row->SetPath(std::move(record.Path), &folders_);
+        row->SetName(std::move(record.Name));
+        row->SetCommands(commands_);
+        rows_[place + set + 1] = std::move(row);
     }
 
     // A header row before each set's first record; that file row stays unchecked, the others
     // follow the automatic selection. A set none of whose records came is left out.
     PreparedList Finish() {
         PreparedList list;
-        list.Rows.reserve(files_.size() + setSizes_.size());
         std::unordered_set<std::string> folders;
         std::int32_t count = 0;
-        std::size_t place = 0;
+        std::size_t next = 0; // where the next row goes: never after the slot it comes from
+        std::size_t slot = 0;
         for (const auto size : setSizes_) {
+            ++slot; // the set's header slot
             bool first = true;
-            for (std::uint32_t i = 0; i < size; ++i, ++place) {
-                auto& row = files_[place];
+            for (std::uint32_t i = 0; i < size; ++i, ++slot) {
+                auto row = std::move(rows_[slot]);
                 if (!row) continue;
                 if (first) {
-                    auto header = std::make_shared<Models::FileContentModelToDisplay>();
-                    header->DuplicateSetCount = ++count;
-                    header->IsDuplicateSetCompleted = true;
-                    list.Rows.push_back(std::move(header));
+                    auto made = std::make_shared<Models::FileContentModelToDisplay>();
+                    made->DuplicateSetCount = ++count;
+                    made->IsDuplicateSetCompleted = true;
+                    rows_[next++] = std::move(made);
                     first = false;
                 } else if (autoSelect_) {
                     row->SetFileChecked(true);
                 }
-                if (row->Path) {
-                    auto folder = Shared::PathText::DirectoryName(*row->Path);
+                if (row->HasPath()) {
+                    auto folder = Shared::PathText::DirectoryName(*row->Path());
                     if (folder && !folder->empty() && folders.insert(*folder).second) list.Folders.push_back(std::move(*folder));
                 }
-                list.Rows.push_back(std::move(row));
+                rows_[next++] = std::move(row);
             }
-            if (!first) list.SetEnds.push_back(list.Rows.size());
+            if (!first) list.SetEnds.push_back(next);
         }
-        files_ = {};
+        rows_.resize(next);
+        if (rows_.capacity() - next > next / 8) rows_.shrink_to_fit(); // many records did not come
+        list.Rows = std::move(rows_);
+        rows_ = {};
         setSizes_ = {};
+        setStarts_ = {};
         return list;
     }
 
 private:
     bool autoSelect_;
-    const RowCommands& commands_;
+    std::shared_ptr<const RowCommands> commands_;
     std::vector<std::uint32_t> setSizes_;
-    std::vector<Row> files_; // by place
+    std::vector<std::size_t> setStarts_; // the place of each set's first record
+    std::vector<Row> rows_;              // a header slot before each set's records, by place
     Models::SharedTexts texts_;
+    Models::SharedTexts folders_; // the folder parts of the paths
 };
 
 template <typename T>
 ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> groups, bool autoSelect,
-                                                                     const RowCommands& commands) {
+                                                                     const std::shared_ptr<const RowCommands>& commands) {
     ListMaker maker(autoSelect, commands);
     std::vector<std::uint32_t> sizes;
     sizes.reserve(groups.size());
@@ -216,7 +234,7 @@ ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> g
 
 std::optional<ScanDuplicatesPageVM::PreparedList>
 ScanDuplicatesPageVM::ReadStoredList(Interfaces::IFileStorageContextService& store, const ListGrouping& grouping,
-                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect, const RowCommands& commands) {
+                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect, const std::shared_ptr<const RowCommands>& commands) {
     auto query = grouping.Text ? grouping.Text->StoredSets() : grouping.Number ? grouping.Number->StoredSets() : std::nullopt;
     if (!query) return std::nullopt;
     query->SortOrder = order;
@@ -284,24 +302,24 @@ Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList&
     co_return count + static_cast<std::int32_t>(list.SetEnds.size());
 }
 
-const ScanDuplicatesPageVM::RowCommands& ScanDuplicatesPageVM::SharedRowCommands() {
-    if (!rowCommands_.ViewFile) {
+const std::shared_ptr<const ScanDuplicatesPageVM::RowCommands>& ScanDuplicatesPageVM::SharedRowCommands() {
+    if (!rowCommands_) {
         std::weak_ptr<ScanDuplicatesPageVM> weak = weak_from_this();
-        rowCommands_.ViewFile = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
+        auto commands = std::make_shared<RowCommands>();
+        commands->ViewFile = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
             if (auto self = weak.lock()) self->ViewFile(std::move(parameter));
         });
-        rowCommands_.ViewFolder = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
+        commands->ViewFolder = std::make_shared<Platform::RelayCommandOf<std::any>>([weak](std::any parameter) {
             if (auto self = weak.lock()) self->ViewFolderOfDuplicate(std::move(parameter));
         });
+        rowCommands_ = std::move(commands);
     }
     return rowCommands_;
 }
 
 ScanDuplicatesPageVM::Row ScanDuplicatesPageVM::MakeFileRow() {
     auto row = std::make_shared<Models::FileContentModelToDisplay>();
-    const auto& commands = SharedRowCommands();
-    row->ViewFileCommand = commands.ViewFile;
-    row->ViewFolderCommand = commands.ViewFolder;
+    row->SetCommands(SharedRowCommands());
     return row;
 }
 
@@ -310,8 +328,8 @@ void ScanDuplicatesPageVM::LoadSelectedFoldersIntoSelectionFilter() {
     std::unordered_set<std::string> seen;
     if (const auto& rows = FileContentModels()) {
         for (const auto& row : *rows) {
-            if (!row->Path) continue;
-            auto directory = Shared::PathText::DirectoryName(*row->Path);
+            if (!row->HasPath()) continue;
+            auto directory = Shared::PathText::DirectoryName(*row->Path());
             if (directory && !directory->empty() && seen.insert(*directory).second) resultFolders.push_back(std::move(*directory));
         }
     }
@@ -399,8 +417,8 @@ void ScanDuplicatesPageVM::ClearContents() {
 }
 
 template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::string>(Groups<std::string>, bool,
-                                                                                            const RowCommands&);
+                                                                                            const std::shared_ptr<const RowCommands>&);
 template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::uint64_t>(Groups<std::uint64_t>, bool,
-                                                                                              const RowCommands&);
+                                                                                              const std::shared_ptr<const RowCommands>&);
 
 } // namespace Velmora::ViewModels

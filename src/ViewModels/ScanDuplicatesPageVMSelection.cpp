@@ -108,7 +108,7 @@ void ScanDuplicatesPageVM::SelectionByFolder(const std::string& folderPath) {
     for (const auto& row : *FileContentModels()) {
         if (row->DuplicateSetCount != 0) continue;
         std::optional<std::string> directory;
-        if (row->Path) directory = Shared::PathText::DirectoryName(*row->Path);
+        if (row->HasPath()) directory = Shared::PathText::DirectoryName(*row->Path());
         row->SetFileChecked(directory && *directory == folderPath);
     }
 }

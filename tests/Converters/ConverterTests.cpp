@@ -60,7 +60,7 @@ TEST(ConverterTest, ImageConvertersGiveTheRequestAndItsFailureRule) {
     TestDispatcher();
     auto file = std::make_shared<Models::FileContentModelToDisplay>();
     file->AccessKey = "token";
-    file->Path = "/pics/a.jpg";
+    file->SetPath("/pics/a.jpg");
     auto emptyFolder = std::make_shared<Models::FolderContentModelToDisplay>();
     emptyFolder->AccessKey = "chosen";
     TempDir dir;

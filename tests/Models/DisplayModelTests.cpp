@@ -1,3 +1,4 @@
+#include "Models/CompactText.h"
 #include "Models/FileContentModelToDisplay.h"
 #include "Models/FolderContentModelToDisplay.h"
 #include "Models/FolderModel.h"
@@ -61,7 +62,7 @@ TEST(DisplayModelTest, HeaderRowsHaveNoTextAndFileRowsTheirPath) {
     header.DuplicateSetCount = 1;
     EXPECT_EQ(header.ToString(), std::nullopt);
     FileContentModelToDisplay file;
-    file.Path = "/data/a.txt";
+    file.SetPath("/data/a.txt");
     EXPECT_EQ(file.ToString(), "/data/a.txt");
 
     FolderContentModelToDisplay folderHeader;
@@ -72,14 +73,80 @@ TEST(DisplayModelTest, HeaderRowsHaveNoTextAndFileRowsTheirPath) {
     EXPECT_EQ(folderRow.ToString(), "/data/empty");
 }
 
+TEST(DisplayModelTest, ARowGivesBackThePathAndNameItWasGivenWithTheFolderPartShared) {
+    struct Case {
+        std::optional<std::string> Path;
+        std::optional<std::string> Name;
+    };
+    const Case cases[] = {
+        {"/data/photos/a.jpg", "a.jpg"},
+        {"/data/photos/a.jpg", "b.jpg"},        // a name other than the path's last part
+        {"/data/photos/a.jpg", std::nullopt},   // a record without a name
+        {std::nullopt, "a.jpg"},
+        {"a.jpg", "a.jpg"},                     // no folder part
+        {"/a.jpg", "a.jpg"},
+        {"/data//photos/", ""},                 // ends with '/': an empty last part
+        {"", ""},
+        {"/data/photos/a long name of more than fifteen bytes.jpg", "a long name of more than fifteen bytes.jpg"},
+        {"/data/file0094090.jpg", "file0094090.jpg"},   // 15 bytes: the longest held in place
+        {"/data/file00940901.jpg", "file00940901.jpg"}, // 16 bytes
+        {"/d/\xe6\x97\xa5\xe6\x9c\xac.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"},
+    };
+    SharedTexts folders;
+    for (const auto& c : cases) {
+        FileContentModelToDisplay row;
+        row.SetPath(c.Path, &folders);
+        row.SetName(c.Name);
+        EXPECT_EQ(row.Path(), c.Path);
+        EXPECT_EQ(row.Name(), c.Name) << c.Path.value_or("(none)");
+        EXPECT_EQ(row.ToString(), c.Path);
+        EXPECT_EQ(row.HasPath(), c.Path.has_value());
+        // A new path keeps the name; the name set first is kept too.
+        row.SetPath("/other/place/z.bin");
+        EXPECT_EQ(row.Name(), c.Name);
+        FileContentModelToDisplay named;
+        named.SetName(c.Name);
+        named.SetPath(c.Path);
+        EXPECT_EQ(named.Name(), c.Name);
+        EXPECT_EQ(named.Path(), c.Path);
+    }
+    FileContentModelToDisplay a, b;
+    a.SetPath("/data/photos/a.jpg", &folders);
+    b.SetPath("/data/photos/b.jpg", &folders);
+    EXPECT_EQ(a.PathFolderPart().data(), b.PathFolderPart().data()) << "one folder text for both rows";
+    EXPECT_EQ(b.PathLastPart(), "b.jpg");
+}
+
+TEST(DisplayModelTest, CompactTextsKeepTheirBytesWhenCopiedMovedAndAssigned) {
+    for (const std::size_t length : {0u, 1u, 14u, 15u, 16u, 300u}) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(i % 7 == 3 ? '\0' : 'a' + i % 26);
+        CompactText original(text);
+        EXPECT_EQ(original.View(), text) << length;
+        CompactText copy(original);
+        CompactText moved(std::move(copy));
+        EXPECT_EQ(moved.View(), text) << length;
+        EXPECT_TRUE(copy.empty()) << "a moved-from text is empty";
+        CompactText assigned("x");
+        assigned = original;
+        EXPECT_EQ(assigned.View(), text) << length;
+        assigned = CompactText(std::string(40, 'y')); // a held block is given up for another
+        EXPECT_EQ(assigned.View(), std::string(40, 'y'));
+        EXPECT_EQ(original.View(), text) << "the original is untouched";
+    }
+}
+
 TEST(DisplayModelTest, FileCheckedNotifiesOnlyOnChange) {
-    FileContentModelToDisplay row;
+    FileContentModelToDisplay row, other;
     std::vector<std::string> raised;
-    row.PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) { raised.push_back(name); });
+    const auto token = FileContentModelToDisplay::PropertyChanged().Subscribe(
+        [&](const FileContentModelToDisplay* sender, const std::string& name) { raised.push_back(sender == &row ? name : "other"); });
     row.SetFileChecked(true);
     row.SetFileChecked(true);
+    other.SetFileChecked(true);
     row.SetFileChecked(false);
-    EXPECT_EQ(raised, (std::vector<std::string>{"FileChecked", "FileChecked"}));
+    FileContentModelToDisplay::PropertyChanged().Unsubscribe(token);
+    EXPECT_EQ(raised, (std::vector<std::string>{"FileChecked", "other", "FileChecked"}));
     EXPECT_FALSE(row.FileChecked());
 }
 

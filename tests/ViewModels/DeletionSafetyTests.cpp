@@ -22,14 +22,14 @@ protected:
     }
     static ScanDuplicatesPageVM::Row RowNamed(ScanDuplicatesPageVM& vm, const std::string& name) {
         for (const auto& row : *vm.FileContentModels())
-            if (row->DuplicateSetCount == 0 && row->Name == name) return row;
+            if (row->DuplicateSetCount == 0 && row->Name() == name) return row;
         return nullptr;
     }
     // Checks exactly the named file rows.
     static void CheckOnly(ScanDuplicatesPageVM& vm, const std::vector<std::string>& names) {
         for (const auto& row : *vm.FileContentModels())
             if (row->DuplicateSetCount == 0)
-                row->SetFileChecked(std::find(names.begin(), names.end(), row->Name.value_or("")) != names.end());
+                row->SetFileChecked(std::find(names.begin(), names.end(), row->Name().value_or("")) != names.end());
     }
     // Deletes, answering the dialog that follows; returns the contents shown.
     std::vector<std::string> Delete(ScanDuplicatesPageVM& vm) {
@@ -151,7 +151,7 @@ TEST_F(DeletionSafetyTest, ForSetsThatAreNotCopiesTheKeptFileNeedOnlyBeThere) {
         const auto other = tree.Write("C/same.bin", Bytes(9100, 'b'));
         auto vm = ScanPage({tree.Path()});
         for (const auto& row : *vm->FileContentModels())
-            if (row->DuplicateSetCount == 0) row->SetFileChecked(row->Path == other.string());
+            if (row->DuplicateSetCount == 0) row->SetFileChecked(row->Path() == other.string());
         WriteBytes(kept, Bytes(9000, 'z')); // changed: no matter for a set by name
         if (removed) fs::remove(kept);
         const auto shown = Delete(*vm);
@@ -248,7 +248,7 @@ TEST_F(DeletionSafetyTest, OpeningGoesThroughTheTokenAndTellsWhenNoProgramCould)
     auto vm = ScanPage({tree_.Path() / "A"});
     auto row = RowNamed(*vm, "p2.bin");
     launcher_->HoldAnswers = true;
-    for (const auto& command : {row->ViewFileCommand, row->ViewFolderCommand}) {
+    for (const auto& command : {row->ViewFileCommand(), row->ViewFolderCommand()}) {
         dialogs_->Shown.clear();
         dialogs_->Enqueue(ContentDialogResult::Primary);
         Run(command, row);
@@ -264,8 +264,8 @@ TEST_F(DeletionSafetyTest, OpeningGoesThroughTheTokenAndTellsWhenNoProgramCould)
     // A row of a results file that names a file outside its folder opens nothing.
     launcher_->HoldAnswers = false;
     launcher_->Requests.clear();
-    row->Path = outside.string();
-    Run(row->ViewFolderCommand, row);
+    row->SetPath(outside.string());
+    Run(row->ViewFolderCommand(), row);
     EXPECT_TRUE(launcher_->Requests.empty());
     EXPECT_TRUE(Logged("Error viewing folder of duplicate: "));
 }

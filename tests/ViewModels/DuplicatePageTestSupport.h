@@ -154,7 +154,7 @@ protected:
             if (row->DuplicateSetCount > 0) {
                 out.push_back((row->FileChecked() ? "+#" : "#") + std::to_string(row->DuplicateSetCount));
             } else {
-                out.push_back((row->FileChecked() ? "+" : "") + (row->Name ? *row->Name : std::string("?")));
+                out.push_back((row->FileChecked() ? "+" : "") + (row->Name() ? *row->Name() : std::string("?")));
             }
         }
         return out;

@@ -292,8 +292,8 @@ TEST_F(FilesTest, NamesFromTheDiskAndFromAResultsFileCannotForgeALogLine) {
     Run(vm->LoadResultsCommand);
     auto row = vm->FileContentModels()->At(2);
     fs::remove(gone);
-    Run(row->ViewFileCommand, row); // the file is gone: "File not found: " with its path
-    Run(row->ViewFolderCommand, row);
+    Run(row->ViewFileCommand(), row); // the file is gone: "File not found: " with its path
+    Run(row->ViewFolderCommand(), row);
 
     for (const auto* start : {"Added folder: ", "Refreshed token for folder: ", "Tried to delete file: ",
                               "Duplicate results saved: ", "Duplicate results loaded: ", "File not found: ",
@@ -373,9 +373,9 @@ TEST_F(FilesTest, OpeningAFileAndItsFolder) {
     auto files = WriteSetOfFour();
     auto vm = ScanPage({tree_.Path() / "A"});
     const auto row = vm->FileContentModels()->At(1);
-    Run(row->ViewFileCommand, row);
-    Run(row->ViewFolderCommand, row);
-    Run(row->ViewFileCommand, std::string("not a row"));
+    Run(row->ViewFileCommand(), row);
+    Run(row->ViewFolderCommand(), row);
+    Run(row->ViewFileCommand(), std::string("not a row"));
     ASSERT_EQ(launcher_->Requests.size(), 2U);
     EXPECT_EQ(launcher_->Requests[0].Kind, "file");
     EXPECT_EQ(launcher_->Requests[0].Target, files[0].string());
@@ -384,8 +384,8 @@ TEST_F(FilesTest, OpeningAFileAndItsFolder) {
     EXPECT_EQ(launcher_->Requests[1].ItemsToSelect, (std::vector<std::string>{files[0].string()}));
 
     fs::remove(files[0]);
-    Run(row->ViewFileCommand, row);
-    Run(row->ViewFolderCommand, row);
+    Run(row->ViewFileCommand(), row);
+    Run(row->ViewFolderCommand(), row);
     EXPECT_EQ(launcher_->Requests.size(), 2U);
     EXPECT_TRUE(Logged("File not found: "));
     EXPECT_TRUE(Logged("Error viewing folder of duplicate: "));

@@ -49,7 +49,7 @@ TEST_F(ResultsTest, SavedResultsLoadBackAsTheyWere) {
     EXPECT_FALSE(messages_->Entries.back().ScanInProgress);
     EXPECT_TRUE(Logged("Duplicate results loaded: " + path.string()));
     // The loaded rows still reach their files through the saved tokens.
-    Run(page->FileContentModels()->At(2)->ViewFileCommand, page->FileContentModels()->At(2));
+    Run(page->FileContentModels()->At(2)->ViewFileCommand(), page->FileContentModels()->At(2));
     ASSERT_EQ(launcher_->Requests.size(), 1U);
     EXPECT_EQ(launcher_->Requests[0].Target, (tree_.Path() / "A/p2.bin").string());
 

@@ -165,7 +165,7 @@ TEST_F(DuplicatePageTest, AContentScanListsNumberedSetsWithTheAutomaticSelection
         // A header row carries only its number.
         const auto& header = vm->FileContentModels()->At(0);
         EXPECT_TRUE(header->IsDuplicateSetCompleted);
-        EXPECT_FALSE(header->Path);
+        EXPECT_FALSE(header->Path());
         EXPECT_FALSE(vm->FileContentModels()->At(1)->IsDuplicateSetCompleted);
         EXPECT_FALSE(vm->FileContentModels()->At(1)->AccessKey.value_or("").empty());
     }

@@ -143,7 +143,7 @@ TEST_F(KeyboardAccessTest, ToggleAndPressOnTheDuplicatePageReachTheViewModelOnce
     ASSERT_TRUE(harness->WaitFor([&] { return !menu->property("visible").toBool(); }));
     for (const auto& row : rows) {
         if (row->DuplicateSetCount == 0) {
-            EXPECT_TRUE(row->FileChecked()) << row->Path.value_or("");
+            EXPECT_TRUE(row->FileChecked()) << row->Path().value_or("");
         }
     }
 
@@ -263,7 +263,7 @@ TEST_F(KeyboardAccessTest, ParkedRowsAreHiddenAndTheFocusStaysOnAShownRow) {
     const int shownIndex = focused->property("index").toInt();
     const auto shown = model->RowAt(shownIndex);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(focused->property("path").toString().toStdString(), shown->Path);
+    EXPECT_EQ(focused->property("path").toString().toStdString(), shown->Path());
     const bool shownBefore = shown->FileChecked();
     QTest::keyClick(harness->Window(), Qt::Key_Space);
     harness->Pump();

@@ -18,8 +18,8 @@ using Views::FileRowRoles;
 
 std::shared_ptr<FileContentModelToDisplay> FileRow(const std::string& path) {
     auto row = std::make_shared<FileContentModelToDisplay>();
-    row->Path = path;
-    row->Name = path;
+    row->SetPath(path);
+    row->SetName(path);
     row->FileSize = 1536;
     return row;
 }
@@ -103,7 +103,7 @@ TEST_F(ListModelTest, TheCheckBoxWritesBackAndOnlyTheCheckRoleIsWritable) {
     EXPECT_TRUE(model_.setData(model_.index(0), true, FileRowRoles::FileCheckedRole));
     EXPECT_TRUE(row->FileChecked());
     EXPECT_FALSE(model_.setData(model_.index(0), "/b", FileRowRoles::PathRole));
-    EXPECT_EQ(row->Path, "/a");
+    EXPECT_EQ(row->Path(), "/a");
     EXPECT_EQ(model_.data(model_.index(0), FileRowRoles::SizeTextRole), "2 KB");
 }
 

@@ -162,7 +162,7 @@ TEST_F(ScanPageWindowTest, TheSelectByFolderMenuMakesOnlyTheEntriesInViewAndTake
     EXPECT_FALSE(menu->property("visible").toBool());
     std::vector<std::string> checked;
     for (const auto& row : *page->ViewModel()->FileContentModels())
-        if (row->FileChecked()) checked.push_back(row->Path.value_or(""));
+        if (row->FileChecked()) checked.push_back(row->Path().value_or(""));
     EXPECT_EQ(checked, (std::vector<std::string>{"/t/d3/f1.bin"}));
     EXPECT_TRUE(unhandled_.empty());
 }

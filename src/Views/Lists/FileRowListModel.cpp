@@ -5,10 +5,10 @@
 namespace Velmora::Views {
 
 void FileRowListModel::viewFile(int row) {
-    if (auto r = RowAt(row)) RunRowCommand(r->ViewFileCommand, r);
+    if (auto r = RowAt(row)) RunRowCommand(r->ViewFileCommand(), r);
 }
 void FileRowListModel::viewFolder(int row) {
-    if (auto r = RowAt(row)) RunRowCommand(r->ViewFolderCommand, r);
+    if (auto r = RowAt(row)) RunRowCommand(r->ViewFolderCommand(), r);
 }
 
 } // namespace Velmora::Views

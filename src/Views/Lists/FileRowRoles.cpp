@@ -27,8 +27,8 @@ QHash<int, QByteArray> FileRowRoles::Names() {
 QVariant FileRowRoles::Data(const std::shared_ptr<Row>& row, int role) {
     if (!row) return {};
     switch (role) {
-    case NameRole: return Text(row->Name);
-    case PathRole: return Text(row->Path);
+    case NameRole: return Text(row->Name());
+    case PathRole: return Text(row->Path());
     case SizeTextRole:
         return QString::fromStdString(std::any_cast<std::string>(Convert<Converters::FileSizeFormatConverter>(row->FileSize)));
     case CreatedDateRole: return Text(row->CreatedDate);

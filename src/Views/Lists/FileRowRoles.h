@@ -14,6 +14,7 @@ namespace Velmora::Views {
 struct FileRowRoles {
     static constexpr bool RowsNotify = true;
     using Row = Models::FileContentModelToDisplay;
+    static Row::Changes& SharedRowChanges() { return Row::PropertyChanged(); }
     enum Role {
         NameRole = Qt::UserRole + 1,
         PathRole,

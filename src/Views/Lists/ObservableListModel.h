@@ -4,9 +4,11 @@
 #include "Views/Lists/ObservableListModelBase.h"
 #include "Views/Navigation/Guarded.h"
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
-#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Velmora::Views {
@@ -19,6 +21,8 @@ namespace Velmora::Views {
 //   static bool SetData(const std::shared_ptr<Row>&, int role, const QVariant&);
 //   static constexpr bool RowsNotify;                            // rows raise property-changed
 //   static QList<int> RolesOf(const std::string& propertyName);  // roles of a notifying property
+//   static auto& SharedRowChanges();  // optional: one event all rows of the thread raise
+//                                     // (row, property name), in place of an event per row
 // Insertions and removals become row signals, a new collection a reset. Observable rows are
 // watched: their property changes become dataChanged, merged per dispatcher turn.
 // The model keeps its own copy of the row list, because the collection reports a change
@@ -34,10 +38,22 @@ public:
     using Collection = Platform::ObservableCollection<RowPtr>;
     // Rows whose property changes the model watches (the others never notify).
     static constexpr bool Observable = Roles::RowsNotify;
-    static_assert(!Observable || std::is_base_of_v<Platform::ObservableObject, Row>);
+    // Rows that raise one event shared by all rows instead of one each: the model watches
+    // that event once, not each row.
+    static constexpr bool SharedChanges = requires { Roles::SharedRowChanges(); };
+    static_assert(!Observable || SharedChanges || std::is_base_of_v<Platform::ObservableObject, Row>);
+    static constexpr bool WatchesEachRow = Observable && !SharedChanges;
 
-    explicit ObservableListModel(QObject* parent = nullptr) : ObservableListModelBase(parent) {}
+    explicit ObservableListModel(QObject* parent = nullptr) : ObservableListModelBase(parent) {
+        if constexpr (Observable && SharedChanges)
+            sharedChangesToken_ = Roles::SharedRowChanges().Subscribe([this](const Row* sender, const std::string& name) {
+                if (!collection_) return;
+                const auto roles = Roles::RolesOf(name);
+                if (!roles.isEmpty()) QueueRowChange(sender, roles);
+            });
+    }
     ~ObservableListModel() override {
+        if constexpr (Observable && SharedChanges) Roles::SharedRowChanges().Unsubscribe(sharedChangesToken_);
         Detach();
     }
 
@@ -82,14 +98,22 @@ public:
     QHash<int, QByteArray> roleNames() const override { return Roles::Names(); }
 
 protected:
-    int IndexOfRow(const void* row) const override {
-        if (indexDirty_) {
-            index_.clear();
-            for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(rows_[i].get(), static_cast<int>(i));
-            indexDirty_ = false;
+    // One pass over the rows at each merged change, instead of an index of every row kept
+    // (and rebuilt after each insertion) for it.
+    std::pair<int, int> RangeOfRows(const std::unordered_set<const void*>& changed) const override {
+        int first = -1, last = -1;
+        if (changed.empty()) return {first, last};
+        // A few changed rows are compared directly; many are looked up.
+        std::vector<const void*> few;
+        if (changed.size() <= 8) few.assign(changed.begin(), changed.end());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const void* row = rows_[i].get();
+            const bool hit = few.empty() ? changed.contains(row) : std::find(few.begin(), few.end(), row) != few.end();
+            if (!hit) continue;
+            if (first < 0) first = static_cast<int>(i);
+            last = static_cast<int>(i);
         }
-        auto it = index_.find(row);
-        return it == index_.end() ? -1 : it->second;
+        return {first, last};
     }
 
 private:
@@ -102,10 +126,9 @@ private:
             beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + change.Count - 1));
             rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(first), items.begin() + static_cast<std::ptrdiff_t>(first),
                          items.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
-            if constexpr (Observable)
+            if constexpr (WatchesEachRow)
                 tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(first), change.Count, 0);
             WatchRows(first, change.Count);
-            indexDirty_ = true;
             endInsertRows();
             break;
         }
@@ -116,10 +139,9 @@ private:
             UnwatchRows(first, change.Count);
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first),
                         rows_.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
-            if constexpr (Observable)
+            if constexpr (WatchesEachRow)
                 tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(first),
                               tokens_.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
-            indexDirty_ = true;
             endRemoveRows();
             break;
         }
@@ -130,14 +152,13 @@ private:
             rows_ = items;
             tokens_.clear();
             WatchRows(0, rows_.size());
-            indexDirty_ = true;
             endResetModel();
             break;
         }
     }
 
     void WatchRows(std::size_t first, std::size_t count) {
-        if constexpr (Observable) {
+        if constexpr (WatchesEachRow) {
             if (tokens_.size() < rows_.size()) tokens_.resize(rows_.size(), 0);
             for (std::size_t i = first; i < first + count; ++i) {
                 const auto& row = rows_[i];
@@ -153,7 +174,7 @@ private:
         }
     }
     void UnwatchRows(std::size_t first, std::size_t count) {
-        if constexpr (Observable) {
+        if constexpr (WatchesEachRow) {
             for (std::size_t i = first; i < first + count && i < tokens_.size(); ++i)
                 if (rows_[i]) rows_[i]->PropertyChanged.Unsubscribe(tokens_[i]);
         } else {
@@ -167,7 +188,6 @@ private:
         DropRowChanges();
         rows_.clear();
         tokens_.clear();
-        indexDirty_ = true;
         collection_.reset();
     }
 
@@ -175,8 +195,7 @@ private:
     std::vector<RowPtr> rows_;
     std::vector<typename Platform::Event<Platform::ObservableObject*, const std::string&>::Token> tokens_;
     typename Platform::Event<const Platform::CollectionChange&>::Token collectionToken_ = 0;
-    mutable std::unordered_map<const void*, int> index_;
-    mutable bool indexDirty_ = true;
+    Platform::Event<>::Token sharedChangesToken_ = 0;
 };
 
 } // namespace Velmora::Views

@@ -5,8 +5,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-#include <limits>
 
 namespace Velmora::Views {
 
@@ -38,14 +36,8 @@ void ObservableListModelBase::DropRowChanges() {
 void ObservableListModelBase::FlushRowChanges() {
     flushQueued_ = false;
     if (changedRows_.empty()) return;
-    int first = std::numeric_limits<int>::max();
-    int last = -1;
-    for (const void* row : changedRows_) {
-        const int index = IndexOfRow(row);
-        if (index < 0) continue; // removed meanwhile
-        first = std::min(first, index);
-        last = std::max(last, index);
-    }
+    // Rows removed meanwhile, or never shown here, are not found.
+    const auto [first, last] = RangeOfRows(changedRows_);
     const auto roles = changedRoles_;
     DropRowChanges();
     if (last >= 0) emit dataChanged(index(first), index(last), roles);

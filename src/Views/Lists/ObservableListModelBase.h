@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace Velmora::Views {
 
@@ -29,8 +30,8 @@ protected:
     void QueueRowChange(const void* row, const QList<int>& roles);
     // Drops the notes (the rows were replaced).
     void DropRowChanges();
-    // The position of a row object, or -1.
-    virtual int IndexOfRow(const void* row) const = 0;
+    // The first and last position of the given row objects (last -1: none of them is here).
+    virtual std::pair<int, int> RangeOfRows(const std::unordered_set<const void*>& rows) const = 0;
 
 private:
     void FlushRowChanges();
