@@ -155,12 +155,12 @@ bool ScanService::CheckAtOnce(const Platform::Storage::StorageFile& file, std::u
         const auto* firstFile = ReopenedAhead(first);
         if (!firstFile) return false;
         const auto& reopened = (*firstFile)->StatusWhenMade();
-        const auto hash1 = contentKeys_.KnownKey(**firstFile, size,
+        const auto hash1 = contentKeys_.KnownKey(**firstFile, ContentKeyTable::Place{first.File.Files, first.File.Index}, size,
                                                  ContentHasher::Stamp{reopened.Size, reopened.ModifiedNanoseconds,
                                                                       reopened.ChangedNanoseconds});
         if (!hash1) return false;
         if (*hash1 == 0) return true;
-        const auto hash2 = contentKeys_.KnownKey(file, size, StatusNow());
+        const auto hash2 = contentKeys_.KnownKey(file, ContentKeyTable::Place{walkAt_.Files, walkAt_.Index}, size, StatusNow());
         if (!hash2) return false;
         if (*hash2 != 0) AddKeyedPair(**firstFile, first, *hash1, file, token, size, *hash2);
         return true;

@@ -144,9 +144,13 @@ private:
         // For readers that fill the entries from several threads: Resize, then Set each once.
         void Resize(std::size_t count) { byPath_.resize(count); }
         void Set(std::size_t index, const std::string& path, const ListedIdentity& identity) {
-            byPath_[index] = {std::hash<std::string>()(path), identity};
+            // A stale entry is marked and dropped by Seal.
+            byPath_[index] = identity.Stale ? Kept{0, StaleMark, 0, 0, 0, 0}
+                                            : Kept{std::hash<std::string>()(path), identity.Size, identity.Device,
+                                                   identity.Inode, identity.ModifiedNanoseconds,
+                                                   identity.ChangedNanoseconds};
         }
-        // After the last Add.
+        // After the last Add or Set.
         void Seal();
         // Whether the file at path is, with the status it has now, the one that was listed.
         bool IsListed(const std::string& path, std::uint64_t size, std::uint64_t device, std::uint64_t inode,
@@ -160,6 +164,7 @@ private:
             std::uint64_t Size, Device, Inode;
             std::int64_t ModifiedNanoseconds, ChangedNanoseconds;
         };
+        static constexpr std::uint64_t StaleMark = ~std::uint64_t{0};
         std::vector<Kept> byPath_;
     };
     struct PreparedList {
