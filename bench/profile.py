@@ -184,6 +184,29 @@ def main():
             n += 1
             if n >= a.top:
                 break
+    # The UI thread's longest run without a pause (samples closer than three periods apart): a
+    # held event loop, and what it ran.
+    ui_samples = sorted((s for s in samples if s[0] == main_tid), key=lambda s: s[3])
+    if ui_samples:
+        gap = 3.0 / a.freq
+        best, begin = (0, 0), 0
+        for i in range(1, len(ui_samples) + 1):
+            if i == len(ui_samples) or ui_samples[i][3] - ui_samples[i - 1][3] > gap:
+                if ui_samples[i - 1][3] - ui_samples[begin][3] > ui_samples[best[1]][3] - ui_samples[best[0]][3]:
+                    best = (begin, i - 1)
+                begin = i
+        stretch = ui_samples[best[0]:best[1] + 1]
+        t0 = min(s[3] for s in samples)
+        held = collections.Counter()
+        for _, period, frames, _ in stretch:
+            for f in {short(f) for f in frames}:
+                if re.search(r"Velmora::|QQuick|QSG|QQml|QAbstractItemModel", f) and not re.search(
+                        r"FireAndForget|Task<|Dispatcher|WorkerPool|Awaitables|__invoke|Velmora::Platform::$|Velmora::Services::$|RunPageScanFrames|RunScanBench", f):
+                    held[f] += period
+        print(f"\nUI thread's longest busy stretch: {1000 * (stretch[-1][3] - stretch[0][3]):.0f} ms from "
+              f"{stretch[0][3] - t0:.2f} s ({len(stretch)} samples); what it ran:")
+        for f, v in held.most_common(a.top):
+            print(f"    {ms(v):8.0f} ms  {f}")
     # The run over time: in each slice of wall time, the UI thread's and the workers' CPU and
     # their busiest stages.
     start = min(s[3] for s in samples)
