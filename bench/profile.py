@@ -11,7 +11,11 @@ CPU time, then prints:
     summed, with the busiest shown);
   - CPU ms per stage, told by the frames of each sample's call chain (see STAGES), on the UI
     thread and on the workers;
-  - the top functions by self time and by inclusive time, for the UI thread and the workers.
+  - the top functions by self time and by inclusive time, for the UI thread and the workers;
+  - the UI thread's longest stretch of samples without a pause and what ran in it (a hint for
+    `scan` runs: a turn of the event loop between two samples is not seen, and page-scan keeps
+    the window rendering without pause);
+  - a timeline: the CPU of the UI thread and of the workers in slices of wall time.
 Needs perf (linux-perf) and permission to profile the child (root or perf_event_paranoid <= 1
 for kernel frames).
 """
