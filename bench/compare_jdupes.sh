@@ -2,7 +2,7 @@
 # Runs the content scan beside Debian's duplicate finders on trees of every shape, in one run:
 #   bench/compare_jdupes.sh [--build DIR] [--work DIR] [--runs N] [--shapes a,b,...] [--million]
 #                           [--bench PATH] [--before BUILD_DIR_OR_BINARY] [--peers duff,rdfind,fdupes]
-#                           [--peer-timeout SECONDS]
+#                           [--peer-timeout SECONDS] [--names-tree DIR]
 # Installs jdupes, duff, rdfind and fdupes when they are missing (benchmark references only;
 # the program needs none of them), builds each shape's tree with make_tree.py under the work
 # folder when it is not there, and reads it once so every tool meets a warm cache. Each run
@@ -16,7 +16,8 @@
 # whichever is longer, is ended and shown as slower than that: it cannot be the fastest.
 # Peak memory is also shown as bytes per file beyond each build's base (its peak on a folder
 # of one duplicate pair). A second table compares the name, size and name-and-size criteria
-# with a plain `find -printf` walk of the 100 000-file tree. The page's own road to a filled,
+# with a plain `find -printf` walk of the 100 000-file tree (and of --names-tree, a tree whose
+# names repeat, made by make_tree.py --shape names). The page's own road to a filled,
 # sorted list is measured by bench/page_table.py.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,6 +30,7 @@ bench=""
 before=""
 peer_timeout=60
 only_peers="duff,rdfind,fdupes"
+names_tree=""
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
@@ -40,6 +42,7 @@ while [ $# -gt 0 ]; do
     --before) before=$2; shift 2 ;;
     --peer-timeout) peer_timeout=$2; shift 2 ;;
     --peers) only_peers=$2; shift 2 ;;
+    --names-tree) names_tree=$2; shift 2 ;;
     *) echo "compare_jdupes.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -57,12 +60,13 @@ if [ -n "$missing" ]; then
   $SUDO apt-get install -y -qq $missing || { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq $missing; }
 fi
 mkdir -p "$work"
-exec python3 - "$here" "$bench" "$before" "$work" "$runs" "$shapes" "$million" "$only_peers" "$peer_timeout" <<'PY'
+exec python3 - "$here" "$bench" "$before" "$work" "$runs" "$shapes" "$million" "$only_peers" "$peer_timeout" "$names_tree" <<'PY'
 import os, re, subprocess, sys, tempfile, time, shutil
 
 here, bench, before, work, runs, only, million, peer_timeout = (
     sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]), sys.argv[6], sys.argv[7] == "1", float(sys.argv[9]))
 chosen_peers = [p for p in sys.argv[8].split(",") if p]
+names_tree = sys.argv[10]
 # name, what the tree is, make_tree.py arguments
 SHAPES = [
     ("u10k", "10 000 files 8-32 KB, 20 % dups", "--shape uniform --files 10000 --min-kb 8 --max-kb 32 --dups 0.2"),
@@ -240,9 +244,10 @@ if peers:
         f"{name}: " + ", ".join(f"{p} {'>' + str(int(over[p])) if p in over else fmt(times[p])}" for p in peers)
         for name, _, _, times, _, over in rows))
 
-# Name, size and name-and-size beside a plain walk of the same tree.
-walk_tree = os.path.join(work, "mx100k")
-if os.path.isdir(walk_tree) and (not only or "mx100k" in only.split(",")):
+# Name, size and name-and-size beside a plain walk of the same tree: the mixed 100 000-file
+# tree, and with --names-tree a tree whose names repeat (make_tree.py --shape names), where the
+# name criteria find sets.
+def other_criteria(walk_tree):
     # The walk is timed between the scans, after one walk that warms the folder caches.
     walk = ["find", walk_tree, "-type", "f", "-printf", "%s %p\n"]
     walk_files = count_files(walk_tree)
@@ -257,18 +262,25 @@ if os.path.isdir(walk_tree) and (not only or "mx100k" in only.split(",")):
                 got[build].append(velmora(binary, walk_tree, criterion, jdupes=False))
         results[criterion] = got
     find = min(finds)
-    print(f"\nOther criteria on {walk_tree}, minimum of {runs} run(s); find -printf: {find:.2f} s\n")
+    print(f"\nOther criteria on {walk_tree} ({walk_files} files), minimum of {runs} run(s); find -printf: {find:.2f} s\n")
     head = ["criterion"] + ([f"Velmora {b} s" for b in names] if before else ["Velmora s"]) + [
-        f"× find{arrow}", f"peak MB{arrow}", f"B/file beyond base{arrow}", f"UI stall ms{arrow}"]
+        f"sets", f"× find{arrow}", f"peak MB{arrow}", f"B/file beyond base{arrow}", f"UI stall ms{arrow}"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for criterion, got in results.items():
         low = lambda b, key: min((float(g[key]) for g in got[b] if key in g), default=None)
         cells = [criterion] + [fmt(low(b, "seconds")) for b in names]
+        cells.append(pair([low(b, "sets") for b in names], lambda x: num(x)))
         cells.append(" → ".join(fmt(low(b, "seconds") / find, "×") if low(b, "seconds") else "-" for b in names))
         cells.append(pair([low(b, "peak_mb") for b in names], lambda x: num(x)))
         cells.append(pair([per_file(low(b, "peak_mb"), b, walk_files) for b in names], lambda x: num(x)))
         cells.append(pair([low(b, "ui_stall_ms") for b in names], lambda x: num(x, 1)))
         print("| " + " | ".join(cells) + " |")
+
+walk_tree = os.path.join(work, "mx100k")
+if os.path.isdir(walk_tree) and (not only or "mx100k" in only.split(",")):
+    other_criteria(walk_tree)
+if names_tree:
+    other_criteria(names_tree)
 print(f"\nTotal time: {time.monotonic() - started:.0f} s", flush=True)
 PY

@@ -12,7 +12,9 @@ one pair that is a set by every criterion; "B/file" is (peak - base) / files in 
 --before, an older velmora-bench (or its build folder) runs in turn with the current one,
 each going first every other run, and the cells show before -> after. Runs its own Xvfb on
 display :N (default 131) unless --offscreen or DISPLAY is set. The table shows the minimum of
-the runs per cell (peak and stalls included). A run past --limit seconds is ended and shown
+the runs per cell (peak and stalls included). Each tree is read once first (its folders, and
+for the content criterion its files when they total under 4 GB), so every run meets a warm
+cache. A run past --limit seconds is ended and shown
 as "-" (an older page-scan never ends when a scan finds no duplicate). For the name criteria use
 trees whose names repeat (make_tree.py --shape names).
 """
@@ -119,6 +121,13 @@ def main():
         started = time.monotonic()
         for tree in a.trees:
             files = count_files(tree)
+            # Every build meets a warm cache: the folders, and the files' data for the content
+            # criterion (the first run would otherwise read them from the disk).
+            sizes = subprocess.run(["find", tree, "-type", "f", "-printf", "%s\n"], capture_output=True, text=True).stdout
+            # A tree larger than a few GB does not stay in a shared machine's cache: not read.
+            small_enough = sum(int(x) for x in sizes.split()) < 4 << 30
+            if small_enough and ("SameContent" in criteria or "SameAppearance" in criteria):
+                subprocess.run(["find", tree, "-type", "f", "-exec", "cat", "{}", "+"], stdout=subprocess.DEVNULL)
             for c in criteria:
                 best = {b: {} for b in names}
                 for run in range(a.runs):

@@ -11,7 +11,11 @@ CPU time, then prints:
     summed, with the busiest shown);
   - CPU ms per stage, told by the frames of each sample's call chain (see STAGES), on the UI
     thread and on the workers;
-  - the top functions by self time and by inclusive time, for the UI thread and the workers.
+  - the top functions by self time and by inclusive time, for the UI thread and the workers;
+  - the UI thread's longest stretch of samples without a pause and what ran in it (a hint for
+    `scan` runs: a turn of the event loop between two samples is not seen, and page-scan keeps
+    the window rendering without pause);
+  - a timeline: the CPU of the UI thread and of the workers in slices of wall time.
 Needs perf (linux-perf) and permission to profile the child (root or perf_event_paranoid <= 1
 for kernel frames).
 """
@@ -184,6 +188,29 @@ def main():
             n += 1
             if n >= a.top:
                 break
+    # The UI thread's longest run without a pause (samples closer than three periods apart): a
+    # held event loop, and what it ran.
+    ui_samples = sorted((s for s in samples if s[0] == main_tid), key=lambda s: s[3])
+    if ui_samples:
+        gap = 3.0 / a.freq
+        best, begin = (0, 0), 0
+        for i in range(1, len(ui_samples) + 1):
+            if i == len(ui_samples) or ui_samples[i][3] - ui_samples[i - 1][3] > gap:
+                if ui_samples[i - 1][3] - ui_samples[begin][3] > ui_samples[best[1]][3] - ui_samples[best[0]][3]:
+                    best = (begin, i - 1)
+                begin = i
+        stretch = ui_samples[best[0]:best[1] + 1]
+        t0 = min(s[3] for s in samples)
+        held = collections.Counter()
+        for _, period, frames, _ in stretch:
+            for f in {short(f) for f in frames}:
+                if re.search(r"Velmora::|QQuick|QSG|QQml|QAbstractItemModel", f) and not re.search(
+                        r"FireAndForget|Task<|Dispatcher|WorkerPool|Awaitables|__invoke|Velmora::Platform::$|Velmora::Services::$|RunPageScanFrames|RunScanBench", f):
+                    held[f] += period
+        print(f"\nUI thread's longest busy stretch: {1000 * (stretch[-1][3] - stretch[0][3]):.0f} ms from "
+              f"{stretch[0][3] - t0:.2f} s ({len(stretch)} samples); what it ran:")
+        for f, v in held.most_common(a.top):
+            print(f"    {ms(v):8.0f} ms  {f}")
     # The run over time: in each slice of wall time, the UI thread's and the workers' CPU and
     # their busiest stages.
     start = min(s[3] for s in samples)
