@@ -658,6 +658,8 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             }
             // The batch is stored on the serial lane while the walk goes on; a few batches may
             // wait there, so the walk runs ahead of the store without holding many rows.
+            // A failed write ends the walk here with that failure.
+            if (StoreFailed()) co_await FinishStore();
             // Only until a batch is written, not until every one is: the walk keeps ahead.
             if (UnstoredBatches() >= MaxQueuedStores) {
                 // A named awaiter: GCC 12 destroys a temporary one inside co_await twice.
