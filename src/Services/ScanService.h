@@ -9,6 +9,7 @@
 #include "Shared/OrdinalIgnoreCaseComparer.h"
 
 #include <atomic>
+#include <coroutine>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -216,6 +217,10 @@ private:
     void StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
     // Batches handed to the store and not yet written.
     std::size_t UnstoredBatches() const;
+    bool StoreFailed() const {
+        std::lock_guard lock(storeQueue_->Mutex);
+        return storeQueue_->Failed;
+    }
     // Waits for the batch store under way, if any.
     Platform::Task<void> FinishStore();
     bool StopRequested() const { return stopRequested_ && stopRequested_->load(); }
@@ -283,6 +288,17 @@ private:
         std::vector<std::vector<DataModel::Model::FileContentModel>> Pending;
         std::size_t Unstored = 0; // pending or being written
         bool Draining = false;    // a store on the serial lane takes what comes
+        bool Failed = false;      // a write failed; FinishStore passes the failure on
+        // The walk waiting for fewer unstored batches, and the dispatcher it resumes on.
+        std::coroutine_handle<> Waiter;
+        Platform::IDispatcher* WaiterDispatcher = nullptr;
+    };
+    // Resumes once fewer than MaxQueuedStores batches are unstored, or a write failed.
+    struct RoomInStore {
+        std::shared_ptr<StoreQueue> Queue;
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(std::coroutine_handle<> h);
+        void await_resume() const noexcept {}
     };
     std::shared_ptr<StoreQueue> storeQueue_ = std::make_shared<StoreQueue>();
     // The stores under way, oldest first, while the walk goes on.

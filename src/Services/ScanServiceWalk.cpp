@@ -398,12 +398,48 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
                 }
                 batches.swap(queue->Pending);
             }
-            store->AddFileBatches(batches);
-            std::lock_guard lock(queue->Mutex);
-            queue->Unstored -= batches.size();
+            std::exception_ptr failure;
+            try {
+                store->AddFileBatches(batches);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::coroutine_handle<> waiter;
+            Platform::IDispatcher* dispatcher = nullptr;
+            {
+                std::lock_guard lock(queue->Mutex);
+                queue->Unstored -= batches.size();
+                if (failure) {
+                    // The batches left are not written either; the walk learns of it at its
+                    // next wait, and the next scan starts with an empty queue.
+                    queue->Unstored -= queue->Pending.size();
+                    queue->Pending.clear();
+                    queue->Failed = true;
+                    queue->Draining = false;
+                }
+                if (queue->Waiter && (queue->Unstored < MaxQueuedStores || queue->Failed)) {
+                    waiter = std::exchange(queue->Waiter, {});
+                    dispatcher = std::exchange(queue->WaiterDispatcher, nullptr);
+                }
+            }
+            if (waiter) {
+                dispatcher->Post([waiter] { waiter.resume(); });
+                dispatcher->EndBackgroundWork();
+            }
+            if (failure) std::rethrow_exception(failure);
         }
     };
     storing_.push_back(OnSerialLane(std::move(drain)));
+}
+
+bool ScanService::RoomInStore::await_suspend(std::coroutine_handle<> h) {
+    auto& dispatcher = Platform::Dispatcher::Current();
+    std::lock_guard lock(Queue->Mutex);
+    if (Queue->Unstored < MaxQueuedStores || Queue->Failed) return false;
+    dispatcher.BeginBackgroundWork();
+    Queue->Waiter = h;
+    Queue->WaiterDispatcher = &dispatcher;
+    return true;
 }
 
 std::size_t ScanService::UnstoredBatches() const {
@@ -445,6 +481,11 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance))
         shownBefore = co_await StartContentKeys(progress);
 
+    {
+        // A write that failed in an earlier scan has been passed on by now.
+        std::lock_guard lock(storeQueue_->Mutex);
+        storeQueue_->Failed = false;
+    }
     seenFiles_.clear();
     if (QueryList.size() > 1) seenFiles_.reserve(totalFilesCount_);
     FilesData.reserve(totalFilesCount_);
@@ -620,7 +661,15 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             }
             // The batch is stored on the serial lane while the walk goes on; a few batches may
             // wait there, so the walk runs ahead of the store without holding many rows.
-            if (UnstoredBatches() >= MaxQueuedStores) co_await FinishStore();
+            // A failed write ends the walk here with that failure.
+            if (StoreFailed()) co_await FinishStore();
+            // Only until a batch is written, not until every one is: the walk keeps ahead.
+            if (UnstoredBatches() >= MaxQueuedStores) {
+                // A named awaiter: GCC 12 destroys a temporary one inside co_await twice.
+                RoomInStore room{storeQueue_};
+                co_await room;
+                if (StoreFailed()) co_await FinishStore(); // passes the failure on
+            }
             StoreBatch(std::move(FileSameContentModelsList.Items()));
             walked.Files = std::move(batch.Files);
             walked.Lookups = std::move(lookups_);

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 using namespace Velmora;
 using DataModel::Model::FileContentModel;
@@ -459,4 +460,25 @@ TEST_F(ScanServiceTest, AStoppedScanLeavesWholeBatchesAndNoPendingWork) {
     Scan({tree_.Path()});
     EXPECT_EQ(store_->AddFilesCalls, 4);
     EXPECT_EQ(ContentSets().size(), 100U);
+}
+
+// A store that fails during the walk ends the scan with its failure, and the next scan stores
+// every batch again: nothing of the failed scan is left queued in its way.
+TEST_F(ScanServiceTest, AFailedStoreEndsTheScanAndTheNextScanStoresEveryBatch) {
+    for (int i = 0; i < 1200; ++i) tree_.Write("f" + std::to_string(1000 + i) + ".bin", Bytes(10, 'x'));
+    Settings(SettingsModel::ScanAlgorithm::SameSize);
+    bool failed = false;
+    store_->OnAddFiles = [&] {
+        if (failed) return;
+        failed = true;
+        throw std::runtime_error("disk full");
+    };
+    EXPECT_THROW(Scan({tree_.Path()}), std::runtime_error);
+    db_->CleanFileContents();
+    store_->AddFilesCalls = 0;
+    Scan({tree_.Path()});
+    EXPECT_EQ(store_->AddFilesCalls, 12);
+    auto sets = ContentSets(SettingsModel::ScanAlgorithm::SameSize);
+    ASSERT_EQ(sets.size(), 1U);
+    EXPECT_EQ(sets.front().size(), 1200U);
 }
