@@ -364,6 +364,8 @@ struct ContentKeyTable::Pipeline {
     // no earlier member holds is keyed at once; one that shares it is read whole, and so is
     // the earlier member that holds it.
     void Resolve(Job& job) {
+        // Grown at once: rehashing a large job's map would hold every worker and the walk.
+        if (job.SegmentsResolved == 0 && !ContentHasher::DigestOnly(job.Size)) job.Holders.reserve(job.Members.size());
         while (job.SegmentsResolved < job.Segments && job.SegmentRead[job.SegmentsResolved]) {
             const auto begin = job.SegmentsResolved * SegmentSize;
             const auto end = std::min(job.Members.size(), begin + SegmentSize);
@@ -506,6 +508,7 @@ struct ContentKeyTable::JobAwaiter {
     std::uint32_t rank;
     bool Keyed() const { return p->jobs[job].KeyedUpTo.load(std::memory_order_acquire) > rank; }
     bool await_ready() const {
+        if (Keyed()) return true; // without the workers' lock
         std::lock_guard lock(p->mutex);
         return Keyed() || p->running == 0;
     }
@@ -713,8 +716,13 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<std::shared_ptr<const Pl
     Clear();
     planning_ = std::make_shared<std::atomic<bool>>(false);
     // Planned off the UI thread: for a large scan this is tens of milliseconds of work.
-    auto plan = [found = std::move(found), candidates = std::move(candidates), stop = planning_]() mutable {
-        return Plan(std::move(found), std::move(candidates), *stop);
+    auto plan = [found = std::move(found), candidates = std::move(candidates), stop = planning_, keys = keys_]() mutable {
+        auto p = Plan(std::move(found), std::move(candidates), *stop);
+        // Every member takes a key: room for all at once, so no rehash of a million keys
+        // holds the workers (and, through them, the walk) for tens of milliseconds.
+        std::lock_guard lock(keys->mutex);
+        keys->taken.reserve(keys->taken.size() + p->members.size());
+        return p;
     };
     auto p = co_await Platform::RunOnWorker(std::move(plan));
     p->dispatcher = &Platform::Dispatcher::Current();

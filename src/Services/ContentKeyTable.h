@@ -23,16 +23,19 @@ namespace Velmora::Services {
 
 // The content keys of one duplicate scan. Two files get the same key only when their bytes
 // are equal beyond reasonable doubt, crafted files included: the sampled fingerprint is the
-// cheap first test, and files whose fingerprint another file of their size shares are keyed
-// by the SHA-256 digest of their whole content. Each digest gets its own 64-bit key and no
-// two digests ever share one. A file whose fingerprint is unique in its size gets a key no
-// other file holds.
+// cheap first test, and files whose fingerprint an earlier file of their size holds are
+// keyed by the SHA-256 digest of their whole content. Each digest gets its own 64-bit key
+// and no two digests ever share one. The first file of its size to hold a fingerprint gets
+// a key no other file holds; should a later file share that fingerprint, the first file's
+// digest is bound to that key, so its copies get it too.
 //
 // The keys are computed on worker threads ahead of the walk: the files of one size form one
 // job, and the jobs run in the order the walk needs them (the position of the size's second
-// file), so the walk seldom waits and its progress moves on while files are read. A large
-// job is cut into chunks that every worker helps with. The worker that completes a job
-// also gives its files their keys, which stay with the job's members until the walk asks.
+// file), so the walk seldom waits and its progress moves on while files are read. A job is
+// cut into segments that every worker helps with, sorted out in walk order as they are
+// read: a file's key depends only on the files of its size before it, so the walk can take
+// the first keys of a large job while its last files are still being read. The keys stay
+// with the job's members until the walk asks.
 // Each file's key is computed at most once per scan; failures are kept and logged when the
 // key is first asked for, in the order of the walk.
 class ContentKeyTable {
@@ -100,8 +103,8 @@ public:
     bool HasPlannedWork() const;
 
     // What the last Start did, for tests: the fingerprint look-ups made to find the shared
-    // fingerprints (linear in the files of a size), and the most chunks and distinct worker
-    // threads any one job was spread over.
+    // fingerprints (linear in the files of a size), and the most pieces of work and distinct
+    // worker threads any one job was spread over.
     struct Statistics {
         std::uint64_t FingerprintLookups = 0;
         std::size_t MostChunks = 0;
