@@ -163,10 +163,28 @@ void CheckpointOnWorkerIfDue(const std::string& path, int pages) {
         state.Pending = true;
         generation = state.Generation;
     }
+    // A job the pool drops as the program ends must not leave a writer waiting for it.
+    struct Dropped {
+        std::string Path;
+        bool Ran = false;
+        ~Dropped() {
+            if (Ran) return;
+            auto& states = CheckpointStates();
+            std::lock_guard lock(states.Mutex);
+            states.ByPath[Path].Pending = false;
+            states.WorkerDone.notify_all();
+        }
+    };
+    auto dropped = std::make_shared<Dropped>();
+    dropped->Path = path;
     // An interrupted checkpoint is finished from the log at the next open, so the program
     // need not wait for this one when it ends.
-    Platform::WorkerPool::Submit([path, generation] { CheckpointOnWorker(path, generation); },
-                                 Platform::WorkerPool::AtExit::MayAbandon);
+    Platform::WorkerPool::Submit(
+        [dropped, generation] {
+            dropped->Ran = true;
+            CheckpointOnWorker(dropped->Path, generation);
+        },
+        Platform::WorkerPool::AtExit::MayAbandon);
 }
 
 int AfterCommit(void* pathText, sqlite3* db, const char* schema, int logFrames) {
