@@ -185,14 +185,14 @@ TEST(DBContextServiceTests, ScanBatchesKeepTheLogWithinItsCapAndReachTheFileOnce
     const std::string wal = DbPath(dir) + "-wal";
     const std::string padding(300, 'x');
     std::size_t stored = 0;
-    for (int b = 0; b < 60; ++b) {
+    for (int b = 0; b < 100; ++b) {
         std::vector<std::vector<FileContentModel>> batches(1);
         for (int i = 0; i < 40; ++i) batches[0].push_back(File("/t/" + padding + std::to_string(stored++)));
         ASSERT_TRUE(service.AddFileBatches(batches));
-        // A batch adds about five pages of 4 KB to the log, which starts again after the cap.
-        ASSERT_LE(std::filesystem::file_size(wal), (CapPages + 16) * 4120u) << "after batch " << b;
+        // A batch adds about ten pages of 4 KB to the log, which starts again after the cap
+        // (at the cap after that when a worker was reading the store just then).
+        ASSERT_LE(std::filesystem::file_size(wal), (2 * CapPages + 24) * 4120u) << "after batch " << b;
     }
-    StorageContext::SetCheckpointPages(1, CapPages);
     const auto read = service.GetFileContentModels();
     ASSERT_EQ(read.size(), stored);
     for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i].Path, "/t/" + padding + std::to_string(i));

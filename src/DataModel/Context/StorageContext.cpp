@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,14 +94,18 @@ std::mutex& WriteHookMutex() {
 // pages, which made a scan's store wait for the disk every 4 MB of records. Here a commit
 // that leaves enough pages uncopied has a worker copy them while writers and readers go on.
 // A thread that writes many records in a row (a scan's store) leaves them until they are
-// read back; only a log grown past its cap is copied by the writer itself.
+// read back or half the log's cap is uncopied; only a log grown past its cap is copied by
+// the writer itself.
 struct CheckpointState {
-    bool Pending = false; // a worker's checkpoint is queued or running
-    int LogFrames = 0;    // the log's length after the last commit
-    int CopiedFrames = 0; // how many of the log's pages are in the file by now
+    bool Pending = false;          // a worker's checkpoint is queued or running
+    bool Again = false;            // asked for while one ran: it copies again once done
+    int LogFrames = 0;             // the log's length after the last commit
+    int CopiedFrames = 0;          // how many of the log's pages are in the file by now
+    std::uint64_t Generation = 0;  // counts the times the log started again from its beginning
 };
 struct Checkpoints {
     std::mutex Mutex;
+    std::condition_variable WorkerDone;
     std::unordered_map<std::string, CheckpointState> ByPath;
 };
 Checkpoints& CheckpointStates() {
@@ -113,54 +119,103 @@ std::atomic<int> g_workerCheckpointPages {DefaultWorkerCheckpointPages};
 std::atomic<int> g_writerCheckpointPages {DefaultWriterCheckpointPages};
 thread_local int t_deferredCheckpoints = 0;
 
-void CheckpointOnWorker(const std::string& path) {
-    int copied = -1;
-    try {
-        // A connection of its own that never makes a file: the store may be gone by now.
-        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
-        // The connection finds the log at its first read.
-        db.execAndGet("PRAGMA schema_version");
-        ::sqlite3_wal_checkpoint_v2(db.getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
-    } catch (...) {
-        // The next commit asks again; pages not copied yet are read from the log meanwhile.
+void CheckpointOnWorker(const std::string& path, std::uint64_t generation) {
+    for (;;) {
+        int copied = -1;
+        try {
+            // A connection of its own that never makes a file: the store may be gone by now.
+            SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
+            // The connection finds the log at its first read.
+            db.execAndGet("PRAGMA schema_version");
+            ::sqlite3_wal_checkpoint_v2(db.getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
+        } catch (...) {
+            // The next commit asks again; pages not copied yet are read from the log meanwhile.
+        }
+        auto& states = CheckpointStates();
+        std::lock_guard lock(states.Mutex);
+        auto& state = states.ByPath[path];
+        // A count of a log that has started again since says nothing about the new one.
+        if (state.Generation == generation && copied > state.CopiedFrames) state.CopiedFrames = copied;
+        if (!state.Again) {
+            state.Pending = false;
+            states.WorkerDone.notify_all();
+            return;
+        }
+        state.Again = false;
+        generation = state.Generation;
     }
-    auto& states = CheckpointStates();
-    std::lock_guard lock(states.Mutex);
-    auto& state = states.ByPath[path];
-    state.Pending = false;
-    if (copied > state.CopiedFrames) state.CopiedFrames = copied;
 }
 
-// Has a worker copy the log when enough of it is uncopied and no worker is at it yet.
-void CheckpointOnWorkerIfDue(const std::string& path) {
+// Has a worker copy the log when at least `pages` of it are uncopied (any page when 0) and
+// no worker is at it yet.
+void CheckpointOnWorkerIfDue(const std::string& path, int pages) {
+    std::uint64_t generation = 0;
     {
         auto& states = CheckpointStates();
         std::lock_guard lock(states.Mutex);
         auto& state = states.ByPath[path];
-        if (state.Pending || state.LogFrames - state.CopiedFrames < g_workerCheckpointPages.load()) return;
+        if (pages > 0 && state.LogFrames - state.CopiedFrames < pages) return;
+        if (state.Pending) {
+            // What was written after the running checkpoint began is copied too.
+            if (pages == 0) state.Again = true;
+            return;
+        }
         state.Pending = true;
+        generation = state.Generation;
     }
+    // A job the pool drops as the program ends must not leave a writer waiting for it.
+    struct Dropped {
+        std::string Path;
+        bool Ran = false;
+        ~Dropped() {
+            if (Ran) return;
+            auto& states = CheckpointStates();
+            std::lock_guard lock(states.Mutex);
+            states.ByPath[Path].Pending = false;
+            states.WorkerDone.notify_all();
+        }
+    };
+    auto dropped = std::make_shared<Dropped>();
+    dropped->Path = path;
     // An interrupted checkpoint is finished from the log at the next open, so the program
     // need not wait for this one when it ends.
-    Platform::WorkerPool::Submit([path] { CheckpointOnWorker(path); }, Platform::WorkerPool::AtExit::MayAbandon);
+    Platform::WorkerPool::Submit(
+        [dropped, generation] {
+            dropped->Ran = true;
+            CheckpointOnWorker(dropped->Path, generation);
+        },
+        Platform::WorkerPool::AtExit::MayAbandon);
 }
 
 int AfterCommit(void* pathText, sqlite3* db, const char* schema, int logFrames) {
     const std::string& path = *static_cast<const std::string*>(pathText);
     int copied = -1;
-    // Left to others, the log would grow without bound.
-    if (logFrames >= g_writerCheckpointPages.load())
+    // Left to others, the log would grow without bound. A worker copying it meanwhile has
+    // done most of the work by then; the writer waits for it and copies the rest.
+    if (logFrames >= g_writerCheckpointPages.load() &&
+        ::sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied) == SQLITE_BUSY) {
+        {
+            auto& states = CheckpointStates();
+            std::unique_lock lock(states.Mutex);
+            states.WorkerDone.wait_for(lock, std::chrono::seconds(5), [&] { return !states.ByPath[path].Pending; });
+        }
         ::sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
+    }
     {
         auto& states = CheckpointStates();
         std::lock_guard lock(states.Mutex);
         auto& state = states.ByPath[path];
-        // A log shorter than what was copied has started again from its beginning.
-        if (logFrames < state.CopiedFrames) state.CopiedFrames = 0;
-        if (copied > state.CopiedFrames) state.CopiedFrames = copied;
+        // A log shorter than it was has started again from its beginning.
+        if (logFrames < state.LogFrames) {
+            ++state.Generation;
+            state.CopiedFrames = 0;
+        }
         state.LogFrames = logFrames;
+        if (copied > state.CopiedFrames) state.CopiedFrames = copied;
     }
-    if (t_deferredCheckpoints == 0) CheckpointOnWorkerIfDue(path);
+    // Long runs of writes (a very large scan) have a worker copy the first half of the cap
+    // meanwhile, so the writer that reaches the cap copies only the rest.
+    CheckpointOnWorkerIfDue(path, t_deferredCheckpoints == 0 ? g_workerCheckpointPages.load() : g_writerCheckpointPages.load() / 2);
     return SQLITE_OK;
 }
 
@@ -196,7 +251,7 @@ StorageContext::StorageContext(std::string databasePath) : path_(std::move(datab
 StorageContext::DeferredCheckpoints::DeferredCheckpoints() { ++t_deferredCheckpoints; }
 StorageContext::DeferredCheckpoints::~DeferredCheckpoints() { --t_deferredCheckpoints; }
 
-void StorageContext::CopyLogSoon() { CheckpointOnWorkerIfDue(path_); }
+void StorageContext::CopyLogSoon() { CheckpointOnWorkerIfDue(path_, 0); }
 
 void StorageContext::SetCheckpointPages(int worker, int writer) {
     g_workerCheckpointPages = worker > 0 ? worker : DefaultWorkerCheckpointPages;

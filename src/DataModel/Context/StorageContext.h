@@ -54,9 +54,8 @@ public:
 
     // Commits copy the write-ahead log into the database file on a worker, never in the
     // writer, unless the log has grown past its cap. While a DeferredCheckpoints lives, this
-    // thread's commits leave the log uncopied (up to that cap), so a long run of writes does
-    // not wait for the disk every few megabytes; CopyLogSoon or the next other commit has it
-    // copied.
+    // thread's commits leave the log uncopied until half the cap is (a worker then copies
+    // it), so a long run of writes does not wait for the disk every few megabytes.
     class DeferredCheckpoints {
     public:
         DeferredCheckpoints();
@@ -64,6 +63,7 @@ public:
         DeferredCheckpoints(const DeferredCheckpoints&) = delete;
         DeferredCheckpoints& operator=(const DeferredCheckpoints&) = delete;
     };
+    // Has a worker copy what the log holds now (what such a run of writes left).
     void CopyLogSoon();
     // A test seam: how many uncopied log pages have a worker copy them after a commit, and
     // how long the log may grow before the writer copies it itself; 0 for the usual values.
