@@ -74,10 +74,11 @@ std::vector<std::uint32_t> Culture::Ranks(std::span<const std::string_view> text
     const auto view = [&](std::uint32_t i) {
         return QStringView(units.data() + starts[i], static_cast<qsizetype>(starts[i + 1] - starts[i]));
     };
-    // Slices of the texts are sorted by threads of their own, then merged pairwise.
+    // Slices of the texts are sorted by threads of their own, then merged pairwise; at most
+    // half the processors, so the window's thread keeps its share on a busy machine.
     constexpr std::size_t SliceTexts = 16384;
     const std::size_t slices =
-        std::clamp<std::size_t>(texts.size() / SliceTexts, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        std::clamp<std::size_t>(texts.size() / SliceTexts, 1, std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
     std::vector<std::uint32_t> order(texts.size());
     std::iota(order.begin(), order.end(), 0u);
     std::vector<std::size_t> bounds(slices + 1);

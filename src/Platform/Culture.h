@@ -14,8 +14,8 @@ public:
     static int Compare(const std::string& a, const std::string& b);
     // The place of each text in the user's culture order, as Compare orders them: a rank per
     // text, equal for texts that compare equal, smaller for a text that sorts first. Each
-    // distinct text is converted and keyed once, so sorting by the ranks costs no collator
-    // call per comparison. Thread-safe.
+    // text is converted once and the texts are sorted on several threads; sorting by the
+    // ranks then costs no collator call per comparison. Thread-safe.
     static std::vector<std::uint32_t> Ranks(std::span<const std::string_view> texts);
     // The culture's decimal separator, e.g. "." or ",".
     static std::string DecimalSeparator();

@@ -381,34 +381,36 @@ FileContentModel ReadFileRecord(const RowReader& s) {
 }
 
 // Finds a key or adds it, by its hash: open addressing over a power-of-two table of
-// (hash, value) slots, with no allocation per key; keys are compared only on equal hashes.
+// (hash bits, value) slots, with no allocation per key; keys are compared only when those
+// bits are equal.
 class FlatIndex {
 public:
     explicit FlatIndex(std::size_t keys) {
         std::size_t capacity = 16;
-        while (capacity < keys * 2) capacity *= 2;
+        while (capacity < keys + keys / 2) capacity *= 2;
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;
     }
     // The value of the key already added that is equal (sameAs(its value)), else value,
-    // which is added with the key.
+    // which is added with the key. value must be below the largest 32-bit number.
     template <class SameAs>
     std::uint32_t FindOrAdd(std::uint64_t hash, std::uint32_t value, const SameAs& sameAs) {
+        const auto bits = static_cast<std::uint32_t>(hash >> 32);
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             auto& slot = slots_[at];
-            if (!slot.Used) {
-                slot = {hash, value, true};
+            if (slot.Value == Empty) {
+                slot = {bits, value};
                 return value;
             }
-            if (slot.Hash == hash && sameAs(slot.Value)) return slot.Value;
+            if (slot.Bits == bits && sameAs(slot.Value)) return slot.Value;
         }
     }
 
 private:
+    static constexpr std::uint32_t Empty = std::numeric_limits<std::uint32_t>::max();
     struct Slot {
-        std::uint64_t Hash = 0;
-        std::uint32_t Value = 0;
-        bool Used = false;
+        std::uint32_t Bits = 0;
+        std::uint32_t Value = Empty;
     };
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
@@ -428,22 +430,33 @@ std::uint64_t Mixed(std::uint64_t x) {
 // the records in the operation's order, a stable sort (records of equal sort keys keep the
 // stored order, in the descending orders too); keep the first record of each path; group by
 // the key in order of each set's first member, members in sequence order; drop sets of one
-// unless they are kept. Every sort key is found once per record (a name's place in the
-// user's culture order once per distinct name), so the sort compares only numbers.
+// unless they are kept. Every sort key is found once per record as a number (names: their
+// places in the user's culture order, from one sort of all names), so the sort compares only
+// numbers.
 class StoredSetsForming {
 public:
     explicit StoredSetsForming(const SetsQuery& query) : query_(query) {}
 
     void Read(StorageContext& context) {
+        auto& count = context.Statement(R"(SELECT COUNT(*) FROM "FileContentModels")");
+        if (count.executeStep()) records_.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
+        count.reset();
         auto& read = context.Statement(ReadSql());
         while (read.executeStep()) {
             Record r;
             r.ID = read.getColumn(0).getInt64();
-            const auto path = read.getColumn(1);
-            r.HasPath = !path.isNull();
-            r.Path = Keep(path);
-            if (TextKeyed()) r.TextKey = Keep(read.getColumn(2));
-            else r.Key = static_cast<std::uint64_t>(read.getColumn(2).getInt64());
+            if (const auto path = read.getColumn(1); !path.isNull()) {
+                const auto kept = Keep(path);
+                r.PathAt = kept.At;
+                r.PathSize = kept.Size;
+            }
+            if (TextKeyed()) {
+                const auto key = Keep(read.getColumn(2));
+                r.Key = key.At;
+                r.KeySize = key.Size;
+            } else {
+                r.Key = static_cast<std::uint64_t>(read.getColumn(2).getInt64());
+            }
             r.SortValue = SortValue(read, r);
             records_.push_back(r);
         }
@@ -466,17 +479,18 @@ public:
             for (std::size_t i = 0; i < sequence.size(); ++i) {
                 const auto index = sequence[i];
                 const auto& r = records_[index];
-                const auto path = View(r.Path);
-                const bool first = r.HasPath ? paths.FindOrAdd(std::hash<std::string_view>()(path), index,
-                                                               [&](std::uint32_t o) { return View(records_[o].Path) == path; }) == index
-                                             : !std::exchange(seenNoPath, true);
+                const bool hasPath = r.PathSize != NoPath;
+                const auto path = hasPath ? View(PathOf(r)) : std::string_view();
+                const bool first = hasPath ? paths.FindOrAdd(std::hash<std::string_view>()(path), index,
+                                                             [&](std::uint32_t o) { return View(PathOf(records_[o])) == path; }) == index
+                                           : !std::exchange(seenNoPath, true);
                 if (!first) continue;
                 const auto next = static_cast<std::uint32_t>(members.size());
                 std::uint32_t set;
                 if (TextKeyed()) {
-                    const auto key = View(r.TextKey);
+                    const auto key = View(TextKeyOf(r));
                     set = sets.FindOrAdd(std::hash<std::string_view>()(key), next,
-                                         [&](std::uint32_t s) { return View(records_[firstOfSet[s]].TextKey) == key; });
+                                         [&](std::uint32_t s) { return View(TextKeyOf(records_[firstOfSet[s]])) == key; });
                 } else {
                     set = sets.FindOrAdd(Mixed(r.Key), next, [&](std::uint32_t s) { return records_[firstOfSet[s]].Key == r.Key; });
                 }
@@ -506,20 +520,22 @@ public:
     }
 
 private:
-    // A text held in texts_: where it starts and how long it is.
+    // A text held in texts_: where it starts (see texts_) and how long it is.
     struct Span {
-        std::size_t At = 0;
+        std::uint64_t At = 0;
         std::uint32_t Size = 0;
     };
+    static constexpr std::uint32_t NoPath = std::numeric_limits<std::uint32_t>::max();
     struct Record {
         std::int64_t ID = 0;
-        std::uint64_t Key = 0;
+        std::uint64_t Key = 0;       // the number, or where the text key starts in texts_
         std::uint64_t SortValue = 0; // compared as an unsigned number
-        Span Path;
-        Span TextKey;
-        Span Name;
-        bool HasPath = false;
+        std::uint64_t PathAt = 0;
+        std::uint32_t PathSize = NoPath;
+        std::uint32_t KeySize = 0;   // of a text key
     };
+    static Span PathOf(const Record& r) { return {r.PathAt, r.PathSize}; }
+    static Span TextKeyOf(const Record& r) { return {r.Key, r.KeySize}; }
 
     bool TextKeyed() const { return query_.SetKey == SetsQuery::Key::Name || query_.SetKey == SetsQuery::Key::NSHash; }
     bool ByName() const { return query_.SortOrder == SetsQuery::Order::Name || query_.SortOrder == SetsQuery::Order::NameDescending; }
@@ -563,15 +579,19 @@ private:
         switch (query_.SortOrder) {
         case SetsQuery::Order::Name:
         case SetsQuery::Order::NameDescending:
-            // An absent name sorts as an empty one; its place is found after the read.
-            r.Name = Keep(read.getColumn(3));
-            return 0;
+            // An absent name sorts as an empty one; its place is found after the read, and
+            // till then the sort value says where the name is held.
+            {
+                const auto name = Keep(read.getColumn(3));
+                nameSizes_.push_back(name.Size);
+                return name.At;
+            }
         case SetsQuery::Order::NameLength:
         case SetsQuery::Order::NameLengthDescending: return Utf16Length(read.getColumn(3));
         case SetsQuery::Order::Size:
         case SetsQuery::Order::SizeDescending: return static_cast<std::uint64_t>(read.getColumn(3).getInt64());
         case SetsQuery::Order::PathLength:
-        case SetsQuery::Order::PathLengthDescending: return Utf16Length(View(r.Path));
+        case SetsQuery::Order::PathLengthDescending: return r.PathSize == NoPath ? 0 : Utf16Length(View(PathOf(r)));
         case SetsQuery::Order::CreatedOldFirst:
         case SetsQuery::Order::CreatedNewFirst: {
             const auto stamp = read.getColumn(3);
@@ -599,16 +619,26 @@ private:
 
     Span Keep(const SQLite::Column& column) {
         const auto size = static_cast<std::size_t>(column.getBytes());
-        Span span{texts_.size(), static_cast<std::uint32_t>(size)};
-        if (size) texts_.append(static_cast<const char*>(column.getBlob()), size);
+        // The texts are held in blocks that never move, so no growth copies them all; a text
+        // longer than a block has one of its own.
+        if (texts_.empty() || texts_.back().size() + size > texts_.back().capacity()) {
+            texts_.emplace_back();
+            texts_.back().reserve(std::max(TextBlock, size));
+        }
+        auto& block = texts_.back();
+        Span span{(static_cast<std::uint64_t>(texts_.size() - 1) << 32) | block.size(), static_cast<std::uint32_t>(size)};
+        if (size) block.append(static_cast<const char*>(column.getBlob()), size);
         return span;
     }
-    std::string_view View(Span span) const { return std::string_view(texts_).substr(span.At, span.Size); }
+    std::string_view View(Span span) const {
+        return std::string_view(texts_[span.At >> 32]).substr(span.At & 0xFFFFFFFFu, span.Size);
+    }
 
     void RankNames() {
         std::vector<std::string_view> names;
         names.reserve(records_.size());
-        for (const auto& r : records_) names.push_back(View(r.Name));
+        for (std::size_t i = 0; i < records_.size(); ++i) names.push_back(View({records_[i].SortValue, nameSizes_[i]}));
+        nameSizes_ = {};
         const auto ranks = Platform::Culture::Ranks(names);
         for (std::size_t i = 0; i < records_.size(); ++i) records_[i].SortValue = ranks[i];
     }
@@ -634,7 +664,9 @@ private:
 
     const SetsQuery& query_;
     std::vector<Record> records_;
-    std::string texts_;
+    std::vector<std::uint32_t> nameSizes_; // per record, for the name orders, till ranked
+    static constexpr std::size_t TextBlock = 1 << 20;
+    std::vector<std::string> texts_; // a span's At: its block in the high 32 bits, its offset in the low
 };
 
 } // namespace

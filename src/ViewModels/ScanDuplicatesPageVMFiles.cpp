@@ -110,7 +110,7 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
     ListedIdentities read;
     read.Resize(listed.size());
     // Each status read is a system call, and on a cold drive a wait for the drive: a few
-    // threads share them, each taking the next slice of files.
+    // threads (at most half the processors) share them, each taking the next slice of files.
     constexpr std::size_t Slice = 256;
     std::atomic<std::size_t> next{0};
     const auto readSlices = [&] {
@@ -131,7 +131,7 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
         }
     };
     const std::size_t helpers =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()) - 1, 7, listed.size() / Slice});
+        std::min<std::size_t>({std::max(2u, std::thread::hardware_concurrency() / 2) - 1, 3, listed.size() / Slice});
     {
         std::vector<std::jthread> threads;
         threads.reserve(helpers);

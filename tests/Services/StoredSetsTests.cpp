@@ -171,7 +171,7 @@ TEST_F(StoredSets, AreTheGroupingServicesSetsForEveryCriterionAndOrder) {
     ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameNameSizeService(), "name and size");
 }
 
-// Thousands of records: paths repeated far apart, keys and sort keys shared by many.
+// Thousands of records: long paths repeated far apart, keys and sort keys shared by many.
 TEST_F(StoredSets, ManyRecordsGiveTheGroupingServicesSets) {
     Services::DBContextService store;
     ASSERT_TRUE(store.CleanFileContents());
@@ -181,7 +181,8 @@ TEST_F(StoredSets, ManyRecordsGiveTheGroupingServicesSets) {
         FileContentModel m;
         const int file = (i * 37) % 3100; // every 3100th record repeats a path
         m.Name = std::string(stems[file % 6]) + std::to_string(file % 53);
-        m.Path = "/t/" + std::to_string(file % 41) + "/" + *m.Name + "-" + std::to_string(file);
+        // Long enough that the paths fill more than one of the store's text blocks.
+        m.Path = "/t/" + std::string(300 + file % 13, 'd') + std::to_string(file % 41) + "/" + *m.Name + "-" + std::to_string(file);
         m.FileSize = static_cast<std::uint64_t>(i % 89) * 1000 + (i % 7 == 0 ? std::numeric_limits<std::uint64_t>::max() - 5 : 0);
         m.Hash = static_cast<std::uint64_t>(file % 701) << 40;
         m.SimHash = static_cast<std::uint64_t>(file % 233);
