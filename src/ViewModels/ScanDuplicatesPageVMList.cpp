@@ -234,7 +234,8 @@ ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> g
 
 std::optional<ScanDuplicatesPageVM::PreparedList>
 ScanDuplicatesPageVM::ReadStoredList(Interfaces::IFileStorageContextService& store, const ListGrouping& grouping,
-                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect, const std::shared_ptr<const RowCommands>& commands) {
+                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect,
+                                     const std::shared_ptr<const RowCommands>& commands) {
     auto query = grouping.Text ? grouping.Text->StoredSets() : grouping.Number ? grouping.Number->StoredSets() : std::nullopt;
     if (!query) return std::nullopt;
     query->SortOrder = order;
@@ -416,9 +417,9 @@ void ScanDuplicatesPageVM::ClearContents() {
     }
 }
 
-template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::string>(Groups<std::string>, bool,
-                                                                                            const std::shared_ptr<const RowCommands>&);
-template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::uint64_t>(Groups<std::uint64_t>, bool,
-                                                                                              const std::shared_ptr<const RowCommands>&);
+template ScanDuplicatesPageVM::PreparedList
+ScanDuplicatesPageVM::PrepareList<std::string>(Groups<std::string>, bool, const std::shared_ptr<const RowCommands>&);
+template ScanDuplicatesPageVM::PreparedList
+ScanDuplicatesPageVM::PrepareList<std::uint64_t>(Groups<std::uint64_t>, bool, const std::shared_ptr<const RowCommands>&);
 
 } // namespace Velmora::ViewModels
