@@ -212,7 +212,8 @@ private:
     std::vector<std::size_t> setStarts_; // the place of each set's first record
     std::vector<Row> rows_;              // a header slot before each set's records, by place
     Models::SharedTexts texts_;
-    Models::SharedTexts folders_; // the folder parts of the paths
+    // The folder parts of the paths: a large tree has many folders, each shared by its rows.
+    Models::SharedTexts folders_{65536};
 };
 
 template <typename T>
