@@ -187,6 +187,8 @@ public:
                     first = false;
                 } else if (autoSelect_) {
                     row->SetFileChecked(true);
+                    const auto room = std::numeric_limits<std::uint64_t>::max() - list.CheckedSize;
+                    list.CheckedSize += row->FileSize < room ? row->FileSize : room;
                 }
                 if (row->HasPath()) {
                     auto folder = Shared::PathText::DirectoryName(*row->Path());
@@ -253,6 +255,8 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     SetFileContentModels(std::make_shared<Shared::FileRowList>());
     SetIsAnalyzing(true);
     PageMessages::SendScanState(true);
+    const auto checksBefore = Models::FileContentModelToDisplay::CheckChangesOnThisThread();
+    const auto checkedSize = list.CheckedSize;
     auto populate = PopulateFileContentModels(list, 0);
     const auto setCount = co_await populate;
     LoadSelectedFoldersIntoSelectionFilter(list.Folders);
@@ -265,7 +269,13 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     };
     co_await Platform::RunOnWorkerAbandonable(std::move(release));
     SetIsAnalyzing(false);
-    UpdateDuplicateSummary(setCount);
+    // The size as made holds unless a row's check changed meanwhile (the user may check the
+    // rows shown while the rest is added); reading every row here would hold the UI thread
+    // for tens of milliseconds at a million rows.
+    if (Models::FileContentModelToDisplay::CheckChangesOnThisThread() == checksBefore)
+        UpdateDuplicateSummary(setCount, checkedSize);
+    else
+        UpdateDuplicateSummary(setCount);
     // With no duplicate there is nothing to sort, check or delete; a folder scan then resets
     // the page by itself, and a library scan is started again with Clear.
     const bool found = HasFileRow();
