@@ -9,6 +9,12 @@ FileContentModelToDisplay::Changes& FileContentModelToDisplay::PropertyChanged()
     return changes;
 }
 
+namespace {
+thread_local std::uint64_t t_checkChanges = 0;
+} // namespace
+
+std::uint64_t FileContentModelToDisplay::CheckChangesOnThisThread() { return t_checkChanges; }
+
 std::optional<std::string> FileContentModelToDisplay::Name() const {
     switch (nameKind_) {
     case NameKind::LastPart: return std::string(leaf_.View());
@@ -67,6 +73,7 @@ void FileContentModelToDisplay::SetPath(std::optional<std::string> path, SharedT
 void FileContentModelToDisplay::SetFileChecked(bool value) {
     if (fileChecked_ == value) return;
     fileChecked_ = value;
+    ++t_checkChanges;
     static const std::string name = "FileChecked";
     PropertyChanged().Raise(this, name);
 }

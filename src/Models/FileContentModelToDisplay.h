@@ -32,6 +32,9 @@ public:
     // (row, property name), raised on the thread that changed the row: the list models of
     // the UI thread watch their rows here.
     static Changes& PropertyChanged();
+    // How many check changes rows made on this thread so far: a sum of checked rows taken
+    // before still holds while this stays the same.
+    static std::uint64_t CheckChangesOnThisThread();
 
     std::uint64_t FileSize = 0;
     // Shared by the rows that carry the same text (one key per chosen folder).

@@ -68,10 +68,12 @@ private:
 };
 
 // Hands out one SharedText per distinct text among those it was given lately. It forgets
-// everything after a few thousand distinct texts, so a list of all different texts costs
-// it little.
+// everything after `remembered` distinct texts (a few thousand unless told otherwise), so a
+// list of all different texts costs it little.
 class SharedTexts {
 public:
+    explicit SharedTexts(std::size_t remembered = 4096) : remembered_(remembered) {}
+
     SharedText Of(std::optional<std::string> text) {
         if (!text) return {};
         return Of(std::string_view(*text), &*text);
@@ -82,12 +84,12 @@ public:
 private:
     SharedText Of(std::string_view text, std::string* owned) {
         if (auto it = known_.find(text); it != known_.end()) return it->second;
-        if (known_.size() >= Remembered) known_.clear();
+        if (known_.size() >= remembered_) known_.clear();
         SharedText shared(owned ? std::move(*owned) : std::string(text));
         known_.emplace(std::string_view(*shared), shared);
         return shared;
     }
-    static constexpr std::size_t Remembered = 4096;
+    std::size_t remembered_;
     std::unordered_map<std::string_view, SharedText> known_;
 };
 

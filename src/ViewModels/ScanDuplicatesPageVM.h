@@ -171,6 +171,9 @@ private:
         std::vector<Row> Rows;
         std::vector<std::size_t> SetEnds;
         std::vector<std::string> Folders;
+        // The size of the checked file rows as made, so the summary need not read every row
+        // on the UI thread.
+        std::uint64_t CheckedSize = 0;
     };
     // The grouping a shown list was made with; its sorts use the same one.
     struct ListGrouping {
@@ -200,6 +203,8 @@ private:
     Row MakeFileRow();
     bool HasFileRow() const;
     std::uint64_t CheckedSize() const;
+    // The summary with the checked size already known.
+    void UpdateDuplicateSummary(std::int32_t duplicateSetCount, std::uint64_t checkedSize);
 
     // Deletes the checked rows' files; the sets of wholeSetsConfirmed (by header, none for
     // file rows above the first header) were confirmed to lose every copy.

@@ -187,6 +187,8 @@ public:
                     first = false;
                 } else if (autoSelect_) {
                     row->SetFileChecked(true);
+                    const auto room = std::numeric_limits<std::uint64_t>::max() - list.CheckedSize;
+                    list.CheckedSize += row->FileSize < room ? row->FileSize : room;
                 }
                 if (row->HasPath()) {
                     auto folder = Shared::PathText::DirectoryName(*row->Path());
@@ -212,7 +214,8 @@ private:
     std::vector<std::size_t> setStarts_; // the place of each set's first record
     std::vector<Row> rows_;              // a header slot before each set's records, by place
     Models::SharedTexts texts_;
-    Models::SharedTexts folders_; // the folder parts of the paths
+    // The folder parts of the paths: a large tree has many folders, each shared by its rows.
+    Models::SharedTexts folders_{65536};
 };
 
 template <typename T>
@@ -234,7 +237,8 @@ ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList(Groups<T> g
 
 std::optional<ScanDuplicatesPageVM::PreparedList>
 ScanDuplicatesPageVM::ReadStoredList(Interfaces::IFileStorageContextService& store, const ListGrouping& grouping,
-                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect, const std::shared_ptr<const RowCommands>& commands) {
+                                     Interfaces::StoredSetsQuery::Order order, bool autoSelect,
+                                     const std::shared_ptr<const RowCommands>& commands) {
     auto query = grouping.Text ? grouping.Text->StoredSets() : grouping.Number ? grouping.Number->StoredSets() : std::nullopt;
     if (!query) return std::nullopt;
     query->SortOrder = order;
@@ -251,6 +255,8 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     SetFileContentModels(std::make_shared<Shared::FileRowList>());
     SetIsAnalyzing(true);
     PageMessages::SendScanState(true);
+    const auto checksBefore = Models::FileContentModelToDisplay::CheckChangesOnThisThread();
+    const auto checkedSize = list.CheckedSize;
     auto populate = PopulateFileContentModels(list, 0);
     const auto setCount = co_await populate;
     LoadSelectedFoldersIntoSelectionFilter(list.Folders);
@@ -263,7 +269,13 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     };
     co_await Platform::RunOnWorkerAbandonable(std::move(release));
     SetIsAnalyzing(false);
-    UpdateDuplicateSummary(setCount);
+    // The size as made holds unless a row's check changed meanwhile (the user may check the
+    // rows shown while the rest is added); reading every row here would hold the UI thread
+    // for tens of milliseconds at a million rows.
+    if (Models::FileContentModelToDisplay::CheckChangesOnThisThread() == checksBefore)
+        UpdateDuplicateSummary(setCount, checkedSize);
+    else
+        UpdateDuplicateSummary(setCount);
     // With no duplicate there is nothing to sort, check or delete; a folder scan then resets
     // the page by itself, and a library scan is started again with Clear.
     const bool found = HasFileRow();
@@ -416,9 +428,9 @@ void ScanDuplicatesPageVM::ClearContents() {
     }
 }
 
-template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::string>(Groups<std::string>, bool,
-                                                                                            const std::shared_ptr<const RowCommands>&);
-template ScanDuplicatesPageVM::PreparedList ScanDuplicatesPageVM::PrepareList<std::uint64_t>(Groups<std::uint64_t>, bool,
-                                                                                              const std::shared_ptr<const RowCommands>&);
+template ScanDuplicatesPageVM::PreparedList
+ScanDuplicatesPageVM::PrepareList<std::string>(Groups<std::string>, bool, const std::shared_ptr<const RowCommands>&);
+template ScanDuplicatesPageVM::PreparedList
+ScanDuplicatesPageVM::PrepareList<std::uint64_t>(Groups<std::uint64_t>, bool, const std::shared_ptr<const RowCommands>&);
 
 } // namespace Velmora::ViewModels

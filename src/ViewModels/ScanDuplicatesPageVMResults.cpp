@@ -101,9 +101,13 @@ std::int32_t ScanDuplicatesPageVM::GetDuplicateSetCount() const {
 }
 
 void ScanDuplicatesPageVM::UpdateDuplicateSummary(std::int32_t duplicateSetCount) {
+    UpdateDuplicateSummary(duplicateSetCount, CheckedSize());
+}
+
+void ScanDuplicatesPageVM::UpdateDuplicateSummary(std::int32_t duplicateSetCount, std::uint64_t checkedSize) {
     SetTotalDuplicateCount(Shared::Utility::DuplicateSetsFoundText(duplicateSetCount));
     Platform::Log::Information(*TotalDuplicateCount());
-    SetTotalDuplicatesSize(CheckedSize());
+    SetTotalDuplicatesSize(checkedSize);
     Platform::Log::Information("Duplicates size: " +
                                Tamsel::FileService::GetFileSizeInFormatForJQApp(static_cast<float>(TotalDuplicatesSize())));
 }

@@ -100,6 +100,30 @@ TEST_F(SortTest, EachSortKeyRebuildsTheListInItsOwnOrder) {
     EXPECT_TRUE(Logged("Sort filter used: ByCreatedDateNewFirst"));
 }
 
+TEST_F(SortTest, TheSummaryCountsACheckChangedWhileTheListFills) {
+    WriteFixture();
+    auto vm = ScanPage({tree_.Path() / "A"});
+    // While the sorted list fills, the user unchecks the checked row of the first set shown.
+    bool unchecked = false;
+    std::shared_ptr<Shared::FileRowList> watched;
+    const auto listToken = vm->PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) {
+        if (name != "FileContentModels" || !vm->FileContentModels()) return;
+        watched = vm->FileContentModels();
+        watched->CollectionChanged.Subscribe([&](const Platform::CollectionChange&) {
+            for (const auto& row : *watched)
+                if (!unchecked && row->DuplicateSetCount == 0 && row->FileChecked()) {
+                    row->SetFileChecked(false);
+                    unchecked = true;
+                }
+        });
+    });
+    Run(vm->SortCommand, std::string("ByName"));
+    vm->PropertyChanged.Unsubscribe(listToken);
+    ASSERT_TRUE(unchecked);
+    EXPECT_EQ(Rows(*vm), (std::vector<std::string>{"#1", "aaa.bin", "b.bin", "#2", "cccc.bin", "+dd.bin"}));
+    EXPECT_EQ(vm->TotalDuplicatesSize(), 9000U) << "only dd.bin is left checked";
+}
+
 TEST_F(SortTest, AnUnknownSortKeyLeavesAnEmptyListAndTheSummary) {
     WriteFixture();
     auto vm = ScanPage({tree_.Path() / "A"});

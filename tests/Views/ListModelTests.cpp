@@ -91,10 +91,19 @@ TEST_F(ListModelTest, RowChangesOfOneTurnBecomeOneDataChanged) {
     TestDispatcher()->RunUntilIdle();
     EXPECT_EQ(changed.count(), 0);
 
-    // A removed row's changes no longer reach the model.
+    // A removed row's changes no longer reach the model, nor do those of a row it never showed.
     rows[5]->SetFileChecked(true);
+    FileRow("/elsewhere")->SetFileChecked(true);
     TestDispatcher()->RunUntilIdle();
     EXPECT_EQ(changed.count(), 0);
+
+    // A few rows: one signal from the first to the last of them, wherever they are.
+    rows[9]->SetFileChecked(false);
+    rows[7]->SetFileChecked(false);
+    TestDispatcher()->RunUntilIdle();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 6) << "rows[7] moved up one when rows[5] left";
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 8);
 }
 
 TEST_F(ListModelTest, TheCheckBoxWritesBackAndOnlyTheCheckRoleIsWritable) {
