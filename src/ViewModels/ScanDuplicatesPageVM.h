@@ -134,12 +134,8 @@ private:
     // identities of its hash, which only the same file can.
     class ListedIdentities {
     public:
-        void Reserve(std::size_t count) { byPath_.reserve(count); }
         void Add(const std::string& path, const ListedIdentity& identity) {
-            // A stale identity equals no file: it need not be kept.
-            if (identity.Stale) return;
-            byPath_.push_back({std::hash<std::string>()(path), identity.Size, identity.Device, identity.Inode,
-                               identity.ModifiedNanoseconds, identity.ChangedNanoseconds});
+            byPath_.push_back({std::hash<std::string>()(path), identity});
         }
         // After the last Add.
         void Seal();
@@ -149,13 +145,7 @@ private:
         void clear() { byPath_ = {}; }
 
     private:
-        // One per listed file: kept as small as it can be.
-        struct Kept {
-            std::size_t PathHash;
-            std::uint64_t Size, Device, Inode;
-            std::int64_t ModifiedNanoseconds, ChangedNanoseconds;
-        };
-        std::vector<Kept> byPath_;
+        std::vector<std::pair<std::size_t, ListedIdentity>> byPath_;
     };
     struct PreparedList {
         std::vector<Row> Rows;

@@ -102,9 +102,6 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
 ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentities(const std::vector<Row>& rows,
                                                                                  std::int64_t scanStartedNs) {
     ListedIdentities read;
-    // Grown to the exact count at once: doubling would hold up to three times the identities.
-    read.Reserve(static_cast<std::size_t>(
-        std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row->DuplicateSetCount == 0 && row->HasPath(); })));
     for (const auto& row : rows) {
         if (row->DuplicateSetCount != 0 || !row->HasPath()) continue;
         const auto path = *row->Path();
@@ -124,18 +121,19 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
 }
 
 void ScanDuplicatesPageVM::ListedIdentities::Seal() {
-    std::sort(byPath_.begin(), byPath_.end(), [](const Kept& a, const Kept& b) { return a.PathHash < b.PathHash; });
-    if (byPath_.capacity() - byPath_.size() > byPath_.size() / 8) byPath_.shrink_to_fit();
+    std::sort(byPath_.begin(), byPath_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    byPath_.shrink_to_fit();
 }
 
 bool ScanDuplicatesPageVM::ListedIdentities::IsListed(const std::string& path, std::uint64_t size, std::uint64_t device,
                                                       std::uint64_t inode, std::int64_t modifiedNs,
                                                       std::int64_t changedNs) const {
     const auto hash = std::hash<std::string>()(path);
-    auto it = std::lower_bound(byPath_.begin(), byPath_.end(), hash, [](const Kept& e, std::size_t h) { return e.PathHash < h; });
-    for (; it != byPath_.end() && it->PathHash == hash; ++it) {
-        if (it->Size == size && it->Device == device && it->Inode == inode && it->ModifiedNanoseconds == modifiedNs &&
-            it->ChangedNanoseconds == changedNs)
+    auto it = std::lower_bound(byPath_.begin(), byPath_.end(), hash, [](const auto& e, std::size_t h) { return e.first < h; });
+    for (; it != byPath_.end() && it->first == hash; ++it) {
+        const auto& then = it->second;
+        if (!then.Stale && then.Size == size && then.Device == device && then.Inode == inode &&
+            then.ModifiedNanoseconds == modifiedNs && then.ChangedNanoseconds == changedNs)
             return true;
     }
     return false;
