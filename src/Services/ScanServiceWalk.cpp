@@ -16,6 +16,7 @@
 #include "Shared/OrdinalIgnoreCaseComparer.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -324,7 +325,11 @@ Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared
         const bool forecast = forecaster && forecaster->Kind != Rule::None && query != 0;
         if (forecast && forecaster->Content) lookups.CurrentStatus.resize(last - start);
         if (forecast) lookups.Records.resize(last - start);
+        // First the forecast, in walk order; then the reads it asks for, which a few helpers
+        // of the pool share when they are free (the walk's pace is that of these reads).
         std::unordered_set<WalkedFile, WalkedFileHash> reopening;
+        std::vector<std::pair<WalkedFile, std::uint32_t>> reopen; // the first file, its query's number
+        std::vector<std::uint32_t> pairing;                       // places in the batch
         for (std::size_t i = start; i < last; ++i) {
             auto file = files->FileAt(i);
             batch.Files.push_back(file);
@@ -342,34 +347,77 @@ Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared
             auto [place, added] = f.First.TryAdd(key, {query, static_cast<std::uint32_t>(i)});
             if (added || place.Query > f.Queries.size()) continue;
             const WalkedFile firstFile{f.Queries[place.Query - 1].first, place.Index};
-            // The first files came from the walk's own queries, below their folders, so reading
-            // their status again (without following a final link) is the whole of reopening them.
-            if (reopening.insert(firstFile).second) {
-                const auto path = firstFile.Path();
-                BatchLookups::Reopened r;
+            if (reopening.insert(firstFile).second) reopen.emplace_back(firstFile, place.Query);
+            pairing.push_back(static_cast<std::uint32_t>(i - start));
+        }
+        if (reopen.empty() && pairing.empty()) return batch;
+        std::vector<BatchLookups::Reopened> reopened(reopen.size());
+        const bool content = forecaster->Content;
+        auto read = [&](std::size_t item) {
+            if (stop->load(std::memory_order_relaxed)) return;
+            if (item < reopen.size()) {
+                // The first files came from the walk's own queries, below their folders, so
+                // reading their status again (without following a final link) is the whole of
+                // reopening them.
+                const auto path = reopen[item].first.Path();
+                auto& r = reopened[item];
                 try {
                     auto now = Platform::Storage::ReadItemStatus(path, true);
                     if (now.IsDirectory)
                         throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
                     r.File = std::make_shared<Platform::Storage::StorageFile>(path, now);
-                    r.Record = Record(*r.File, f.Queries[place.Query - 1].second, now.Size);
+                    r.Record = Record(*r.File, forecaster->Queries[reopen[item].second - 1].second, now.Size);
                 } catch (...) {
                     r.Error = std::current_exception();
                     r.Record.reset();
                 }
-                lookups.FirstFiles.emplace(firstFile, std::move(r));
+                return;
             }
-            lookups.Records[i - start] = Record(*file, token, size);
+            const auto at = pairing[item - reopen.size()];
+            const auto& file = *batch.Files[at];
+            lookups.Records[at] = Record(file, token, file.StatusWhenMade().Size);
             // Read again, though the enumeration read it: a file swapped since (for a pipe,
             // say) must not be keyed by what it was.
-            if (f.Content) {
+            if (content) {
                 try {
-                    auto s = Platform::Storage::ReadItemStatus(file->Path());
-                    lookups.CurrentStatus[i - start] = ContentHasher::Stamp{s.Size, s.ModifiedNanoseconds, s.ChangedNanoseconds};
+                    auto s = Platform::Storage::ReadItemStatus(file.Path());
+                    lookups.CurrentStatus[at] = ContentHasher::Stamp{s.Size, s.ModifiedNanoseconds, s.ChangedNanoseconds};
                 } catch (...) {
                 }
             }
+        };
+        struct Shared {
+            std::function<void(std::size_t)> Read; // set only while this trip waits
+            std::size_t Items = 0;
+            std::atomic<std::size_t> Next{0};
+            std::mutex Mutex;
+            std::condition_variable Changed;
+            std::size_t Done = 0;
+        };
+        auto shared = std::make_shared<Shared>();
+        shared->Read = read;
+        shared->Items = reopen.size() + pairing.size();
+        // A helper that starts after every item is taken finds nothing to do and ends; an item
+        // a helper takes is read before this trip returns, as it waits for each.
+        auto take = [](const std::shared_ptr<Shared>& sh) {
+            for (;;) {
+                const auto item = sh->Next.fetch_add(1);
+                if (item >= sh->Items) return;
+                sh->Read(item);
+                std::lock_guard lock(sh->Mutex);
+                if (++sh->Done == sh->Items) sh->Changed.notify_all();
+            }
+        };
+        const std::size_t helpers = std::min<std::size_t>(3, shared->Items / 32);
+        for (std::size_t h = 0; h < helpers; ++h)
+            Platform::WorkerPool::Submit([shared, take] { take(shared); }, Platform::WorkerPool::AtExit::MayAbandon);
+        take(shared);
+        {
+            std::unique_lock lock(shared->Mutex);
+            shared->Changed.wait(lock, [&] { return shared->Done == shared->Items; });
         }
+        for (std::size_t i = 0; i < reopen.size(); ++i)
+            if (reopened[i].File || reopened[i].Error) lookups.FirstFiles.emplace(reopen[i].first, std::move(reopened[i]));
         return batch;
     };
     auto prepared = co_await Platform::RunOnWorker(std::move(work));
