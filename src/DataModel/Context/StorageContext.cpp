@@ -189,18 +189,10 @@ void CheckpointOnWorkerIfDue(const std::string& path, int pages) {
 
 int AfterCommit(void* pathText, sqlite3* db, const char* schema, int logFrames) {
     const std::string& path = *static_cast<const std::string*>(pathText);
-    int copied = -1;
-    // Left to others, the log would grow without bound. A worker copying it meanwhile has
-    // done most of the work by then; the writer waits for it and copies the rest.
-    if (logFrames >= g_writerCheckpointPages.load() &&
-        ::sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied) == SQLITE_BUSY) {
-        {
-            auto& states = CheckpointStates();
-            std::unique_lock lock(states.Mutex);
-            states.WorkerDone.wait_for(lock, std::chrono::seconds(5), [&] { return !states.ByPath[path].Pending; });
-        }
-        ::sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
-    }
+    const int cap = g_writerCheckpointPages.load();
+    bool pending = false;
+    int uncopied = 0;
+    std::uint64_t generation = 0;
     {
         auto& states = CheckpointStates();
         std::lock_guard lock(states.Mutex);
@@ -211,11 +203,41 @@ int AfterCommit(void* pathText, sqlite3* db, const char* schema, int logFrames) 
             state.CopiedFrames = 0;
         }
         state.LogFrames = logFrames;
-        if (copied > state.CopiedFrames) state.CopiedFrames = copied;
+        pending = state.Pending;
+        uncopied = logFrames - state.CopiedFrames;
+        generation = state.Generation;
+    }
+    // Left to others, the log would grow without bound: it starts again from its beginning
+    // only once all of it is copied, and a worker copying while the writer goes on never
+    // catches the pages written meanwhile. Past the cap the writer copies that last little
+    // rest itself, and meanwhile has workers copy the bulk again and again without waiting
+    // for them; only a log half as long again as its cap has the writer wait for the worker
+    // and copy all the rest.
+    if (logFrames >= cap) {
+        const bool outgrown = logFrames >= cap + cap / 2;
+        if (outgrown || (!pending && uncopied <= std::max(1, cap / 64))) {
+            int copied = -1;
+            if (::sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied) == SQLITE_BUSY &&
+                outgrown) {
+                {
+                    auto& states = CheckpointStates();
+                    std::unique_lock lock(states.Mutex);
+                    states.WorkerDone.wait_for(lock, std::chrono::seconds(5), [&] { return !states.ByPath[path].Pending; });
+                }
+                ::sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
+            }
+            auto& states = CheckpointStates();
+            std::lock_guard lock(states.Mutex);
+            auto& state = states.ByPath[path];
+            if (state.Generation == generation && copied > state.CopiedFrames) state.CopiedFrames = copied;
+            return SQLITE_OK;
+        }
+        CheckpointOnWorkerIfDue(path, 1);
+        return SQLITE_OK;
     }
     // Long runs of writes (a very large scan) have a worker copy the first half of the cap
-    // meanwhile, so the writer that reaches the cap copies only the rest.
-    CheckpointOnWorkerIfDue(path, t_deferredCheckpoints == 0 ? g_workerCheckpointPages.load() : g_writerCheckpointPages.load() / 2);
+    // meanwhile, so the log seldom reaches its cap with much uncopied.
+    CheckpointOnWorkerIfDue(path, t_deferredCheckpoints == 0 ? g_workerCheckpointPages.load() : cap / 2);
     return SQLITE_OK;
 }
 
