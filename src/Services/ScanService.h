@@ -4,6 +4,7 @@
 #include "Platform/Storage/FileAttributes.h"
 #include "Services/AppearanceScan.h"
 #include "Services/ContentKeyTable.h"
+#include "Services/TextKeyTable.h"
 #include "Shared/FileContentModelComparer.h"
 #include "Shared/FolderContentModelComparer.h"
 #include "Shared/OrdinalIgnoreCaseComparer.h"
@@ -265,8 +266,9 @@ private:
     std::uint32_t totalFilesCount_ = 0;
     std::unordered_map<std::uint64_t, FirstSeen> FilesData;
     // Keyed by the upper-cased key (OrdinalIgnoreCaseComparer::Fold), so each file's key is
-    // folded once rather than at every hash and comparison.
-    std::unordered_map<std::string, FirstSeen> NSHashFilesData;
+    // folded once rather than at every hash and comparison. Its entries take no allocation
+    // each, so letting a large walk's table go frees a few large blocks.
+    TextKeyTable<FirstSeen> NSHashFilesData;
     RecordSet<DataModel::Model::FileContentModel, Shared::FileContentModelComparer> FileSameContentModelsList;
     RecordSet<DataModel::Model::FolderContentModel, Shared::FolderContentModelComparer> FolderContentModelsHashSet;
     std::shared_ptr<Interfaces::IScanComponentService> scanServiceType;

@@ -181,13 +181,12 @@ bool ScanService::CheckAtOnce(const Platform::Storage::StorageFile& file, std::u
     case A::SameNameSize: {
         const bool byNameOnly = algorithm == A::SameName;
         const auto key = byNameOnly ? file.Name() : std::to_string(size) + file.Name();
-        auto folded = Shared::OrdinalIgnoreCaseComparer::Fold(key);
-        auto it = NSHashFilesData.find(folded);
-        if (it == NSHashFilesData.end()) {
-            NSHashFilesData.emplace(std::move(folded), FirstSeen{StableToken(token), walkAt_});
+        auto [held, added] = NSHashFilesData.TryEmplace(Shared::OrdinalIgnoreCaseComparer::Fold(key), FirstSeen{});
+        if (added) {
+            *held = FirstSeen{StableToken(token), walkAt_};
             return true;
         }
-        const FirstSeen first = it->second;
+        const FirstSeen first = *held;
         const auto* firstFile = ReopenedAhead(first);
         if (!firstFile) return false;
         AddNamedPair(**firstFile, first, file, token, size, key, byNameOnly);
@@ -217,12 +216,12 @@ Platform::Task<void> ScanService::CheckFilesByNameSize(StorageFilePtr current_fi
 Platform::Task<void> ScanService::CheckFilesByNameKey(StorageFilePtr current_file, std::uint64_t file_size, std::string token,
                                                       std::string key, bool byNameOnly) {
     if (byNameOnly) key = current_file->Name();
-    auto [it, added] = NSHashFilesData.try_emplace(Shared::OrdinalIgnoreCaseComparer::Fold(key), FirstSeen{});
+    auto [held, added] = NSHashFilesData.TryEmplace(Shared::OrdinalIgnoreCaseComparer::Fold(key), FirstSeen{});
     if (added) {
-        it->second = FirstSeen{StableToken(token), walkAt_};
+        *held = FirstSeen{StableToken(token), walkAt_};
         co_return;
     }
-    auto first = it->second;
+    auto first = *held;
     auto firstFile = co_await ReopenFirstFile(first);
     AddNamedPair(*firstFile, first, *current_file, token, file_size, key, byNameOnly);
 }
