@@ -145,26 +145,7 @@ bool ScanService::CheckAtOnce(const Platform::Storage::StorageFile& file, std::u
     case A::SameAppearance:
         if (appearance) return false;
         [[fallthrough]];
-    case A::SameContent: {
-        auto it = FilesData.find(size);
-        if (it == FilesData.end()) {
-            FilesData.emplace(size, FirstSeen{StableToken(token), walkAt_});
-            return true;
-        }
-        const FirstSeen first = it->second;
-        const auto* firstFile = ReopenedAhead(first);
-        if (!firstFile) return false;
-        const auto& reopened = (*firstFile)->StatusWhenMade();
-        const auto hash1 = contentKeys_.KnownKey(**firstFile, ContentKeyTable::Place{first.File.Files, first.File.Index}, size,
-                                                 ContentHasher::Stamp{reopened.Size, reopened.ModifiedNanoseconds,
-                                                                      reopened.ChangedNanoseconds});
-        if (!hash1) return false;
-        if (*hash1 == 0) return true;
-        const auto hash2 = contentKeys_.KnownKey(file, ContentKeyTable::Place{walkAt_.Files, walkAt_.Index}, size, StatusNow());
-        if (!hash2) return false;
-        if (*hash2 != 0) AddKeyedPair(**firstFile, first, *hash1, file, token, size, *hash2);
-        return true;
-    }
+    case A::SameContent:
     case A::SameSize: {
         auto it = FilesData.find(size);
         if (it == FilesData.end()) {
@@ -174,7 +155,19 @@ bool ScanService::CheckAtOnce(const Platform::Storage::StorageFile& file, std::u
         const FirstSeen first = it->second;
         const auto* firstFile = ReopenedAhead(first);
         if (!firstFile) return false;
-        AddKeyedPair(**firstFile, first, size, file, token, size, size);
+        if (algorithm == A::SameSize) {
+            AddKeyedPair(**firstFile, first, size, file, token, size, size);
+            return true;
+        }
+        const auto& reopened = (*firstFile)->StatusWhenMade();
+        const auto hash1 = contentKeys_.KnownKey(**firstFile, ContentKeyTable::Place{first.File.Files, first.File.Index}, size,
+                                                 ContentHasher::Stamp{reopened.Size, reopened.ModifiedNanoseconds,
+                                                                      reopened.ChangedNanoseconds});
+        if (!hash1) return false;
+        if (*hash1 == 0) return true;
+        const auto hash2 = contentKeys_.KnownKey(file, ContentKeyTable::Place{walkAt_.Files, walkAt_.Index}, size, StatusNow());
+        if (!hash2) return false;
+        if (*hash2 != 0) AddKeyedPair(**firstFile, first, *hash1, file, token, size, *hash2);
         return true;
     }
     case A::SameName:
