@@ -134,23 +134,16 @@ private:
     // identities of its hash, which only the same file can.
     class ListedIdentities {
     public:
-        void Reserve(std::size_t count) { byPath_.reserve(count); }
-        void Add(const std::string& path, const ListedIdentity& identity) {
-            // A stale identity equals no file: it need not be kept.
-            if (identity.Stale) return;
-            byPath_.push_back({std::hash<std::string>()(path), identity.Size, identity.Device, identity.Inode,
-                               identity.ModifiedNanoseconds, identity.ChangedNanoseconds});
-        }
-        // For readers that fill the entries from several threads: Resize, then Set each once.
+        // Filled from several threads: Resize, then Set each entry once, then Seal.
         void Resize(std::size_t count) { byPath_.resize(count); }
         void Set(std::size_t index, const std::string& path, const ListedIdentity& identity) {
-            // A stale entry is marked and dropped by Seal.
+            // A stale identity equals no file: it is marked here and dropped by Seal.
             byPath_[index] = identity.Stale ? Kept{0, StaleMark, 0, 0, 0, 0}
                                             : Kept{std::hash<std::string>()(path), identity.Size, identity.Device,
                                                    identity.Inode, identity.ModifiedNanoseconds,
                                                    identity.ChangedNanoseconds};
         }
-        // After the last Add or Set.
+        // After the last Set.
         void Seal();
         // Whether the file at path is, with the status it has now, the one that was listed.
         bool IsListed(const std::string& path, std::uint64_t size, std::uint64_t device, std::uint64_t inode,
@@ -164,6 +157,7 @@ private:
             std::uint64_t Size, Device, Inode;
             std::int64_t ModifiedNanoseconds, ChangedNanoseconds;
         };
+        // No file has this size.
         static constexpr std::uint64_t StaleMark = ~std::uint64_t{0};
         std::vector<Kept> byPath_;
     };

@@ -143,7 +143,7 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
 }
 
 void ScanDuplicatesPageVM::ListedIdentities::Seal() {
-    std::erase_if(byPath_, [](const Kept& kept) { return kept.Size == StaleMark && kept.Inode == 0 && kept.PathHash == 0; });
+    std::erase_if(byPath_, [](const Kept& kept) { return kept.Size == StaleMark; });
     std::sort(byPath_.begin(), byPath_.end(), [](const Kept& a, const Kept& b) { return a.PathHash < b.PathHash; });
     if (byPath_.capacity() - byPath_.size() > byPath_.size() / 8) byPath_.shrink_to_fit();
 }
