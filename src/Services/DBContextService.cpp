@@ -8,6 +8,7 @@
 #include "Platform/Log.h"
 #include "Platform/Memory.h"
 #include "Shared/Constants.h"
+#include "Shared/HashMix.h"
 #include "Shared/Utility.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -416,16 +417,6 @@ private:
     std::size_t mask_ = 0;
 };
 
-// A 64-bit number's bits spread over the whole word, so sizes and keys that differ only in
-// a few bits spread over the table.
-std::uint64_t Mixed(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
 // The grouping services' steps on one read of the columns they need, in stored order: number
 // the records in the operation's order, a stable sort (records of equal sort keys keep the
 // stored order, in the descending orders too); keep the first record of each path; group by
@@ -492,7 +483,7 @@ public:
                     set = sets.FindOrAdd(std::hash<std::string_view>()(key), next,
                                          [&](std::uint32_t s) { return View(TextKeyOf(records_[firstOfSet[s]])) == key; });
                 } else {
-                    set = sets.FindOrAdd(Mixed(r.Key), next, [&](std::uint32_t s) { return records_[firstOfSet[s]].Key == r.Key; });
+                    set = sets.FindOrAdd(Shared::MixBits(r.Key), next, [&](std::uint32_t s) { return records_[firstOfSet[s]].Key == r.Key; });
                 }
                 if (set == next) {
                     members.push_back(0);

@@ -13,6 +13,7 @@
 #include "Platform/Storage/StorageFolder.h"
 #include "Services/ScanFailure.h"
 #include "Shared/Constants.h"
+#include "Shared/HashMix.h"
 #include "Shared/OrdinalIgnoreCaseComparer.h"
 
 #include <cerrno>
@@ -207,12 +208,7 @@ namespace {
 // Open-addressed tables (linear probing, grown when three quarters full) for the forecast's
 // one entry per file: no allocation of its own per entry, so a large scan leaves no million
 // small blocks to free.
-std::size_t Mix(std::uint64_t k) {
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdULL;
-    k ^= k >> 33;
-    return static_cast<std::size_t>(k);
-}
+std::size_t Mix(std::uint64_t k) { return static_cast<std::size_t>(Shared::MixBits(k)); }
 
 // A place (query number from 1, file index) per 64-bit key.
 class FirstPlaces {

@@ -1,4 +1,7 @@
 #pragma once
+
+#include "Shared/HashMix.h"
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -68,10 +71,7 @@ private:
     static constexpr std::size_t TextBlockSize = std::size_t{1} << 20;
 
     static std::uint32_t Hash(std::string_view key) {
-        auto h = static_cast<std::uint64_t>(std::hash<std::string_view>()(key));
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdULL;
-        h ^= h >> 33;
+        const auto h = Shared::MixBits(std::hash<std::string_view>()(key));
         return static_cast<std::uint32_t>(h ^ (h >> 32));
     }
     Entry& At(std::size_t n) { return chunks_[n / EntriesPerChunk][n % EntriesPerChunk]; }
