@@ -14,6 +14,7 @@
 #include "Services/ScanFailure.h"
 #include "Shared/Constants.h"
 #include "Shared/HashMix.h"
+#include "Shared/OpenTable.h"
 #include "Shared/OrdinalIgnoreCaseComparer.h"
 
 #include <cerrno>
@@ -219,11 +220,11 @@ public:
     };
     // The place held for key; when none was, place is held and returned with true.
     std::pair<Place, bool> TryAdd(std::uint64_t key, Place place) {
-        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
-        auto& slot = Find(slots_, key);
+        if (slots_.Full()) slots_.Grow([](const Slot& slot) { return Mix(slot.Key); });
+        auto& slot = slots_.Probe(Mix(key), [key](const Slot& held) { return held.Key == key; });
         if (slot.Where.Query != 0) return {slot.Where, false};
         slot = {key, place};
-        ++count_;
+        slots_.Added();
         return {place, true};
     }
 
@@ -232,48 +233,31 @@ private:
         std::uint64_t Key = 0;
         Place Where;
     };
-    static Slot& Find(std::vector<Slot>& slots, std::uint64_t key) {
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = Mix(key) & mask;; i = (i + 1) & mask)
-            if (slots[i].Where.Query == 0 || slots[i].Key == key) return slots[i];
-    }
-    void Grow() {
-        std::vector<Slot> bigger(slots_.empty() ? 1024 : slots_.size() * 2);
-        for (const auto& slot : slots_)
-            if (slot.Where.Query != 0) Find(bigger, slot.Key) = slot;
-        slots_ = std::move(bigger);
-    }
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    struct IsFree {
+        bool operator()(const Slot& slot) const { return slot.Where.Query == 0; }
+    };
+    Shared::OpenTable<Slot, IsFree> slots_;
 };
 
 // A set of (device, inode) pairs; inode 0 is never added.
 class FileIds {
 public:
     bool Add(std::pair<std::uint64_t, std::uint64_t> id) {
-        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
-        auto& slot = Find(slots_, id);
+        if (slots_.Full()) slots_.Grow(Hash);
+        auto& slot = slots_.Probe(Hash(id), [&id](const Slot& held) { return held == id; });
         if (slot.second != 0) return false;
         slot = id;
-        ++count_;
+        slots_.Added();
         return true;
     }
 
 private:
     using Slot = std::pair<std::uint64_t, std::uint64_t>;
-    static Slot& Find(std::vector<Slot>& slots, const Slot& id) {
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = Mix(id.second * 0x9E3779B97F4A7C15ULL ^ id.first) & mask;; i = (i + 1) & mask)
-            if (slots[i].second == 0 || slots[i] == id) return slots[i];
-    }
-    void Grow() {
-        std::vector<Slot> bigger(slots_.empty() ? 1024 : slots_.size() * 2);
-        for (const auto& slot : slots_)
-            if (slot.second != 0) Find(bigger, slot) = slot;
-        slots_ = std::move(bigger);
-    }
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    static std::size_t Hash(const Slot& id) { return Mix(id.second * 0x9E3779B97F4A7C15ULL ^ id.first); }
+    struct IsFree {
+        bool operator()(const Slot& slot) const { return slot.second == 0; }
+    };
+    Shared::OpenTable<Slot, IsFree> slots_;
 };
 
 } // namespace
