@@ -9,6 +9,8 @@
 #include "Platform/Memory.h"
 #include "Shared/Constants.h"
 #include "Shared/HashMix.h"
+#include "Shared/OpenTable.h"
+#include "Shared/TextBlocks.h"
 #include "Shared/Utility.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -386,25 +388,19 @@ FileContentModel ReadFileRecord(const RowReader& s) {
 // bits are equal.
 class FlatIndex {
 public:
-    explicit FlatIndex(std::size_t keys) {
-        std::size_t capacity = 16;
-        while (capacity < keys + keys / 2) capacity *= 2;
-        slots_.assign(capacity, Slot{});
-        mask_ = capacity - 1;
-    }
+    explicit FlatIndex(std::size_t keys) : slots_(Slots::ForKeys(keys)) {}
     // The value of the key already added that is equal (sameAs(its value)), else value,
     // which is added with the key. value must be below the largest 32-bit number.
     template <class SameAs>
     std::uint32_t FindOrAdd(std::uint64_t hash, std::uint32_t value, const SameAs& sameAs) {
         const auto bits = static_cast<std::uint32_t>(hash >> 32);
-        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            auto& slot = slots_[at];
-            if (slot.Value == Empty) {
-                slot = {bits, value};
-                return value;
-            }
-            if (slot.Bits == bits && sameAs(slot.Value)) return slot.Value;
+        auto& slot = slots_.Probe(static_cast<std::size_t>(hash),
+                                  [&](const Slot& held) { return held.Bits == bits && sameAs(held.Value); });
+        if (slot.Value == Empty) {
+            slot = {bits, value};
+            slots_.Added();
         }
+        return slot.Value;
     }
 
 private:
@@ -413,8 +409,11 @@ private:
         std::uint32_t Bits = 0;
         std::uint32_t Value = Empty;
     };
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
+    struct IsFree {
+        bool operator()(const Slot& slot) const { return slot.Value == Empty; }
+    };
+    using Slots = Shared::OpenTable<Slot, IsFree>;
+    Slots slots_;
 };
 
 // The grouping services' steps on one read of the columns they need, in stored order: number
@@ -511,7 +510,7 @@ public:
     }
 
 private:
-    // A text held in texts_: where it starts (see texts_) and how long it is.
+    // A text held in texts_: where it starts and how long it is.
     struct Span {
         std::uint64_t At = 0;
         std::uint32_t Size = 0;
@@ -609,21 +608,11 @@ private:
     }
 
     Span Keep(const SQLite::Column& column) {
-        const auto size = static_cast<std::size_t>(column.getBytes());
-        // The texts are held in blocks that never move, so no growth copies them all; a text
-        // longer than a block has one of its own.
-        if (texts_.empty() || texts_.back().size() + size > texts_.back().capacity()) {
-            texts_.emplace_back();
-            texts_.back().reserve(std::max(TextBlock, size));
-        }
-        auto& block = texts_.back();
-        Span span{(static_cast<std::uint64_t>(texts_.size() - 1) << 32) | block.size(), static_cast<std::uint32_t>(size)};
-        if (size) block.append(static_cast<const char*>(column.getBlob()), size);
-        return span;
+        const auto* text = static_cast<const char*>(column.getBlob());
+        const auto kept = texts_.Copy(std::string_view(text, static_cast<std::size_t>(column.getBytes())));
+        return {reinterpret_cast<std::uintptr_t>(kept.data()), static_cast<std::uint32_t>(kept.size())};
     }
-    std::string_view View(Span span) const {
-        return std::string_view(texts_[span.At >> 32]).substr(span.At & 0xFFFFFFFFu, span.Size);
-    }
+    std::string_view View(Span span) const { return std::string_view(reinterpret_cast<const char*>(span.At), span.Size); }
 
     void RankNames() {
         std::vector<std::string_view> names;
@@ -656,8 +645,7 @@ private:
     const SetsQuery& query_;
     std::vector<Record> records_;
     std::vector<std::uint32_t> nameSizes_; // per record, for the name orders, till ranked
-    static constexpr std::size_t TextBlock = 1 << 20;
-    std::vector<std::string> texts_; // a span's At: its block in the high 32 bits, its offset in the low
+    Shared::TextBlocks texts_; // a span's At: where its copy is
 };
 
 } // namespace
