@@ -7,10 +7,12 @@
 // longest time the event loop handled no event from Scan until the scan's work is done
 // (ui_stall_ms: the walk, the turn that ends it with its synchronous tail, and the records
 // read back as sets on a worker, as the page reads them), when progress first moved above 0 (progress_first_ms,
-// from Scan), the longest time progress stood still before it reached 100 (progress_gap_ms)
+// from Scan), the longest time progress stood still before it reached 100 (progress_gap_ms; from
+// its first move on: moving_gap_ms, ended by the value moving_gap_end)
 // and the peak memory by the end of the walk (walk_peak_mb) and in all (peak_mb); with
 // --jdupes it then runs "jdupes -r -q" on the same folders and prints its time, the ratio and whether its sets, narrowed to the files this
-// scan admits, are the same. With --exit-at MS it does, MS after the start, what the
+// scan admits, are the same. --copy-queue-mb MB sets what the store queue may hold while the
+// store copies its log. With --exit-at MS it does, MS after the start, what the
 // program does when its window is closed, and prints how long that took (exit_ms).
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
 // and the kind are written into the settings row.
@@ -69,9 +71,13 @@ int Usage(const std::string& problem) {
     std::cerr << "velmora-bench: " << problem << "\n"
               << "usage: velmora-bench scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]\n"
               << "                          [--kind Image|Audio|Video|Doc|Archive|All|Custom]\n"
-              << "                          [--shallow] [--sets FILE] [--jdupes] [--exit-at MS] FOLDER...\n";
+              << "                          [--shallow] [--sets FILE] [--jdupes] [--exit-at MS] [--copy-queue-mb MB] FOLDER...\n";
     return 2;
 }
+
+// What the walk's store queue may hold while the store copies its log (--copy-queue-mb, for
+// comparing bounds in one build; 0: the walk waits for the copy); the service's own when < 0.
+long long g_copyQueueMb = -1;
 
 // The sets' paths as the page reads them: formed by the store where it can, else every
 // record read back and grouped in memory.
@@ -129,6 +135,9 @@ struct Outcome {
     double ProgressFirstMs = -1; // when progress first moved above 0, from ScanStart
     // The longest time progress stood still, from ScanStart until it reached 100.
     double ProgressGapMs = 0;
+    // The same once progress has first moved: the walk's own stands, without the count before it.
+    double MovingGapMs = 0;
+    double MovingGapEnd = 0; // the progress value that ended it
     std::chrono::steady_clock::time_point ProgressMoved;
     std::exception_ptr Failure;
     bool Done = false;
@@ -160,6 +169,7 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         }
         auto scan = std::dynamic_pointer_cast<Services::ScanService>(Platform::Ioc::Default().GetService<Interfaces::IScanService>());
         if (!scan) throw std::runtime_error("The scan service is not registered.");
+        if (g_copyQueueMb >= 0) scan->SetStoreQueueBytesWhileCopying(static_cast<std::size_t>(g_copyQueueMb) << 20);
         outcome->ScanStart = std::chrono::steady_clock::now();
         outcome->Scanning = true;
         scan->Initialize(db, component);
@@ -185,7 +195,12 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
             if (outcome->LastProgress < 100) {
                 auto now = std::chrono::steady_clock::now();
                 auto from = std::max(outcome->ProgressMoved, outcome->ScanStart);
-                outcome->ProgressGapMs = std::max(outcome->ProgressGapMs, std::chrono::duration<double, std::milli>(now - from).count());
+                const auto gap = std::chrono::duration<double, std::milli>(now - from).count();
+                outcome->ProgressGapMs = std::max(outcome->ProgressGapMs, gap);
+                if (outcome->LastProgress > 0 && gap > outcome->MovingGapMs) {
+                    outcome->MovingGapMs = gap;
+                    outcome->MovingGapEnd = value;
+                }
                 outcome->ProgressMoved = now;
             }
             outcome->LastProgress = value;
@@ -268,6 +283,14 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             } catch (const std::exception&) {
                 return Usage("--exit-at needs milliseconds");
             }
+        } else if (a == "--copy-queue-mb") {
+            auto v = value("copy-queue-mb");
+            try {
+                g_copyQueueMb = v ? std::stoll(*v) : -1;
+            } catch (const std::exception&) {
+                g_copyQueueMb = -1;
+            }
+            if (g_copyQueueMb < 0) return Usage("--copy-queue-mb needs megabytes");
         } else if (a == "--shallow") {
             shallow = true;
         } else if (a == "--sets") {
@@ -352,8 +375,9 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
             if (!out) throw std::runtime_error("Cannot write " + setsFile);
         }
         std::printf("sets=%zu files=%zu seconds=%.3f ui_stall_ms=%.1f stall_end_ms=%.0f progress_first_ms=%.0f progress_gap_ms=%.0f "
-                    "walk_peak_mb=%.1f peak_mb=%.1f%s",
+                    "moving_gap_ms=%.0f moving_gap_end=%g walk_peak_mb=%.1f peak_mb=%.1f%s",
                     outcome.Sets.size(), files, outcome.Seconds, stallMs, stallEndMs, outcome.ProgressFirstMs, outcome.ProgressGapMs,
+                    outcome.MovingGapMs, outcome.MovingGapEnd,
                     outcome.WalkPeak, outcome.Peak,
                     outcome.ProgressWentBack ? " progress_went_back=yes" : "");
         std::printf(" query_seconds=%.3f walk_seconds=%.3f", outcome.QuerySeconds, outcome.WalkSeconds);

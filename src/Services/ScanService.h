@@ -68,6 +68,11 @@ public:
     bool FirstSeenMapsEmpty() const { return FilesData.empty() && NSHashFilesData.empty(); }
     // No content key is being computed on the workers.
     bool ContentKeysIdle() const { return contentKeys_.Idle(); }
+    // A test seam: how much the store queue may hold while the store copies its log.
+    void SetStoreQueueBytesWhileCopying(std::size_t bytes) {
+        std::lock_guard lock(storeQueue_->Mutex);
+        storeQueue_->MaxBytesWhileCopying = bytes;
+    }
 
 private:
     std::weak_ptr<void> reservation_;
@@ -216,8 +221,8 @@ private:
     const StorageFilePtr* ReopenedAhead(const FirstSeen& first) const;
     // Stores one batch's records on the pool's serial lane, so the walk goes on meanwhile.
     void StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
-    // Batches handed to the store and not yet written.
-    std::size_t UnstoredBatches() const;
+    // Whether the store takes another batch without the walk waiting.
+    bool RoomInStoreNow() const;
     bool StoreFailed() const {
         std::lock_guard lock(storeQueue_->Mutex);
         return storeQueue_->Failed;
@@ -286,16 +291,33 @@ private:
     bool checkPending_ = false;
     // The batches walked and not yet stored, taken by the store on the serial lane in order.
     struct StoreQueue {
+        // Batches that may wait for the store while the walk goes on. A batch's look-ahead
+        // then starts only after the batch MaxBatches + 2 back has been stored.
+        static constexpr std::size_t MaxBatches = 4;
+        // While the store copies its log into the database file (the disk syncs take most of
+        // a second on a busy disk, and only the largest scans get there), the walk runs on
+        // until the queue holds this much, and then at the store's pace until it is back
+        // within MaxBatches: the copy does not hold progress up, nor does the backlog after it.
+        std::size_t MaxBytesWhileCopying = 32U << 20;
+        // Batches written in one transaction at most, so a backlog frees room as it goes.
+        static constexpr std::size_t MaxBatchesPerWrite = 8;
+
         mutable std::mutex Mutex;
-        std::vector<std::vector<DataModel::Model::FileContentModel>> Pending;
-        std::size_t Unstored = 0; // pending or being written
-        bool Draining = false;    // a store on the serial lane takes what comes
-        bool Failed = false;      // a write failed; FinishStore passes the failure on
+        std::deque<std::vector<DataModel::Model::FileContentModel>> Pending;
+        std::size_t Unstored = 0;      // pending or being written
+        std::size_t UnstoredBytes = 0; // what those batches hold, about
+        bool Copying = false;          // the store is copying its log
+        bool CatchingUp = false;       // the queue grew during a copy and is not back yet
+        bool Draining = false;         // a store on the serial lane takes what comes
+        bool Failed = false;           // a write failed; FinishStore passes the failure on
+        bool HasRoom() const {
+            return Failed || Unstored < MaxBatches || ((Copying || CatchingUp) && UnstoredBytes < MaxBytesWhileCopying);
+        }
         // The walk waiting for fewer unstored batches, and the dispatcher it resumes on.
         std::coroutine_handle<> Waiter;
         Platform::IDispatcher* WaiterDispatcher = nullptr;
     };
-    // Resumes once fewer than MaxQueuedStores batches are unstored, or a write failed.
+    // Resumes once the store queue has room, or a write failed.
     struct RoomInStore {
         std::shared_ptr<StoreQueue> Queue;
         bool await_ready() const noexcept { return false; }

@@ -1,6 +1,7 @@
 #include "Services/ScanService.h"
 
 #include "Interfaces/IJQSettingsContextService.h"
+#include "DataModel/Context/StorageContext.h"
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/WorkerPool.h"
@@ -40,9 +41,6 @@ using Platform::Storage::StorageException;
 
 constexpr std::uint32_t BatchSize = 100;
 constexpr std::int32_t SizeRetries = 3;
-// Batches that may wait for the store while the walk goes on. A batch's look-ahead then
-// starts only after the batch MaxQueuedStores + 2 back has been stored.
-constexpr std::size_t MaxQueuedStores = 4;
 
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
     auto service = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
@@ -404,55 +402,90 @@ Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared
     co_return prepared;
 }
 
+namespace {
+
+// About what a batch's records hold in memory: the records and their texts too long to be
+// held inside them.
+std::size_t HeldBytes(const std::vector<DataModel::Model::FileContentModel>& records) {
+    constexpr std::size_t Inline = std::string().capacity();
+    const auto text = [](const std::optional<std::string>& t) { return t && t->capacity() > Inline ? t->capacity() + 1 : 0; };
+    std::size_t bytes = records.capacity() * sizeof(DataModel::Model::FileContentModel);
+    for (const auto& m : records)
+        bytes += text(m.AccessKey) + text(m.Name) + text(m.CreatedDate) + text(m.ModifiedDate) + text(m.Path) + text(m.NSHash);
+    return bytes;
+}
+
+} // namespace
+
 void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
     auto queue = storeQueue_;
     {
         std::lock_guard lock(queue->Mutex);
+        queue->UnstoredBytes += HeldBytes(records);
         queue->Pending.push_back(std::move(records));
         ++queue->Unstored;
         if (queue->Draining) return; // the store under way takes this batch too
         queue->Draining = true;
     }
-    // The batches that came meanwhile are written together, in one transaction, while the
-    // walk goes on.
-    auto drain = [queue, store = _fileStorageContextService] {
+    // Resumes the walk waiting for room, if there is room now; with the queue's lock held.
+    const auto roomMade = [](StoreQueue& q) {
+        if (!q.Waiter || !q.HasRoom()) return;
+        auto waiter = std::exchange(q.Waiter, {});
+        auto* dispatcher = std::exchange(q.WaiterDispatcher, nullptr);
+        dispatcher->Post([waiter] { waiter.resume(); });
+        dispatcher->EndBackgroundWork();
+    };
+    // The batches that came meanwhile are written together (a few at most in one transaction)
+    // while the walk goes on.
+    auto drain = [queue, roomMade, store = _fileStorageContextService] {
+        // The walk may run ahead while the store copies its log.
+        DataModel::Context::StorageContext::LogCopyListener copying([queue, roomMade](bool now) {
+            std::lock_guard lock(queue->Mutex);
+            queue->Copying = now;
+            if (now) queue->CatchingUp = true;
+            roomMade(*queue);
+        });
         for (;;) {
             std::vector<std::vector<DataModel::Model::FileContentModel>> batches;
+            std::size_t bytes = 0;
             {
                 std::lock_guard lock(queue->Mutex);
                 if (queue->Pending.empty()) {
                     queue->Draining = false;
                     return;
                 }
-                batches.swap(queue->Pending);
+                const auto take = std::min(queue->Pending.size(), StoreQueue::MaxBatchesPerWrite);
+                batches.reserve(take);
+                for (std::size_t b = 0; b < take; ++b) {
+                    batches.push_back(std::move(queue->Pending.front()));
+                    queue->Pending.pop_front();
+                }
             }
+            for (const auto& batch : batches) bytes += HeldBytes(batch);
             std::exception_ptr failure;
             try {
                 store->AddFileBatches(batches);
             } catch (...) {
                 failure = std::current_exception();
             }
-            std::coroutine_handle<> waiter;
-            Platform::IDispatcher* dispatcher = nullptr;
+            const auto written = batches.size();
+            batches.clear(); // let go before the walk is let on
             {
                 std::lock_guard lock(queue->Mutex);
-                queue->Unstored -= batches.size();
+                queue->Unstored -= written;
+                queue->UnstoredBytes -= bytes;
+                if (!queue->Copying && queue->Unstored < StoreQueue::MaxBatches) queue->CatchingUp = false;
                 if (failure) {
                     // The batches left are not written either; the walk learns of it at its
                     // next wait, and the next scan starts with an empty queue.
-                    queue->Unstored -= queue->Pending.size();
                     queue->Pending.clear();
+                    queue->Unstored = 0;
+                    queue->UnstoredBytes = 0;
+                    queue->CatchingUp = false;
                     queue->Failed = true;
                     queue->Draining = false;
                 }
-                if (queue->Waiter && (queue->Unstored < MaxQueuedStores || queue->Failed)) {
-                    waiter = std::exchange(queue->Waiter, {});
-                    dispatcher = std::exchange(queue->WaiterDispatcher, nullptr);
-                }
-            }
-            if (waiter) {
-                dispatcher->Post([waiter] { waiter.resume(); });
-                dispatcher->EndBackgroundWork();
+                roomMade(*queue);
             }
             if (failure) std::rethrow_exception(failure);
         }
@@ -463,16 +496,16 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
 bool ScanService::RoomInStore::await_suspend(std::coroutine_handle<> h) {
     auto& dispatcher = Platform::Dispatcher::Current();
     std::lock_guard lock(Queue->Mutex);
-    if (Queue->Unstored < MaxQueuedStores || Queue->Failed) return false;
+    if (Queue->HasRoom()) return false;
     dispatcher.BeginBackgroundWork();
     Queue->Waiter = h;
     Queue->WaiterDispatcher = &dispatcher;
     return true;
 }
 
-std::size_t ScanService::UnstoredBatches() const {
+bool ScanService::RoomInStoreNow() const {
     std::lock_guard lock(storeQueue_->Mutex);
-    return storeQueue_->Unstored;
+    return storeQueue_->HasRoom();
 }
 
 Platform::Task<void> ScanService::FinishStore() {
@@ -692,7 +725,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             // A failed write ends the walk here with that failure.
             if (StoreFailed()) co_await FinishStore();
             // Only until a batch is written, not until every one is: the walk keeps ahead.
-            if (UnstoredBatches() >= MaxQueuedStores) {
+            if (!RoomInStoreNow()) {
                 // A named awaiter: GCC 12 destroys a temporary one inside co_await twice.
                 RoomInStore room{storeQueue_};
                 co_await room;

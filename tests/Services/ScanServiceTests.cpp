@@ -1,5 +1,6 @@
 #include "ScanEngineTestSupport.h"
 
+#include "DataModel/Context/StorageContext.h"
 #include "Interfaces/IDuplicatesGroupingService.h"
 #include "Platform/Async/Progress.h"
 #include "Platform/Log.h"
@@ -23,9 +24,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
@@ -46,7 +50,9 @@ public:
     bool AddFiles(std::vector<FileContentModel>& m) override {
         ++AddFilesCalls;
         if (OnAddFiles) OnAddFiles();
-        return db_->AddFiles(m);
+        const bool added = db_->AddFiles(m);
+        ++AddFilesDone;
+        return added;
     }
     std::function<void()> OnAddFiles; // runs on the store's thread, after each batch
     std::vector<FileContentModel> GetFileContentModels() override { return db_->GetFileContentModels(); }
@@ -54,6 +60,7 @@ public:
     bool CleanFileContents() override { return db_->CleanFileContents(); }
     bool RemoveFileContents(const std::string& p) override { return db_->RemoveFileContents(p); }
     std::atomic<int> AddFilesCalls = 0; // counted on the store's thread
+    std::atomic<int> AddFilesDone = 0;  // batches written
 
 private:
     std::shared_ptr<Services::DBContextService> db_;
@@ -404,6 +411,64 @@ TEST_F(ScanServiceTest, AFileRewrittenDuringTheWalkIsNotPairedByItsOldContent) {
     Settings(SettingsModel::ScanAlgorithm::SameContent);
     Scan({tree_.Path()});
     EXPECT_TRUE(ContentSets().empty());
+}
+
+// While the store copies its log into the database file itself (held here), the walk runs on
+// as far as the queue's bound for that time allows; with no room for it, only the usual few
+// batches wait. Every batch is stored in the end.
+TEST_F(ScanServiceTest, TheWalkRunsOnWhileTheStoreCopiesItsLogUpToTheQueuesBound) {
+    using DataModel::Context::StorageContext;
+    // 1200 files of one size: 12 batches of about 100 records each.
+    for (int i = 0; i < 1200; ++i) tree_.Write("f" + std::to_string(1000 + i) + ".bin", Bytes(10, 'x'));
+    Settings(SettingsModel::ScanAlgorithm::SameSize);
+    struct Restore {
+        ~Restore() {
+            StorageContext::SetCheckpointPages(0, 0);
+            StorageContext::SetLogCopyHook(nullptr);
+        }
+    } restore;
+    // A log cap of one page: the writer copies the log itself after each of its commits.
+    StorageContext::SetCheckpointPages(1000, 1);
+    struct Case {
+        std::size_t bytes; // what the queue may hold while the store copies
+        double holdUntil;  // progress the walk reaches while the copy is held
+        int slack;         // batches handed over and not yet written at most
+    };
+    for (const Case c : {Case{32U << 20, 99, 12}, Case{1, 33, 4}}) {
+        db_->CleanFileContents();
+        store_->AddFilesCalls = 0;
+        store_->AddFilesDone = 0;
+        scan_.SetStoreQueueBytesWhileCopying(c.bytes);
+        std::mutex mutex;
+        std::condition_variable moved;
+        double shown = 0;
+        bool held = false, reached = false;
+        StorageContext::SetLogCopyHook([&] {
+            std::unique_lock lock(mutex);
+            if (std::exchange(held, true)) return;
+            reached = moved.wait_for(lock, std::chrono::seconds(30), [&] { return shown >= c.holdUntil; });
+        });
+        scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
+        Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree_.Path())}));
+        auto progress = std::make_shared<Platform::Progress<double>>([&](double v) {
+            // The walk first reports v before file 12 × v - 1 (from 0): the batches before that
+            // file's have been handed over.
+            const int handed = (static_cast<int>(12 * v) - 1) / 100;
+            EXPECT_LE(handed - store_->AddFilesDone.load(), c.slack) << c.bytes << " at " << v;
+            std::lock_guard lock(mutex);
+            shown = v;
+            moved.notify_all();
+        });
+        Tests::Await(scan_.ProcessFiles(progress));
+        dispatcher_->RunUntilIdle();
+        StorageContext::SetLogCopyHook(nullptr);
+        EXPECT_TRUE(held) << c.bytes;
+        EXPECT_TRUE(reached) << c.bytes;
+        EXPECT_EQ(store_->AddFilesDone, 12);
+        auto sets = ContentSets(SettingsModel::ScanAlgorithm::SameSize);
+        ASSERT_EQ(sets.size(), 1U);
+        EXPECT_EQ(sets.front().size(), 1200U);
+    }
 }
 
 // The walk suspends for real: the caller gets control back before it ends, and progress

@@ -118,6 +118,16 @@ constexpr int DefaultWriterCheckpointPages = 65536; // 256 MB of log
 std::atomic<int> g_workerCheckpointPages {DefaultWorkerCheckpointPages};
 std::atomic<int> g_writerCheckpointPages {DefaultWriterCheckpointPages};
 thread_local int t_deferredCheckpoints = 0;
+thread_local StorageContext::LogCopyListener* t_logCopyListener = nullptr;
+
+std::function<void()>& LogCopyHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+std::mutex& LogCopyHookMutex() {
+    static std::mutex m;
+    return m;
+}
 
 void CheckpointOnWorker(const std::string& path, std::uint64_t generation) {
     for (;;) {
@@ -217,6 +227,26 @@ int AfterCommit(void* pathText, sqlite3* db, const char* schema, int logFrames) 
         const bool outgrown = logFrames >= cap + cap / 2;
         if (outgrown || (!pending && uncopied <= std::max(1, cap / 64))) {
             int copied = -1;
+            struct Told {
+                StorageContext::LogCopyListener* listener = t_logCopyListener;
+                Told() {
+                    if (listener) listener->Tell(true);
+                }
+                ~Told() {
+                    if (listener) listener->Tell(false);
+                }
+            } told;
+            {
+                std::function<void()> hook;
+                {
+                    std::lock_guard lock(LogCopyHookMutex());
+                    hook = LogCopyHook();
+                }
+                try {
+                    if (hook) hook();
+                } catch (...) {
+                }
+            }
             if (::sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied) == SQLITE_BUSY &&
                 outgrown) {
                 {
@@ -272,6 +302,25 @@ StorageContext::StorageContext(std::string databasePath) : path_(std::move(datab
 
 StorageContext::DeferredCheckpoints::DeferredCheckpoints() { ++t_deferredCheckpoints; }
 StorageContext::DeferredCheckpoints::~DeferredCheckpoints() { --t_deferredCheckpoints; }
+
+StorageContext::LogCopyListener::LogCopyListener(std::function<void(bool copying)> listener)
+    : listener_(std::move(listener)), outer_(t_logCopyListener) {
+    t_logCopyListener = this;
+}
+StorageContext::LogCopyListener::~LogCopyListener() { t_logCopyListener = outer_; }
+
+void StorageContext::LogCopyListener::Tell(bool copying) noexcept {
+    try {
+        if (listener_) listener_(copying);
+    } catch (...) {
+        // What the listener does is no part of the commit.
+    }
+}
+
+void StorageContext::SetLogCopyHook(std::function<void()> hook) {
+    std::lock_guard lock(LogCopyHookMutex());
+    LogCopyHook() = std::move(hook);
+}
 
 void StorageContext::CopyLogSoon() { CheckpointOnWorkerIfDue(path_, 0); }
 

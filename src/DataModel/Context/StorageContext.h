@@ -69,6 +69,27 @@ public:
     // how long the log may grow before the writer copies it itself; 0 for the usual values.
     static void SetCheckpointPages(int worker, int writer);
 
+    // While one lives, this thread is told just before (true) and after (false) one of its
+    // commits copies the log into the database file itself, which waits for the disk for a
+    // while: a writer fed from a queue lets whoever fills it run on meanwhile. The listener
+    // must not use the store.
+    class LogCopyListener {
+    public:
+        explicit LogCopyListener(std::function<void(bool copying)> listener);
+        ~LogCopyListener();
+        LogCopyListener(const LogCopyListener&) = delete;
+        LogCopyListener& operator=(const LogCopyListener&) = delete;
+        // Passes the news on; what the listener throws is dropped.
+        void Tell(bool copying) noexcept;
+
+    private:
+        std::function<void(bool)> listener_;
+        LogCopyListener* outer_;
+    };
+    // A test seam: called on the writer's thread while it copies the log itself (after its
+    // listener heard of it), so a test can hold the copy. Empty to remove it.
+    static void SetLogCopyHook(std::function<void()> hook);
+
     // A test seam: called before each write of the storage service; it may throw to stand
     // in for a full drive or a store that stops accepting writes. Empty to remove it.
     static void SetWriteHook(std::function<void()> hook);
