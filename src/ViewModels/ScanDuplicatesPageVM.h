@@ -130,35 +130,37 @@ private:
         bool Stale = false;
     };
     // The listed files' identities by a hash of their path, sorted by it (no path held twice).
-    // Two paths of one hash are both kept: a file is taken as listed when it equals one of the
-    // identities of its hash, which only the same file can.
+    // Each keeps its path's hash and one of the status it had: 16 bytes a listed file, where
+    // the fields themselves took 48. Two paths of one hash are both kept: a file is taken as
+    // listed when its status now hashes as one of its path hash's did, which any change to
+    // its size, device, inode or times undoes (bar a 1 in 2^63 chance).
     class ListedIdentities {
     public:
         // Filled from several threads: Resize, then Set each entry once, then Seal.
         void Resize(std::size_t count) { byPath_.resize(count); }
         void Set(std::size_t index, const std::string& path, const ListedIdentity& identity) {
             // A stale identity equals no file: it is marked here and dropped by Seal.
-            byPath_[index] = identity.Stale ? Kept{0, StaleMark, 0, 0, 0, 0}
-                                            : Kept{std::hash<std::string>()(path), identity.Size, identity.Device,
-                                                   identity.Inode, identity.ModifiedNanoseconds,
-                                                   identity.ChangedNanoseconds};
+            byPath_[index] = identity.Stale ? Kept{0, StaleMark}
+                                            : Kept{std::hash<std::string>()(path),
+                                                   StatusHash(identity.Size, identity.Device, identity.Inode,
+                                                              identity.ModifiedNanoseconds, identity.ChangedNanoseconds)};
         }
         // After the last Set.
         void Seal();
         // Whether the file at path is, with the status it has now, the one that was listed.
         bool IsListed(const std::string& path, std::uint64_t size, std::uint64_t device, std::uint64_t inode,
                       std::int64_t modifiedNs, std::int64_t changedNs) const;
-        void clear() { byPath_ = {}; }
+        void clear() { std::vector<Kept>().swap(byPath_); }
 
     private:
-        // One per listed file: kept as small as it can be.
         struct Kept {
             std::size_t PathHash;
-            std::uint64_t Size, Device, Inode;
-            std::int64_t ModifiedNanoseconds, ChangedNanoseconds;
+            std::uint64_t Status;
         };
-        // No file has this size.
-        static constexpr std::uint64_t StaleMark = ~std::uint64_t{0};
+        // Status hashes are odd: none is this.
+        static constexpr std::uint64_t StaleMark = 0;
+        static std::uint64_t StatusHash(std::uint64_t size, std::uint64_t device, std::uint64_t inode,
+                                        std::int64_t modifiedNs, std::int64_t changedNs);
         std::vector<Kept> byPath_;
     };
     struct PreparedList {

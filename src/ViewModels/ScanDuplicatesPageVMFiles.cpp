@@ -10,6 +10,7 @@
 #include "Platform/Storage/StorageFolder.h"
 #include "Shared/Constants.h"
 #include "Shared/CoreAppSettings.h"
+#include "Shared/HashMix.h"
 #include "Shared/PathText.h"
 #include "Shared/Utility.h"
 #include "Tamsel/FileService.h"
@@ -143,21 +144,30 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
 }
 
 void ScanDuplicatesPageVM::ListedIdentities::Seal() {
-    std::erase_if(byPath_, [](const Kept& kept) { return kept.Size == StaleMark; });
+    std::erase_if(byPath_, [](const Kept& kept) { return kept.Status == StaleMark; });
     std::sort(byPath_.begin(), byPath_.end(), [](const Kept& a, const Kept& b) { return a.PathHash < b.PathHash; });
     if (byPath_.capacity() - byPath_.size() > byPath_.size() / 8) byPath_.shrink_to_fit();
+}
+
+std::uint64_t ScanDuplicatesPageVM::ListedIdentities::StatusHash(std::uint64_t size, std::uint64_t device,
+                                                                 std::uint64_t inode, std::int64_t modifiedNs,
+                                                                 std::int64_t changedNs) {
+    // Each field is mixed into the whole word before the next is added, so fields that
+    // trade values (a size and an inode swapped) hash apart.
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (const auto field : {size, device, inode, static_cast<std::uint64_t>(modifiedNs), static_cast<std::uint64_t>(changedNs)})
+        h = Shared::MixBits(h ^ field) + 0x9e3779b97f4a7c15ULL;
+    return h | 1;
 }
 
 bool ScanDuplicatesPageVM::ListedIdentities::IsListed(const std::string& path, std::uint64_t size, std::uint64_t device,
                                                       std::uint64_t inode, std::int64_t modifiedNs,
                                                       std::int64_t changedNs) const {
     const auto hash = std::hash<std::string>()(path);
+    const auto status = StatusHash(size, device, inode, modifiedNs, changedNs);
     auto it = std::lower_bound(byPath_.begin(), byPath_.end(), hash, [](const Kept& e, std::size_t h) { return e.PathHash < h; });
-    for (; it != byPath_.end() && it->PathHash == hash; ++it) {
-        if (it->Size == size && it->Device == device && it->Inode == inode && it->ModifiedNanoseconds == modifiedNs &&
-            it->ChangedNanoseconds == changedNs)
-            return true;
-    }
+    for (; it != byPath_.end() && it->PathHash == hash; ++it)
+        if (it->Status == status) return true;
     return false;
 }
 

@@ -294,6 +294,7 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
 Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList& list, std::int32_t count) {
     auto self = shared_from_this();
     auto rows = FileContentModels();
+    rows->Reserve(rows->size() + list.Rows.size());
     std::size_t next = 0;  // the first row not yet appended
     std::size_t set = 0;   // the first set not yet appended
     auto sliceStart = std::chrono::steady_clock::now();

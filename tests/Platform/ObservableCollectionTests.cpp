@@ -44,6 +44,21 @@ TEST(ObservableCollection, EachChangeRaisesItsRange) {
     EXPECT_TRUE(list.empty());
 }
 
+TEST(ObservableCollection, AListEmptiedInSlicesOrClearedGivesItsStorageBack) {
+    // A long result list is emptied before the next one is made: what it held must not
+    // stay reserved beside the new list.
+    ObservableCollection<int> list;
+    list.Reserve(40000);
+    list.AddRange(std::vector<int>(40000, 7));
+    while (list.size() > 1000) {
+        list.RemoveRange(list.size() - 1000, 1000);
+        EXPECT_LE(list.Items().capacity(), 4 * list.size() + 3) << list.size();
+    }
+    EXPECT_EQ(list.Items(), std::vector<int>(1000, 7));
+    list.Clear();
+    EXPECT_EQ(list.Items().capacity(), 0u);
+}
+
 TEST(ObservableCollection, PositionsPastTheEndAreRefusedWithoutANotification) {
     ObservableCollection<int> list({1});
     int raised = 0;

@@ -286,6 +286,9 @@ SQLite::Database& Acquire(const std::string& path) {
     c.Path = path;
     // The log is cut back to a few megabytes whenever it starts again from its beginning.
     db->exec("PRAGMA journal_size_limit = 4194304");
+    // Every thread that touches the store keeps a connection, each with its page cache: the
+    // store is written in appends and read in whole passes, which a small cache serves as well.
+    db->exec("PRAGMA cache_size = -512");
     ::sqlite3_wal_hook(db->getHandle(), AfterCommit, &c.Path);
     c.Identity = Identify(path).value_or(FileIdentity {});
     c.Db = std::move(db);

@@ -49,6 +49,10 @@ public:
         CollectionChanged.Raise({CollectionChange::Kind::Inserted, index, 1});
     }
 
+    // Makes room for count items in all, so a list filled in many appends is not copied as
+    // it grows (nor held twice while it is).
+    void Reserve(std::size_t count) { items_.reserve(count); }
+
     // Appends several items with one notification.
     void AddRange(std::vector<T> items) {
         if (items.empty()) return;
@@ -71,6 +75,9 @@ public:
         if (count == 0) return;
         const auto first = items_.begin() + static_cast<std::ptrdiff_t>(index);
         items_.erase(first, first + static_cast<std::ptrdiff_t>(count));
+        // A list emptied in slices gives its storage back as it shrinks (each time a quarter
+        // is left, so the copies add up to less than the list once).
+        if (items_.size() < items_.capacity() / 4) items_.shrink_to_fit();
         CollectionChanged.Raise({CollectionChange::Kind::Removed, index, count});
     }
 
@@ -85,8 +92,9 @@ public:
         return false;
     }
 
+    // Also gives back the list's storage: an emptied long list would hold it until refilled.
     void Clear() {
-        items_.clear();
+        std::vector<T>().swap(items_);
         CollectionChanged.Raise({CollectionChange::Kind::Reset, 0, 0});
     }
 

@@ -124,6 +124,8 @@ private:
             if (change.Count == 0) return;
             const auto first = change.Index;
             beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + change.Count - 1));
+            // The copy grows as the collection did: room made for a long fill is made here too.
+            if (rows_.capacity() < items.capacity()) rows_.reserve(items.capacity());
             rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(first), items.begin() + static_cast<std::ptrdiff_t>(first),
                          items.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
             if constexpr (WatchesEachRow)
@@ -142,6 +144,11 @@ private:
             if constexpr (WatchesEachRow)
                 tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(first),
                               tokens_.begin() + static_cast<std::ptrdiff_t>(first + change.Count));
+            // The copy gives its storage back as the collection does.
+            if (rows_.size() < rows_.capacity() / 4) {
+                rows_.shrink_to_fit();
+                tokens_.shrink_to_fit();
+            }
             endRemoveRows();
             break;
         }
@@ -149,8 +156,9 @@ private:
             beginResetModel();
             UnwatchRows(0, rows_.size());
             DropRowChanges();
-            rows_ = items;
-            tokens_.clear();
+            // Copied to a fitting size: an emptied list keeps no storage of the rows it had.
+            std::vector<RowPtr>(items).swap(rows_);
+            decltype(tokens_)().swap(tokens_);
             WatchRows(0, rows_.size());
             endResetModel();
             break;
@@ -186,8 +194,8 @@ private:
         if (collection_) collection_->CollectionChanged.Unsubscribe(collectionToken_);
         UnwatchRows(0, rows_.size());
         DropRowChanges();
-        rows_.clear();
-        tokens_.clear();
+        std::vector<RowPtr>().swap(rows_);
+        decltype(tokens_)().swap(tokens_);
         collection_.reset();
     }
 
