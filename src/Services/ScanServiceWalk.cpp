@@ -42,6 +42,8 @@ constexpr std::int32_t SizeRetries = 3;
 // Batches that may wait for the store while the walk goes on. A batch's look-ahead then
 // starts only after the batch MaxQueuedStores + 2 back has been stored.
 constexpr std::size_t MaxQueuedStores = 4;
+// Batches one worker trip makes ready for the criteria without content keys.
+constexpr std::uint32_t BatchesPerTrip = 8;
 
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
     auto service = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
@@ -301,13 +303,10 @@ struct ScanService::Forecaster {
     }
 };
 
-Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared_ptr<const Platform::Storage::FoundFiles> files,
-                                                                    std::uint32_t start, std::uint32_t end,
-                                                                    std::string token, PreparedBatch walked) {
-    auto work = [files = std::move(files), start, end, token = std::move(token), walked = std::move(walked),
-                 forecaster = forecaster_, stop = stopRequested_]() mutable {
-        // The batch walked before is let go of here, off the UI thread.
-        walked = {};
+Platform::Task<std::vector<ScanService::PreparedBatch>> ScanService::PrepareBatches(
+    std::shared_ptr<const Platform::Storage::FoundFiles> files, std::uint32_t start, std::uint32_t batches,
+    std::string token, std::vector<PreparedBatch> walked) {
+    auto prepare = [files, token, forecaster = forecaster_, stop = stopRequested_](std::uint32_t start, std::uint32_t end) {
         PreparedBatch batch;
         const std::size_t last = std::min<std::size_t>(end, files->Count());
         if (start >= last) return batch;
@@ -415,6 +414,18 @@ Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared
         for (std::size_t i = 0; i < reopen.size(); ++i)
             if (reopened[i].File || reopened[i].Error) lookups.FirstFiles.emplace(reopen[i].first, std::move(reopened[i]));
         return batch;
+    };
+    auto work = [prepare = std::move(prepare), start, batches, walked = std::move(walked), count = files->Count()]() mutable {
+        // The batches walked before are let go of here, off the UI thread.
+        walked = {};
+        std::vector<PreparedBatch> prepared;
+        prepared.reserve(batches);
+        for (std::uint32_t b = 0; b < batches; ++b) {
+            const std::size_t from = std::size_t{start} + std::size_t{b} * BatchSize;
+            if (from >= count) break;
+            prepared.push_back(prepare(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(from + BatchSize)));
+        }
+        return prepared;
     };
     auto prepared = co_await Platform::RunOnWorker(std::move(work));
     co_return prepared;
@@ -666,16 +677,26 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         if (found) {
             // No preparation runs now: the last one of the query before was awaited.
             forecaster_->Queries.emplace_back(found.get(), token);
-            auto first = PrepareBatch(found, 0, BatchSize, token, {});
-            batch = co_await first;
+            auto first = PrepareBatches(found, 0, 1, token, {});
+            if (auto prepared = co_await first; !prepared.empty()) batch = std::move(prepared.front());
         }
-        PreparedBatch walked;
+        // The next batches are made, and their lookups read, while the ones before are walked:
+        // one at a time for content keys (a file's status is read again just before the walk
+        // reaches it), several per worker trip for the other criteria, so the walk does not
+        // wait a trip for each.
+        const std::uint32_t perTrip = forecaster_->Content ? 1 : BatchesPerTrip;
+        std::vector<PreparedBatch> walked;
+        std::deque<PreparedBatch> ready;
+        std::optional<Platform::Task<std::vector<PreparedBatch>>> ahead;
+        std::uint32_t preparedUpTo = BatchSize; // the batches from here are not asked for yet
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
             lookups_ = std::move(batch.Lookups);
-            // The next batch is made, and its lookups read, while this one is walked.
-            std::optional<Platform::Task<PreparedBatch>> ahead;
-            if (found && index + BatchSize < count)
-                ahead.emplace(PrepareBatch(found, index + BatchSize, index + 2 * BatchSize, token, std::move(walked)));
+            if (found && !ahead && preparedUpTo < count) {
+                const auto batches = std::min<std::uint32_t>(perTrip, (count - preparedUpTo + BatchSize - 1) / BatchSize);
+                ahead.emplace(PrepareBatches(found, preparedUpTo, batches, token, std::exchange(walked, {})));
+                preparedUpTo = static_cast<std::uint32_t>(
+                    std::min<std::uint64_t>(count, std::uint64_t{preparedUpTo} + std::uint64_t{batches} * BatchSize));
+            }
             // The slice runs on across batches: when the next batch is ready, nothing between
             // batches gives the event loop a turn.
             FileSameContentModelsList = {};
@@ -699,6 +720,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             if (stopped || stop->load()) {
                 if (ahead) {
                     auto pending = std::move(*ahead); // no read is left running
+                    ahead.reset();
                     co_await pending;
                 }
                 co_return true;
@@ -715,13 +737,17 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 if (StoreFailed()) co_await FinishStore(); // passes the failure on
             }
             StoreBatch(std::move(FileSameContentModelsList.Items()));
-            walked.Files = std::move(batch.Files);
-            walked.Lookups = std::move(lookups_);
+            batch.Lookups = std::move(lookups_);
             lookups_ = {};
-            batch = {};
-            if (ahead) {
+            walked.push_back(std::exchange(batch, {}));
+            if (ready.empty() && ahead) {
                 auto pending = std::move(*ahead);
-                batch = co_await pending;
+                ahead.reset();
+                for (auto& next : co_await pending) ready.push_back(std::move(next));
+            }
+            if (!ready.empty()) {
+                batch = std::move(ready.front());
+                ready.pop_front();
             }
         }
         // The query's last batch is stored before the next query takes its token.
