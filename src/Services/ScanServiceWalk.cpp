@@ -42,8 +42,9 @@ constexpr std::int32_t SizeRetries = 3;
 // Batches that may wait for the store while the walk goes on. A batch's look-ahead then
 // starts only after the batch MaxQueuedStores + 2 back has been stored.
 constexpr std::size_t MaxQueuedStores = 4;
-// Batches one worker trip makes ready for the criteria without content keys.
-constexpr std::uint32_t BatchesPerTrip = 8;
+// Batches one worker trip makes ready for the criteria without content keys. More saves
+// little time and costs memory: each pool thread's allocator keeps a trip's worth.
+constexpr std::uint32_t BatchesPerTrip = 4;
 
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
     auto service = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
