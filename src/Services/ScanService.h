@@ -188,12 +188,13 @@ private:
     Platform::Task<bool> WalkQueries(std::shared_ptr<Platform::IProgress<double>> progress,
                                      DataModel::Model::SettingsModel::ScanAlgorithm algorithm, bool appearance,
                                      double shownBefore);
-    // Makes, on one worker trip, the file objects of the batch of files from start and reads
-    // what its checks will need; walked is the batch before, let go of there.
+    // Makes, on one worker trip, the file objects of up to `batches` batches of files from
+    // start, each batch with the reads its checks will need, in walk order; walked are the
+    // batches before, let go of there.
     // token: the query's; the tokens of the queries before are the forecaster's.
-    Platform::Task<PreparedBatch> PrepareBatch(std::shared_ptr<const Platform::Storage::FoundFiles> files,
-                                               std::uint32_t start, std::uint32_t end, std::string token,
-                                               PreparedBatch walked);
+    Platform::Task<std::vector<PreparedBatch>> PrepareBatches(std::shared_ptr<const Platform::Storage::FoundFiles> files,
+                                                              std::uint32_t start, std::uint32_t batches, std::string token,
+                                                              std::vector<PreparedBatch> walked);
     // A file's record for a pair, before its size and key are set.
     static DataModel::Model::FileContentModel Record(const Platform::Storage::StorageFile& file, const std::string& token,
                                                      std::uint64_t size);

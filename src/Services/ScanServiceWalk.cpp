@@ -41,6 +41,9 @@ using Platform::Storage::StorageException;
 
 constexpr std::uint32_t BatchSize = 100;
 constexpr std::int32_t SizeRetries = 3;
+// Batches one worker trip makes ready for the criteria without content keys. More saves
+// little time and costs memory: each pool thread's allocator keeps a trip's worth.
+constexpr std::uint32_t BatchesPerTrip = 4;
 
 std::shared_ptr<Interfaces::IJQSettingsContextService> Settings() {
     auto service = Platform::Ioc::Default().GetRequiredService<Interfaces::IJQSettingsContextService>();
@@ -283,76 +286,135 @@ struct ScanService::Forecaster {
     }
 };
 
-Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared_ptr<const Platform::Storage::FoundFiles> files,
-                                                                    std::uint32_t start, std::uint32_t end,
-                                                                    std::string token, PreparedBatch walked) {
-    auto work = [files = std::move(files), start, end, token = std::move(token), walked = std::move(walked),
+namespace {
+
+// Runs work(item) for every item below items on this thread and on up to `most` free threads
+// of the pool, and returns once every item is done. A helper that starts after every item is
+// taken finds nothing to do and ends; an item a helper takes is done before this returns.
+void ShareOut(std::size_t items, std::size_t most, const std::function<void(std::size_t)>& work) {
+    struct Shared {
+        const std::function<void(std::size_t)>* Work = nullptr; // used only while the caller waits
+        std::size_t Items = 0;
+        std::atomic<std::size_t> Next{0};
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        std::size_t Done = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->Work = &work;
+    shared->Items = items;
+    auto take = [](const std::shared_ptr<Shared>& sh) {
+        for (;;) {
+            const auto item = sh->Next.fetch_add(1);
+            if (item >= sh->Items) return;
+            (*sh->Work)(item);
+            std::lock_guard lock(sh->Mutex);
+            if (++sh->Done == sh->Items) sh->Changed.notify_all();
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>(most, items / 32);
+    for (std::size_t h = 0; h < helpers; ++h)
+        Platform::WorkerPool::Submit([shared, take] { take(shared); }, Platform::WorkerPool::AtExit::MayAbandon);
+    take(shared);
+    std::unique_lock lock(shared->Mutex);
+    shared->Changed.wait(lock, [&] { return shared->Done == shared->Items; });
+}
+
+} // namespace
+
+Platform::Task<std::vector<ScanService::PreparedBatch>> ScanService::PrepareBatches(
+    std::shared_ptr<const Platform::Storage::FoundFiles> files, std::uint32_t start, std::uint32_t batches,
+    std::string token, std::vector<PreparedBatch> walked) {
+    auto work = [files = std::move(files), start, batches, token = std::move(token), walked = std::move(walked),
                  forecaster = forecaster_, stop = stopRequested_]() mutable {
-        // The batch walked before is let go of here, off the UI thread.
+        // The batches walked before are let go of here, off the UI thread.
         walked = {};
-        PreparedBatch batch;
-        const std::size_t last = std::min<std::size_t>(end, files->Count());
-        if (start >= last) return batch;
-        batch.Files.reserve(last - start);
-        auto& lookups = batch.Lookups;
-        lookups.Files = files.get();
-        lookups.Start = start;
+        std::vector<PreparedBatch> prepared;
+        const std::size_t first = start;
+        const std::size_t last = std::min<std::size_t>(files->Count(), first + std::size_t{batches} * BatchSize);
+        if (first >= last) return prepared;
+        // A trip of several batches shares its work with more helpers.
+        const std::size_t helpers = batches > 1 ? 7 : 3;
+        // The file objects first (made by the helpers too when the trip has several batches);
+        // then the forecast, in walk order; then the reads it asks for, shared out again (the
+        // walk's pace is that of these reads).
+        std::vector<StorageFilePtr> made(last - first);
+        ShareOut(made.size(), batches > 1 ? helpers : 0, [&](std::size_t i) { made[i] = files->FileAt(first + i); });
         using Rule = Forecaster::Rule;
         // The query's number among those walked (registered before its first batch).
         const std::uint32_t query = forecaster ? forecaster->QueryNumber(files.get()) : 0;
         const bool forecast = forecaster && forecaster->Kind != Rule::None && query != 0;
-        if (forecast && forecaster->Content) lookups.CurrentStatus.resize(last - start);
-        if (forecast) lookups.Records.resize(last - start);
-        // First the forecast, in walk order; then the reads it asks for, which a few helpers
-        // of the pool share when they are free (the walk's pace is that of these reads).
-        std::unordered_set<WalkedFile, WalkedFileHash> reopening;
-        std::vector<std::pair<WalkedFile, std::uint32_t>> reopen; // the first file, its query's number
-        std::vector<std::uint32_t> pairing;                       // places in the batch
-        for (std::size_t i = start; i < last; ++i) {
-            auto file = files->FileAt(i);
-            batch.Files.push_back(file);
-            // Stopped: the walk ends at its next file; nothing more is read.
-            if (!forecast || stop->load(std::memory_order_relaxed)) continue;
-            auto& f = *forecaster;
-            if (OnlineOnly(file->Attributes())) continue;
-            if (auto id = file->FileId(); id.second != 0 && (f.AnyFileTwice || file->StatusWhenMade().Links != 1))
-                if (!f.Ids.Add(id)) continue;
-            const auto size = file->StatusWhenMade().Size;
-            std::uint64_t key = size;
-            if (f.Kind != Rule::BySize)
-                key = std::hash<std::string>()(Shared::OrdinalIgnoreCaseComparer::Fold(
-                    f.Kind == Rule::ByName ? file->Name() : std::to_string(size) + file->Name()));
-            auto [place, added] = f.First.TryAdd(key, {query, static_cast<std::uint32_t>(i)});
-            if (added || place.Query > f.Queries.size()) continue;
-            const WalkedFile firstFile{f.Queries[place.Query - 1].first, place.Index};
-            if (reopening.insert(firstFile).second) reopen.emplace_back(firstFile, place.Query);
-            pairing.push_back(static_cast<std::uint32_t>(i - start));
+        struct Plan {
+            std::vector<std::pair<WalkedFile, std::uint32_t>> Reopen; // the first file, its query's number
+            std::vector<std::uint32_t> Pairing;                       // places in the batch
+            std::vector<BatchLookups::Reopened> Reopened;
+        };
+        std::vector<Plan> plans;
+        prepared.reserve((last - first + BatchSize - 1) / BatchSize);
+        plans.reserve(prepared.capacity());
+        for (std::size_t from = first; from < last; from += BatchSize) {
+            const std::size_t end = std::min<std::size_t>(last, from + BatchSize);
+            auto& batch = prepared.emplace_back();
+            auto& plan = plans.emplace_back();
+            batch.Files.assign(std::make_move_iterator(made.begin() + static_cast<std::ptrdiff_t>(from - first)),
+                               std::make_move_iterator(made.begin() + static_cast<std::ptrdiff_t>(end - first)));
+            auto& lookups = batch.Lookups;
+            lookups.Files = files.get();
+            lookups.Start = static_cast<std::uint32_t>(from);
+            if (forecast && forecaster->Content) lookups.CurrentStatus.resize(end - from);
+            if (forecast) lookups.Records.resize(end - from);
+            std::unordered_set<WalkedFile, WalkedFileHash> reopening;
+            for (std::size_t i = from; i < end; ++i) {
+                const auto& file = batch.Files[i - from];
+                // Stopped: the walk ends at its next file; nothing more is read.
+                if (!forecast || stop->load(std::memory_order_relaxed)) continue;
+                auto& f = *forecaster;
+                if (OnlineOnly(file->Attributes())) continue;
+                if (auto id = file->FileId(); id.second != 0 && (f.AnyFileTwice || file->StatusWhenMade().Links != 1))
+                    if (!f.Ids.Add(id)) continue;
+                const auto size = file->StatusWhenMade().Size;
+                std::uint64_t key = size;
+                if (f.Kind != Rule::BySize)
+                    key = std::hash<std::string>()(Shared::OrdinalIgnoreCaseComparer::Fold(
+                        f.Kind == Rule::ByName ? file->Name() : std::to_string(size) + file->Name()));
+                auto [place, added] = f.First.TryAdd(key, {query, static_cast<std::uint32_t>(i)});
+                if (added || place.Query > f.Queries.size()) continue;
+                const WalkedFile firstFile{f.Queries[place.Query - 1].first, place.Index};
+                if (reopening.insert(firstFile).second) plan.Reopen.emplace_back(firstFile, place.Query);
+                plan.Pairing.push_back(static_cast<std::uint32_t>(i - from));
+            }
+            plan.Reopened.resize(plan.Reopen.size());
         }
-        if (reopen.empty() && pairing.empty()) return batch;
-        std::vector<BatchLookups::Reopened> reopened(reopen.size());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> items; // a batch, an item of its plan
+        for (std::uint32_t b = 0; b < plans.size(); ++b)
+            for (std::uint32_t k = 0; k < plans[b].Reopen.size() + plans[b].Pairing.size(); ++k) items.emplace_back(b, k);
+        if (items.empty()) return prepared;
         const bool content = forecaster->Content;
-        auto read = [&](std::size_t item) {
+        auto read = [&](std::size_t n) {
             if (stop->load(std::memory_order_relaxed)) return;
-            if (item < reopen.size()) {
+            const auto [b, item] = items[n];
+            auto& plan = plans[b];
+            auto& lookups = prepared[b].Lookups;
+            if (item < plan.Reopen.size()) {
                 // The first files came from the walk's own queries, below their folders, so
                 // reading their status again (without following a final link) is the whole of
                 // reopening them.
-                const auto path = reopen[item].first.Path();
-                auto& r = reopened[item];
+                const auto path = plan.Reopen[item].first.Path();
+                auto& r = plan.Reopened[item];
                 try {
                     auto now = Platform::Storage::ReadItemStatus(path, true);
                     if (now.IsDirectory)
                         throw Platform::Storage::NotFoundException("'" + path + "' is a folder, not a file.", EISDIR);
                     r.File = std::make_shared<Platform::Storage::StorageFile>(path, now);
-                    r.Record = Record(*r.File, forecaster->Queries[reopen[item].second - 1].second, now.Size);
+                    r.Record = Record(*r.File, forecaster->Queries[plan.Reopen[item].second - 1].second, now.Size);
                 } catch (...) {
                     r.Error = std::current_exception();
                     r.Record.reset();
                 }
                 return;
             }
-            const auto at = pairing[item - reopen.size()];
-            const auto& file = *batch.Files[at];
+            const auto at = plan.Pairing[item - plan.Reopen.size()];
+            const auto& file = *prepared[b].Files[at];
             lookups.Records[at] = Record(file, token, file.StatusWhenMade().Size);
             // Read again, though the enumeration read it: a file swapped since (for a pipe,
             // say) must not be keyed by what it was.
@@ -364,39 +426,14 @@ Platform::Task<ScanService::PreparedBatch> ScanService::PrepareBatch(std::shared
                 }
             }
         };
-        struct Shared {
-            std::function<void(std::size_t)> Read; // set only while this trip waits
-            std::size_t Items = 0;
-            std::atomic<std::size_t> Next{0};
-            std::mutex Mutex;
-            std::condition_variable Changed;
-            std::size_t Done = 0;
-        };
-        auto shared = std::make_shared<Shared>();
-        shared->Read = read;
-        shared->Items = reopen.size() + pairing.size();
-        // A helper that starts after every item is taken finds nothing to do and ends; an item
-        // a helper takes is read before this trip returns, as it waits for each.
-        auto take = [](const std::shared_ptr<Shared>& sh) {
-            for (;;) {
-                const auto item = sh->Next.fetch_add(1);
-                if (item >= sh->Items) return;
-                sh->Read(item);
-                std::lock_guard lock(sh->Mutex);
-                if (++sh->Done == sh->Items) sh->Changed.notify_all();
-            }
-        };
-        const std::size_t helpers = std::min<std::size_t>(3, shared->Items / 32);
-        for (std::size_t h = 0; h < helpers; ++h)
-            Platform::WorkerPool::Submit([shared, take] { take(shared); }, Platform::WorkerPool::AtExit::MayAbandon);
-        take(shared);
-        {
-            std::unique_lock lock(shared->Mutex);
-            shared->Changed.wait(lock, [&] { return shared->Done == shared->Items; });
+        ShareOut(items.size(), helpers, read);
+        for (std::size_t b = 0; b < plans.size(); ++b) {
+            auto& plan = plans[b];
+            for (std::size_t i = 0; i < plan.Reopen.size(); ++i)
+                if (plan.Reopened[i].File || plan.Reopened[i].Error)
+                    prepared[b].Lookups.FirstFiles.emplace(plan.Reopen[i].first, std::move(plan.Reopened[i]));
         }
-        for (std::size_t i = 0; i < reopen.size(); ++i)
-            if (reopened[i].File || reopened[i].Error) lookups.FirstFiles.emplace(reopen[i].first, std::move(reopened[i]));
-        return batch;
+        return prepared;
     };
     auto prepared = co_await Platform::RunOnWorker(std::move(work));
     co_return prepared;
@@ -683,16 +720,26 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         if (found) {
             // No preparation runs now: the last one of the query before was awaited.
             forecaster_->Queries.emplace_back(found.get(), token);
-            auto first = PrepareBatch(found, 0, BatchSize, token, {});
-            batch = co_await first;
+            auto first = PrepareBatches(found, 0, 1, token, {});
+            if (auto prepared = co_await first; !prepared.empty()) batch = std::move(prepared.front());
         }
-        PreparedBatch walked;
+        // The next batches are made, and their lookups read, while the ones before are walked:
+        // one at a time for content keys (a file's status is read again just before the walk
+        // reaches it), several per worker trip for the other criteria, so the walk does not
+        // wait a trip for each.
+        const std::uint32_t perTrip = forecaster_->Content ? 1 : BatchesPerTrip;
+        std::vector<PreparedBatch> walked;
+        std::deque<PreparedBatch> ready;
+        std::optional<Platform::Task<std::vector<PreparedBatch>>> ahead;
+        std::uint32_t preparedUpTo = BatchSize; // the batches from here are not asked for yet
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
             lookups_ = std::move(batch.Lookups);
-            // The next batch is made, and its lookups read, while this one is walked.
-            std::optional<Platform::Task<PreparedBatch>> ahead;
-            if (found && index + BatchSize < count)
-                ahead.emplace(PrepareBatch(found, index + BatchSize, index + 2 * BatchSize, token, std::move(walked)));
+            if (found && !ahead && preparedUpTo < count) {
+                const auto batches = std::min<std::uint32_t>(perTrip, (count - preparedUpTo + BatchSize - 1) / BatchSize);
+                ahead.emplace(PrepareBatches(found, preparedUpTo, batches, token, std::exchange(walked, {})));
+                preparedUpTo = static_cast<std::uint32_t>(
+                    std::min<std::uint64_t>(count, std::uint64_t{preparedUpTo} + std::uint64_t{batches} * BatchSize));
+            }
             // The slice runs on across batches: when the next batch is ready, nothing between
             // batches gives the event loop a turn.
             FileSameContentModelsList = {};
@@ -716,6 +763,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             if (stopped || stop->load()) {
                 if (ahead) {
                     auto pending = std::move(*ahead); // no read is left running
+                    ahead.reset();
                     co_await pending;
                 }
                 co_return true;
@@ -732,13 +780,17 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 if (StoreFailed()) co_await FinishStore(); // passes the failure on
             }
             StoreBatch(std::move(FileSameContentModelsList.Items()));
-            walked.Files = std::move(batch.Files);
-            walked.Lookups = std::move(lookups_);
+            batch.Lookups = std::move(lookups_);
             lookups_ = {};
-            batch = {};
-            if (ahead) {
+            walked.push_back(std::exchange(batch, {}));
+            if (ready.empty() && ahead) {
                 auto pending = std::move(*ahead);
-                batch = co_await pending;
+                ahead.reset();
+                for (auto& next : co_await pending) ready.push_back(std::move(next));
+            }
+            if (!ready.empty()) {
+                batch = std::move(ready.front());
+                ready.pop_front();
             }
         }
         // The query's last batch is stored before the next query takes its token.

@@ -259,6 +259,45 @@ TEST_F(ScanServiceTest, NameSizeAndNameSizeChecks) {
     EXPECT_EQ(records[0].CreatedDate->find(" - "), records[0].CreatedDate->size() - 11);
 }
 
+// The criteria without content keys over two folders of 950 files each, every file of the
+// second named and sized like one of the first: batches made ready several at a time still
+// give each batch its own store, every pair whole, and no file left out or counted twice at
+// the ends of a folder.
+TEST_F(ScanServiceTest, NameAndSizeWalksOverSeveralBatchesAndFoldersPairEveryFile) {
+    for (int i = 0; i < 950; ++i) {
+        const auto name = "n" + std::to_string(1000 + i) + ".bin";
+        tree_.Write("a/" + name, Bytes(20 + i % 5, 'a'));
+        tree_.Write("b/" + name, Bytes(20 + i % 5, 'b'));
+    }
+    struct Case {
+        SettingsModel::ScanAlgorithm criterion;
+        std::size_t sets;
+        std::size_t setSize;
+    };
+    const std::vector<Case> cases{
+        {SettingsModel::ScanAlgorithm::SameName, 950, 2},
+        {SettingsModel::ScanAlgorithm::SameNameSize, 950, 2},
+        {SettingsModel::ScanAlgorithm::SameSize, 5, 380},
+    };
+    for (const auto& c : cases) {
+        db_->CleanFileContents();
+        store_->AddFilesCalls = 0;
+        Settings(c.criterion);
+        auto values = Scan({tree_.Path() / "a", tree_.Path() / "b"});
+        EXPECT_EQ(values.back(), 100.0);
+        EXPECT_EQ(store_->AddFilesCalls, 20);
+        // Sets by the criterion's key, each of distinct paths.
+        std::map<std::string, std::set<std::string>> sets;
+        for (const auto& m : db_->GetFileContentModels()) {
+            const auto key = c.criterion == SettingsModel::ScanAlgorithm::SameSize ? std::to_string(m.FileSize) : *m.Name;
+            sets[key].insert(*m.Path);
+        }
+        ASSERT_EQ(sets.size(), c.sets);
+        for (const auto& [key, paths] : sets) EXPECT_EQ(paths.size(), c.setSize) << key;
+        EXPECT_TRUE(scan_.FirstSeenMapsEmpty());
+    }
+}
+
 TEST_F(ScanServiceTest, TokenThatNoLongerResolvesIsLoggedAndOtherFoldersAreQueried) {
     tree_.Write("a/1.bin", "x");
     tree_.Write("b/2.bin", "y");
