@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Velmora::Services {
@@ -39,8 +40,13 @@ public:
     private:
         friend class ContentHasher;
         File(int fd, std::string path, Stamp when);
+        File(int fd, const std::string& folder, std::string_view name);
+        // The full path, for messages: made only when one is needed.
+        std::string Path() const;
         int fd_;
         std::string path_;
+        const std::string* folder_ = nullptr; // with name_, when opened within its folder
+        std::string_view name_;
         Stamp when_;
     };
 
@@ -52,6 +58,10 @@ public:
     // Opens for reading without following a final link or waiting on a pipe; anything but
     // a regular file is refused. Throws the storage exception of the failure.
     static File Open(const std::string& path);
+    // The same, for the file of this name in the open folder folderFd (any descriptor of a
+    // folder, O_PATH included) at the path folder: no walk of the whole path. folder and name
+    // must outlive the file (they name it in messages).
+    static File OpenAt(int folderFd, const std::string& folder, std::string_view name);
 
     // Tells the system the two samples will be read soon, so reads of several files can be
     // under way at once (on a cold drive this is most of the fingerprints' time).
@@ -84,6 +94,7 @@ public:
     static bool DigestOnly(std::uint64_t file_size) { return file_size < 2048; }
 
 private:
+    static void Stamped(File& file);
     // SHA-256 of length bytes from offset; with toEnd, a file longer than offset + length
     // fails as changed.
     Digest DigestRange(const File& file, std::uint64_t file_size, std::uint64_t offset, std::uint64_t length, bool toEnd, const std::atomic<bool>* stop,
