@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace Velmora::Services {
@@ -159,6 +160,36 @@ std::uint64_t ContentHasher::Fingerprint(const File& file, std::uint64_t file_si
     }
     std::uint32_t hA = Shared::Mivhash::CalculateHash({a, lengthA}, static_cast<std::int32_t>(lengthA), 0);
     std::uint32_t hB = Shared::Mivhash::CalculateHash({b, lengthB}, static_cast<std::int32_t>(lengthB), 0);
+    std::uint64_t doubled = static_cast<std::uint32_t>(2U * hA);
+    return doubled + file_size + hB;
+}
+
+std::optional<std::uint64_t> ContentHasher::CachedFingerprint(const File& file, std::uint64_t file_size) {
+    const std::uint64_t length = file.when_.Size;
+    if (length < SampleOffset) return std::nullopt; // Fingerprint tells why
+    // Bytes only from the page cache: any read that would wait for the drive, or finds only
+    // part of its bytes there, gives up (and Fingerprint reads them after all).
+    const auto cached = [&file](std::uint8_t* to, std::size_t count, std::uint64_t offset) -> std::size_t {
+        struct iovec part {to, count};
+        const ssize_t n = ::preadv2(file.fd_, &part, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+        return n < 0 ? 0 : static_cast<std::size_t>(n);
+    };
+    std::uint8_t* a = buffer_.data();
+    std::uint8_t* b = buffer_.data() + FirstSampleLength;
+    std::size_t lengthA = 0;
+    const std::uint64_t span = length - SampleOffset;
+    if (length >= SampleOffset + LastSampleLength && span <= JointSampleSpan) {
+        if (cached(a, span, SampleOffset) != span) return std::nullopt;
+        lengthA = static_cast<std::size_t>(std::min<std::uint64_t>(FirstSampleLength, span));
+        b = a + (span - LastSampleLength);
+    } else {
+        // As Fingerprint reads it: the first sample may end early at the end of the file.
+        lengthA = cached(a, FirstSampleLength, SampleOffset);
+        if (lengthA != FirstSampleLength && SampleOffset + lengthA != length) return std::nullopt;
+        if (cached(b, LastSampleLength, length - LastSampleLength) != LastSampleLength) return std::nullopt;
+    }
+    std::uint32_t hA = Shared::Mivhash::CalculateHash({a, lengthA}, static_cast<std::int32_t>(lengthA), 0);
+    std::uint32_t hB = Shared::Mivhash::CalculateHash({b, LastSampleLength}, static_cast<std::int32_t>(LastSampleLength), 0);
     std::uint64_t doubled = static_cast<std::uint32_t>(2U * hA);
     return doubled + file_size + hB;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,10 @@ public:
     // The value of Utility::ComputeSampledHash: XXH32 of bytes 2048-6143 and of the last
     // 2048 bytes, combined with file_size. The file must hold 2048 bytes or more.
     std::uint64_t Fingerprint(const File& file, std::uint64_t file_size);
+    // The same value when both samples are in the page cache already, without waiting for
+    // the drive; none when they are not (or the file is too short), and Fingerprint is to
+    // read them.
+    std::optional<std::uint64_t> CachedFingerprint(const File& file, std::uint64_t file_size);
 
     // The digest of every byte: SHA-256 of the content up to one piece, else Combined of
     // the pieces' digests. Fails for an empty file (it has no key, as its samples cannot be

@@ -10,6 +10,7 @@
 #include <xxhash.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,18 +172,25 @@ struct ContentKeyTable::Pipeline {
     };
 
     // The folders of the members, each opened (O_PATH) at its first file and kept while the
-    // workers run, so a file is opened by its name alone. At most Most are kept: with the
-    // enumeration's and the workers' own files that stays well below a default descriptor
-    // limit; the files of the folders beyond are opened by their full path.
+    // workers run, so a file is opened by its name alone. At most a quarter of the process's
+    // descriptor limit is kept (256 of the usual 1 024), which leaves the workers' own files,
+    // the store and the rest of the program ample room; the files of the folders beyond are
+    // opened by their full path.
     struct FolderHandles {
-        static constexpr int Most = 256;
+        static int Most() {
+            struct rlimit limit {};
+            if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+            return static_cast<int>(std::clamp<rlim_t>(limit.rlim_cur / 4, 16, 8192));
+        }
         static constexpr int Untried = -1, Unkept = -2;
+        int most = 0;
         std::vector<std::unique_ptr<std::atomic<int>[]>> slots; // per query, per folder
         std::vector<std::size_t> counts;                           // per query: its folders
         std::atomic<int> kept{0};
 
         void Prepare(const std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>>& found) {
             CloseAll();
+            most = Most();
             slots.clear();
             counts.clear();
             for (const auto& files : found) {
@@ -199,7 +207,7 @@ struct ContentKeyTable::Pipeline {
             int fd = slot.load(std::memory_order_acquire);
             if (fd >= 0) return fd;
             if (fd == Unkept) return -1;
-            if (kept.fetch_add(1, std::memory_order_relaxed) >= Most) {
+            if (kept.fetch_add(1, std::memory_order_relaxed) >= most) {
                 kept.fetch_sub(1, std::memory_order_relaxed);
                 return -1;
             }
@@ -349,9 +357,10 @@ struct ContentKeyTable::Pipeline {
     // Under mutex: nothing is left to hand out and no job still running can bring more.
     bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
 
-    // The fingerprints of a segment, a few files at a time: each is opened and its samples
-    // asked for before the first is read, so a cold drive has several reads to do at once
-    // instead of one per worker.
+    // The fingerprints of a segment, a few files at a time: each is opened and, unless its
+    // samples are in the page cache already (then it is fingerprinted at once), its samples
+    // are asked for before the first is read, so a cold drive has several reads to do at
+    // once instead of one per worker.
     bool Fingerprints(Job& job, std::size_t segment, ContentHasher& hasher) {
         const auto begin = segment * SegmentSize;
         const auto end = std::min(job.Members.size(), begin + SegmentSize);
@@ -366,6 +375,12 @@ struct ContentKeyTable::Pipeline {
                 try {
                     auto& file = opened[i - group].emplace(OpenMember(m));
                     m.When = file.When();
+                    if (auto fingerprint = hasher.CachedFingerprint(file, job.Size)) {
+                        m.Fingerprint = *fingerprint;
+                        m.Fingerprinted = true;
+                        opened[i - group].reset();
+                        continue;
+                    }
                     ContentHasher::AskForSamples(file);
                 } catch (...) {
                     m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));

@@ -14,6 +14,7 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,6 +249,33 @@ TEST(ContentHasher, AFileOpenedInItsFolderIsOnlyItsOwnRegularFile) {
     ::close(fd);
 }
 
+// The fingerprint taken from the page cache alone is the fingerprint read from the drive, at
+// every size where the two samples lie apart, touch, overlap or are read at once; a file
+// just written is in the cache, and one put out of it is either fingerprinted the same or
+// left to the read that waits.
+TEST(ContentHasher, AFingerprintFromTheCacheIsTheFingerprintRead) {
+    Tests::TempDir tree;
+    Services::ContentHasher hasher;
+    EXPECT_FALSE(hasher.CachedFingerprint(Services::ContentHasher::Open(tree.Write("short", Bytes(2047, 's')).string()), 2047));
+    for (std::size_t size : {2048u, 3000u, 4095u, 4096u, 6143u, 6144u, 9000u, 14336u, 14337u, 20000u, 300000u}) {
+        const auto path = tree.Write("f" + std::to_string(size), Bytes(size, static_cast<char>(size % 97))).string();
+        auto file = Services::ContentHasher::Open(path);
+        const auto read = hasher.Fingerprint(file, size);
+        const auto cached = hasher.CachedFingerprint(file, size);
+        ASSERT_TRUE(cached) << size;
+        EXPECT_EQ(*cached, read) << size;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ::fdatasync(fd); // written out, so the cache may let go of it
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+        auto again = Services::ContentHasher::Open(path);
+        if (auto evicted = hasher.CachedFingerprint(again, size)) {
+            EXPECT_EQ(*evicted, read) << size;
+        }
+    }
+}
+
 // More folders than the table keeps open while it keys: the files of every folder are keyed
 // (those beyond by their full path), copies across folders share a key, a file put in place
 // of its folder's planned file as a link is not read through the link, and once the workers
@@ -255,6 +283,16 @@ TEST(ContentHasher, AFileOpenedInItsFolderIsOnlyItsOwnRegularFile) {
 TEST(ContentKeyTable, FilesOfMoreFoldersThanAreKeptOpenAreAllKeyed) {
     Tests::TestDispatcher();
     Tests::TempDir tree;
+    // The usual descriptor limit: a quarter of it, 256 folders, is kept open.
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    struct Restore {
+        struct rlimit was;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &was); }
+    } restore{limit};
+    auto usual = limit;
+    usual.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
     const auto openDescriptors = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
     };
