@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace Velmora::Services {
@@ -30,13 +31,15 @@ constexpr std::uint64_t SequentialHint = 1024 * 1024;
 std::int64_t Nanoseconds(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 // Reads up to count bytes at offset; fewer only at the end of the file.
-std::size_t ReadAt(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset, const std::string& path) {
+template <typename PathOf>
+std::size_t ReadAt(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset, const PathOf& path) {
     std::size_t done = 0;
     while (done < count) {
         ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            Platform::Storage::ThrowForErrno(errno, "Cannot read", path);
+            const int err = errno;
+            Platform::Storage::ThrowForErrno(err, "Cannot read", path());
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
@@ -60,8 +63,19 @@ struct ContentHasher::Context {
 
 ContentHasher::File::File(int fd, std::string path, Stamp when) : fd_(fd), path_(std::move(path)), when_(when) {}
 
+ContentHasher::File::File(int fd, const std::string& folder, std::string_view name) : fd_(fd), folder_(&folder), name_(name) {}
+
 ContentHasher::File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), when_(other.when_) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), folder_(other.folder_), name_(other.name_),
+      when_(other.when_) {}
+
+std::string ContentHasher::File::Path() const {
+    if (!folder_) return path_;
+    std::string path = *folder_;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name_;
+    return path;
+}
 
 ContentHasher::File::~File() {
     if (fd_ >= 0) ::close(fd_);
@@ -73,14 +87,44 @@ ContentHasher::ContentHasher() : context_(std::make_unique<Context>()), buffer_(
 
 ContentHasher::~ContentHasher() = default;
 
-ContentHasher::File ContentHasher::Open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) Platform::Storage::ThrowForErrno(errno, "Cannot open", path);
-    File file(fd, path, {});
+namespace {
+constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+} // namespace
+
+// Takes the status of the file just opened; anything but a regular file is refused.
+void ContentHasher::Stamped(File& file) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) Platform::Storage::ThrowForErrno(errno, "Cannot read the properties of", path);
-    if (!S_ISREG(st.st_mode)) throw Platform::Storage::NotFoundException("'" + path + "' is not a regular file.");
+    if (::fstat(file.fd_, &st) != 0) {
+        const int err = errno;
+        Platform::Storage::ThrowForErrno(err, "Cannot read the properties of", file.Path());
+    }
+    if (!S_ISREG(st.st_mode)) throw Platform::Storage::NotFoundException("'" + file.Path() + "' is not a regular file.");
     file.when_ = Stamp{static_cast<std::uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+ContentHasher::File ContentHasher::Open(const std::string& path) {
+    int fd = ::open(path.c_str(), OpenFlags);
+    if (fd < 0) Platform::Storage::ThrowForErrno(errno, "Cannot open", path);
+    File file(fd, path, Stamp{});
+    Stamped(file);
+    return file;
+}
+
+ContentHasher::File ContentHasher::OpenAt(int folderFd, const std::string& folder, std::string_view name) {
+    // A name is one component of at most 255 bytes; anything else is not a file of the folder.
+    char text[256];
+    const bool plain = !name.empty() && name.size() < sizeof text && name != "." && name != ".." &&
+                       name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+    File file(-1, folder, name);
+    if (!plain) throw Platform::Storage::NotFoundException("'" + file.Path() + "' is not a file name.");
+    name.copy(text, name.size());
+    text[name.size()] = '\0';
+    file.fd_ = ::openat(folderFd, text, OpenFlags);
+    if (file.fd_ < 0) {
+        const int err = errno;
+        Platform::Storage::ThrowForErrno(err, "Cannot open", file.Path());
+    }
+    Stamped(file);
     return file;
 }
 
@@ -96,22 +140,23 @@ void ContentHasher::AskForSamples(const File& file) {
 std::uint64_t ContentHasher::Fingerprint(const File& file, std::uint64_t file_size) {
     const std::uint64_t length = file.when_.Size;
     if (length < SampleOffset) {
-        throw std::out_of_range("Cannot position '" + file.path_ + "' before its start (offset -" +
+        throw std::out_of_range("Cannot position '" + file.Path() + "' before its start (offset -" +
                                 std::to_string(LastSampleLength) + " from the end).");
     }
+    const auto pathOf = [&file] { return file.Path(); };
     std::uint8_t* a = buffer_.data();
     std::uint8_t* b = buffer_.data() + FirstSampleLength;
     std::size_t lengthA = 0, lengthB = 0;
     // A small file's two samples lie within a few kilobytes of each other: one read.
     const std::uint64_t span = length - SampleOffset;
     if (length >= SampleOffset + LastSampleLength && span <= JointSampleSpan &&
-        ReadAt(file.fd_, a, span, SampleOffset, file.path_) == span) {
+        ReadAt(file.fd_, a, span, SampleOffset, pathOf) == span) {
         lengthA = static_cast<std::size_t>(std::min<std::uint64_t>(FirstSampleLength, span));
         b = a + (span - LastSampleLength);
         lengthB = LastSampleLength;
     } else {
-        lengthA = ReadAt(file.fd_, a, FirstSampleLength, SampleOffset, file.path_);
-        lengthB = ReadAt(file.fd_, b, LastSampleLength, length - LastSampleLength, file.path_);
+        lengthA = ReadAt(file.fd_, a, FirstSampleLength, SampleOffset, pathOf);
+        lengthB = ReadAt(file.fd_, b, LastSampleLength, length - LastSampleLength, pathOf);
     }
     std::uint32_t hA = Shared::Mivhash::CalculateHash({a, lengthA}, static_cast<std::int32_t>(lengthA), 0);
     std::uint32_t hB = Shared::Mivhash::CalculateHash({b, lengthB}, static_cast<std::int32_t>(lengthB), 0);
@@ -119,10 +164,40 @@ std::uint64_t ContentHasher::Fingerprint(const File& file, std::uint64_t file_si
     return doubled + file_size + hB;
 }
 
+std::optional<std::uint64_t> ContentHasher::CachedFingerprint(const File& file, std::uint64_t file_size) {
+    const std::uint64_t length = file.when_.Size;
+    if (length < SampleOffset) return std::nullopt; // Fingerprint tells why
+    // Bytes only from the page cache: any read that would wait for the drive, or finds only
+    // part of its bytes there, gives up (and Fingerprint reads them after all).
+    const auto cached = [&file](std::uint8_t* to, std::size_t count, std::uint64_t offset) -> std::size_t {
+        struct iovec part {to, count};
+        const ssize_t n = ::preadv2(file.fd_, &part, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+        return n < 0 ? 0 : static_cast<std::size_t>(n);
+    };
+    std::uint8_t* a = buffer_.data();
+    std::uint8_t* b = buffer_.data() + FirstSampleLength;
+    std::size_t lengthA = 0;
+    const std::uint64_t span = length - SampleOffset;
+    if (length >= SampleOffset + LastSampleLength && span <= JointSampleSpan) {
+        if (cached(a, span, SampleOffset) != span) return std::nullopt;
+        lengthA = static_cast<std::size_t>(std::min<std::uint64_t>(FirstSampleLength, span));
+        b = a + (span - LastSampleLength);
+    } else {
+        // As Fingerprint reads it: the first sample may end early at the end of the file.
+        lengthA = cached(a, FirstSampleLength, SampleOffset);
+        if (lengthA != FirstSampleLength && SampleOffset + lengthA != length) return std::nullopt;
+        if (cached(b, LastSampleLength, length - LastSampleLength) != LastSampleLength) return std::nullopt;
+    }
+    std::uint32_t hA = Shared::Mivhash::CalculateHash({a, lengthA}, static_cast<std::int32_t>(lengthA), 0);
+    std::uint32_t hB = Shared::Mivhash::CalculateHash({b, LastSampleLength}, static_cast<std::int32_t>(LastSampleLength), 0);
+    std::uint64_t doubled = static_cast<std::uint32_t>(2U * hA);
+    return doubled + file_size + hB;
+}
+
 ContentHasher::Digest ContentHasher::WholeDigest(const File& file, std::uint64_t file_size, const std::atomic<bool>* stop,
                                                 std::atomic<std::uint64_t>* bytesRead) {
     if (file_size == 0) {
-        throw std::out_of_range("Cannot position '" + file.path_ + "' before its start (offset -" +
+        throw std::out_of_range("Cannot position '" + file.Path() + "' before its start (offset -" +
                                 std::to_string(LastSampleLength) + " from the end).");
     }
     const auto pieces = PieceCount(file_size);
@@ -135,7 +210,7 @@ ContentHasher::Digest ContentHasher::WholeDigest(const File& file, std::uint64_t
 ContentHasher::Digest ContentHasher::PieceDigest(const File& file, std::uint64_t file_size, std::uint64_t piece,
                                                 const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytesRead) {
     const std::uint64_t offset = piece * PieceBytes;
-    if (offset >= file_size) throw std::out_of_range("No piece " + std::to_string(piece) + " in '" + file.path_ + "'.");
+    if (offset >= file_size) throw std::out_of_range("No piece " + std::to_string(piece) + " in '" + file.Path() + "'.");
     const std::uint64_t length = std::min(PieceBytes, file_size - offset);
     return DigestRange(file, file_size, offset, length, offset + length == file_size, stop, bytesRead);
 }
@@ -173,7 +248,8 @@ ContentHasher::Digest ContentHasher::DigestRange(const File& file, std::uint64_t
         ssize_t n = ::pread(file.fd_, buffer_.data(), want, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            Platform::Storage::ThrowForErrno(errno, "Cannot read", file.path_);
+            const int err = errno;
+            Platform::Storage::ThrowForErrno(err, "Cannot read", file.Path());
         }
         if (n == 0) {
             atEnd = true;

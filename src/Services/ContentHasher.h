@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Velmora::Services {
@@ -39,8 +41,13 @@ public:
     private:
         friend class ContentHasher;
         File(int fd, std::string path, Stamp when);
+        File(int fd, const std::string& folder, std::string_view name);
+        // The full path, for messages: made only when one is needed.
+        std::string Path() const;
         int fd_;
         std::string path_;
+        const std::string* folder_ = nullptr; // with name_, when opened within its folder
+        std::string_view name_;
         Stamp when_;
     };
 
@@ -52,6 +59,10 @@ public:
     // Opens for reading without following a final link or waiting on a pipe; anything but
     // a regular file is refused. Throws the storage exception of the failure.
     static File Open(const std::string& path);
+    // The same, for the file of this name in the open folder folderFd (any descriptor of a
+    // folder, O_PATH included) at the path folder: no walk of the whole path. folder and name
+    // must outlive the file (they name it in messages).
+    static File OpenAt(int folderFd, const std::string& folder, std::string_view name);
 
     // Tells the system the two samples will be read soon, so reads of several files can be
     // under way at once (on a cold drive this is most of the fingerprints' time).
@@ -60,6 +71,10 @@ public:
     // The value of Utility::ComputeSampledHash: XXH32 of bytes 2048-6143 and of the last
     // 2048 bytes, combined with file_size. The file must hold 2048 bytes or more.
     std::uint64_t Fingerprint(const File& file, std::uint64_t file_size);
+    // The same value when both samples are in the page cache already, without waiting for
+    // the drive; none when they are not (or the file is too short), and Fingerprint is to
+    // read them.
+    std::optional<std::uint64_t> CachedFingerprint(const File& file, std::uint64_t file_size);
 
     // The digest of every byte: SHA-256 of the content up to one piece, else Combined of
     // the pieces' digests. Fails for an empty file (it has no key, as its samples cannot be
@@ -84,6 +99,7 @@ public:
     static bool DigestOnly(std::uint64_t file_size) { return file_size < 2048; }
 
 private:
+    static void Stamped(File& file);
     // SHA-256 of length bytes from offset; with toEnd, a file longer than offset + length
     // fails as changed.
     Digest DigestRange(const File& file, std::uint64_t file_size, std::uint64_t offset, std::uint64_t length, bool toEnd, const std::atomic<bool>* stop,

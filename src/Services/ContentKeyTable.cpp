@@ -9,6 +9,10 @@
 
 #include <xxhash.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -167,8 +171,76 @@ struct ContentKeyTable::Pipeline {
         std::vector<Task> Tasks;
     };
 
+    // The folders of the members, each opened (O_PATH) at its first file and kept while the
+    // workers run, so a file is opened by its name alone. At most a quarter of the process's
+    // descriptor limit is kept (256 of the usual 1 024), which leaves the workers' own files,
+    // the store and the rest of the program ample room; the files of the folders beyond are
+    // opened by their full path.
+    struct FolderHandles {
+        static int Most() {
+            struct rlimit limit {};
+            if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+            return static_cast<int>(std::clamp<rlim_t>(limit.rlim_cur / 4, 16, 8192));
+        }
+        static constexpr int Untried = -1, Unkept = -2;
+        int most = 0;
+        std::vector<std::unique_ptr<std::atomic<int>[]>> slots; // per query, per folder
+        std::vector<std::size_t> counts;                           // per query: its folders
+        std::atomic<int> kept{0};
+
+        void Prepare(const std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>>& found) {
+            CloseAll();
+            most = Most();
+            slots.clear();
+            counts.clear();
+            for (const auto& files : found) {
+                const auto count = files ? files->FolderCount() : 0;
+                auto folderSlots = std::make_unique<std::atomic<int>[]>(count);
+                for (std::size_t i = 0; i < count; ++i) folderSlots[i].store(Untried, std::memory_order_relaxed);
+                slots.push_back(std::move(folderSlots));
+                counts.push_back(count);
+            }
+        }
+        // The folder's descriptor, or -1 when it is not kept open.
+        int Get(std::size_t query, std::size_t folder, const Platform::Storage::FoundFiles& files) {
+            auto& slot = slots[query][folder];
+            int fd = slot.load(std::memory_order_acquire);
+            if (fd >= 0) return fd;
+            if (fd == Unkept) return -1;
+            if (kept.fetch_add(1, std::memory_order_relaxed) >= most) {
+                kept.fetch_sub(1, std::memory_order_relaxed);
+                return -1;
+            }
+            // Resolved as a path open would resolve the folders of the file's path.
+            const int opened = ::open(files.FolderPath(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            int expected = Untried;
+            if (opened < 0) {
+                // Its files are opened by their path, which reports why they cannot be.
+                kept.fetch_sub(1, std::memory_order_relaxed);
+                slot.compare_exchange_strong(expected, Unkept, std::memory_order_acq_rel);
+                return expected >= 0 ? expected : -1;
+            }
+            if (slot.compare_exchange_strong(expected, opened, std::memory_order_acq_rel)) return opened;
+            // Another worker opened it meanwhile.
+            ::close(opened);
+            kept.fetch_sub(1, std::memory_order_relaxed);
+            return expected >= 0 ? expected : -1;
+        }
+        // Once no worker uses them any more.
+        void CloseAll() {
+            for (std::size_t q = 0; q < slots.size(); ++q)
+                for (std::size_t i = 0; i < counts[q]; ++i) {
+                    const int fd = slots[q][i].exchange(Unkept, std::memory_order_acq_rel);
+                    if (fd >= 0) ::close(fd);
+                }
+            kept.store(0, std::memory_order_relaxed);
+        }
+        ~FolderHandles() { CloseAll(); }
+    };
+
     std::vector<Member> members;
     std::vector<Job> jobs;
+    FolderHandles folders;
     // The queries' files; each query's places start at its firstAt in memberAt, which holds
     // the member of every place (None for files not planned).
     std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found;
@@ -207,10 +279,23 @@ struct ContentKeyTable::Pipeline {
         return index;
     }
 
-    std::string PathOf(const Member& m) const {
-        const auto q = static_cast<std::size_t>(std::upper_bound(firstAt.begin(), firstAt.end(), std::size_t{m.Place}) -
-                                                firstAt.begin()) - 1;
-        return found[q]->PathAt(m.Place - firstAt[q]);
+    std::size_t QueryOf(const Member& m) const {
+        return static_cast<std::size_t>(std::upper_bound(firstAt.begin(), firstAt.end(), std::size_t{m.Place}) -
+                                        firstAt.begin()) - 1;
+    }
+
+    // Opens the member's file within its folder, the folder opened once for all its files
+    // (a path walk per file is most of an open's cost); by its full path when its folder is
+    // not kept open. Either way the path's folders are followed as a path open follows them,
+    // the file's own name never, and what was opened is told by its status as before.
+    ContentHasher::File OpenMember(const Member& m) {
+        const auto q = QueryOf(m);
+        const auto& files = *found[q];
+        const auto index = m.Place - firstAt[q];
+        const auto spot = files.SpotAt(index);
+        const int folder = folders.Get(q, spot.Folder, files);
+        if (folder < 0) return ContentHasher::Open(files.PathAt(index));
+        return ContentHasher::OpenAt(folder, files.FolderPath(spot.Folder), spot.Name);
     }
 
     void Resume(std::coroutine_handle<> h) const {
@@ -272,9 +357,10 @@ struct ContentKeyTable::Pipeline {
     // Under mutex: nothing is left to hand out and no job still running can bring more.
     bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
 
-    // The fingerprints of a segment, a few files at a time: each is opened and its samples
-    // asked for before the first is read, so a cold drive has several reads to do at once
-    // instead of one per worker.
+    // The fingerprints of a segment, a few files at a time: each is opened and, unless its
+    // samples are in the page cache already (then it is fingerprinted at once), its samples
+    // are asked for before the first is read, so a cold drive has several reads to do at
+    // once instead of one per worker.
     bool Fingerprints(Job& job, std::size_t segment, ContentHasher& hasher) {
         const auto begin = segment * SegmentSize;
         const auto end = std::min(job.Members.size(), begin + SegmentSize);
@@ -287,8 +373,14 @@ struct ContentKeyTable::Pipeline {
                 if (stop.load(std::memory_order_relaxed)) return false;
                 auto& m = members[job.Members[i]];
                 try {
-                    auto& file = opened[i - group].emplace(ContentHasher::Open(PathOf(m)));
+                    auto& file = opened[i - group].emplace(OpenMember(m));
                     m.When = file.When();
+                    if (auto fingerprint = hasher.CachedFingerprint(file, job.Size)) {
+                        m.Fingerprint = *fingerprint;
+                        m.Fingerprinted = true;
+                        opened[i - group].reset();
+                        continue;
+                    }
                     ContentHasher::AskForSamples(file);
                 } catch (...) {
                     m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
@@ -319,7 +411,7 @@ struct ContentKeyTable::Pipeline {
             auto& r = *t.Into;
             const auto& m = members[t.Member];
             try {
-                auto file = ContentHasher::Open(PathOf(m));
+                auto file = OpenMember(m);
                 r.When[t.Piece] = file.When();
                 r.Digests[t.Piece] = job.Pieces > 1 ? hasher.PieceDigest(file, job.Size, t.Piece, &stop, &job.BytesDigested)
                                                     : hasher.WholeDigest(file, job.Size, &stop, &job.BytesDigested);
@@ -490,6 +582,7 @@ struct ContentKeyTable::Pipeline {
             Finish(*claim);
         }
         if (--running == 0) {
+            folders.CloseAll();
             // Nothing more will finish: whoever still waits is let go.
             auto wake = std::move(drainWaiters);
             drainWaiters.clear();
@@ -708,6 +801,7 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
         job.SegmentRead.resize(job.Segments);
     }
     p->found = std::move(found);
+    p->folders.Prepare(p->found);
     return p;
 }
 

@@ -9,8 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Velmora;
 
@@ -203,6 +209,130 @@ TEST(ContentHasher, ADigestFailsWhenTheFileIsNotTheSizeCounted) {
         }
         EXPECT_EQ(failed, c.fails) << c.actual << " counted as " << c.counted;
     }
+}
+
+// A file opened within its open folder is the file of that name there and nothing else: a
+// link, a folder, a pipe or a name that is not one component is refused (the link is not
+// followed), a missing file is reported by its full path, and a regular file reads as it
+// does when opened by its full path.
+TEST(ContentHasher, AFileOpenedInItsFolderIsOnlyItsOwnRegularFile) {
+    Tests::TempDir tree;
+    const auto bytes = Bytes(9000, 'o');
+    const auto regular = tree.Write("sub/file.bin", bytes);
+    tree.Write("outside.bin", bytes);
+    tree.MakeDir("sub/folder");
+    std::filesystem::create_symlink(tree.Path() / "outside.bin", tree.Path() / "sub/link.bin");
+    ASSERT_EQ(::mkfifo((tree.Path() / "sub/pipe").c_str(), 0600), 0);
+    const std::string folder = (tree.Path() / "sub").string();
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+
+    Services::ContentHasher hasher;
+    auto byPath = Services::ContentHasher::Open(regular.string());
+    auto inFolder = Services::ContentHasher::OpenAt(fd, folder, "file.bin");
+    EXPECT_EQ(inFolder.When(), byPath.When());
+    EXPECT_EQ(hasher.Fingerprint(inFolder, bytes.size()), hasher.Fingerprint(byPath, bytes.size()));
+    EXPECT_EQ(hasher.WholeDigest(inFolder, bytes.size()), hasher.WholeDigest(byPath, bytes.size()));
+
+    const std::vector<std::string> refused{"link.bin", "folder", "pipe", "", ".", "..", "../outside.bin",
+                                           std::string("file.bin\0x", 10), "missing.bin"};
+    for (const auto& name : refused) {
+        try {
+            Services::ContentHasher::OpenAt(fd, folder, name);
+            ADD_FAILURE() << "opened '" << name << "'";
+        } catch (const std::exception& e) {
+            if (name == "missing.bin") {
+                EXPECT_NE(std::string(e.what()).find(folder + "/missing.bin"), std::string::npos) << e.what();
+            }
+        }
+    }
+    ::close(fd);
+}
+
+// The fingerprint taken from the page cache alone is the fingerprint read from the drive, at
+// every size where the two samples lie apart, touch, overlap or are read at once; a file
+// just written is in the cache, and one put out of it is either fingerprinted the same or
+// left to the read that waits.
+TEST(ContentHasher, AFingerprintFromTheCacheIsTheFingerprintRead) {
+    Tests::TempDir tree;
+    Services::ContentHasher hasher;
+    EXPECT_FALSE(hasher.CachedFingerprint(Services::ContentHasher::Open(tree.Write("short", Bytes(2047, 's')).string()), 2047));
+    for (std::size_t size : {2048u, 3000u, 4095u, 4096u, 6143u, 6144u, 9000u, 14336u, 14337u, 20000u, 300000u}) {
+        const auto path = tree.Write("f" + std::to_string(size), Bytes(size, static_cast<char>(size % 97))).string();
+        auto file = Services::ContentHasher::Open(path);
+        const auto read = hasher.Fingerprint(file, size);
+        const auto cached = hasher.CachedFingerprint(file, size);
+        ASSERT_TRUE(cached) << size;
+        EXPECT_EQ(*cached, read) << size;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ::fdatasync(fd); // written out, so the cache may let go of it
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+        auto again = Services::ContentHasher::Open(path);
+        if (auto evicted = hasher.CachedFingerprint(again, size)) {
+            EXPECT_EQ(*evicted, read) << size;
+        }
+    }
+}
+
+// More folders than the table keeps open while it keys: the files of every folder are keyed
+// (those beyond by their full path), copies across folders share a key, a file put in place
+// of its folder's planned file as a link is not read through the link, and once the workers
+// end no folder is left open.
+TEST(ContentKeyTable, FilesOfMoreFoldersThanAreKeptOpenAreAllKeyed) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    // The usual descriptor limit: a quarter of it, 256 folders, is kept open.
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    struct Restore {
+        struct rlimit was;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &was); }
+    } restore{limit};
+    auto usual = limit;
+    usual.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    constexpr int Folders = 300;
+    std::vector<std::filesystem::path> files;
+    for (int f = 0; f < Folders; ++f) {
+        // Every folder holds a copy of one content and a file of its own, of the same size.
+        const auto folder = "d" + std::to_string(f);
+        files.push_back(tree.Write(folder + "/copy.bin", Bytes(5000, 'c')));
+        auto own = Bytes(5000, 'c');
+        own.replace(3000, folder.size(), folder); // inside the first sample
+        files.push_back(tree.Write(folder + "/own.bin", own));
+    }
+    const Found found(tree.Path());
+    // Swapped for a link to a copy after the walk found it: never read through the link.
+    const auto swapped = files[2 * (Folders - 1) + 1];
+    std::filesystem::remove(swapped);
+    std::filesystem::create_symlink(files[0], swapped);
+    const auto before = openDescriptors();
+
+    ContentKeyTable keys;
+    StartOn(keys, found, files);
+    std::set<std::uint64_t> own;
+    const auto copyKey = KeyOf(keys, found, files[0]);
+    ASSERT_NE(copyKey, 0U);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto key = KeyOf(keys, found, files[i]);
+        if (files[i] == swapped) {
+            EXPECT_EQ(key, 0U);
+        } else if (i % 2 == 0) {
+            EXPECT_EQ(key, copyKey) << files[i];
+        } else {
+            EXPECT_NE(key, 0U) << files[i];
+            EXPECT_NE(key, copyKey) << files[i];
+            EXPECT_TRUE(own.insert(key).second) << files[i];
+        }
+    }
+    Tests::Await(keys.Drained());
+    EXPECT_TRUE(keys.Idle());
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 // Many size groups at once, some needing digests and some not, small files keyed by their

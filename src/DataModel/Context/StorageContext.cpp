@@ -424,28 +424,46 @@ std::vector<std::string> StorageContext::GetPendingMigrations() {
 
 void StorageContext::Migrate() {
     bool isNewFile = !DatabaseExists();
-    if (isNewFile || !HistoryTableExists()) {
-        auto& db = Database();
-        // Only a file made here switches to write-ahead logging; an existing one keeps its mode.
-        if (isNewFile) db.exec("PRAGMA journal_mode = 'wal';");
+    const bool withoutHistory = isNewFile || !HistoryTableExists();
+    auto& db = Database();
+    // Only a file made here switches to write-ahead logging; an existing one keeps its mode.
+    if (isNewFile) db.exec("PRAGMA journal_mode = 'wal';");
+    // One commit (one disk sync) for the whole way: a new file takes every migration at once.
+    // Each migration is a savepoint of its own, so a failing one is undone alone and the
+    // ones before it are kept.
+    SQLite::Transaction transaction(db);
+    if (withoutHistory) {
         db.exec("CREATE TABLE IF NOT EXISTS \"__EFMigrationsHistory\" (\n"
                 "    \"MigrationId\" TEXT NOT NULL CONSTRAINT \"PK___EFMigrationsHistory\" PRIMARY KEY,\n"
                 "    \"ProductVersion\" TEXT NOT NULL\n"
                 ");");
     }
     auto pending = GetPendingMigrations();
-    auto& db = Database();
     for (const auto* m : Migrations::Migration::All()) {
         if (std::find(pending.begin(), pending.end(), m->Id()) == pending.end()) continue;
-        SQLite::Transaction transaction(db);
-        for (const auto& sql : m->Up()) db.exec(sql);
-        auto& insert = Statement(
-            "INSERT INTO \"__EFMigrationsHistory\" (\"MigrationId\", \"ProductVersion\") VALUES (?, ?)");
-        insert.bind(1, m->Id());
-        insert.bind(2, ProductVersion);
-        insert.exec();
-        transaction.commit();
+        db.exec("SAVEPOINT \"migration\"");
+        try {
+            for (const auto& sql : m->Up()) db.exec(sql);
+            auto& insert = Statement(
+                "INSERT INTO \"__EFMigrationsHistory\" (\"MigrationId\", \"ProductVersion\") VALUES (?, ?)");
+            insert.bind(1, m->Id());
+            insert.bind(2, ProductVersion);
+            insert.exec();
+            insert.tryReset();
+        } catch (...) {
+            // Should SQLite have undone the whole transaction already, nothing is kept: the
+            // file is as it was, and the migrations run again at the next start.
+            try {
+                db.exec("ROLLBACK TO \"migration\"");
+                db.exec("RELEASE \"migration\"");
+                transaction.commit();
+            } catch (...) {
+            }
+            throw;
+        }
+        db.exec("RELEASE \"migration\"");
     }
+    transaction.commit();
 }
 
 } // namespace Velmora::DataModel::Context

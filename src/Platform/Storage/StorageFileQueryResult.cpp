@@ -328,6 +328,11 @@ std::string FoundFiles::PathAt(std::size_t index) const {
     return Internal::Join(folder->Path, folder->Names.substr(e->NameOffset, e->NameLength));
 }
 
+FoundFiles::Spot FoundFiles::SpotAt(std::size_t index) const {
+    auto [folder, e] = Locate(index);
+    return {static_cast<std::size_t>(folder - folders_.data()), std::string_view(folder->Names).substr(e->NameOffset, e->NameLength)};
+}
+
 std::shared_ptr<StorageFile> FoundFiles::FileAt(std::size_t index) const {
     return std::make_shared<StorageFile>(PathAt(index), StatusAt(index), prefetched_);
 }

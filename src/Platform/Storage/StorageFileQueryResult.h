@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,16 @@ public:
 
     std::size_t Count() const { return count_; }
     std::string PathAt(std::size_t index) const;
+    // Where the file at index lies: its folder's position among the folders and its name
+    // (a view into the folder's names, not NUL-terminated), so it can be opened relative to
+    // an open descriptor of its folder.
+    struct Spot {
+        std::size_t Folder = 0;
+        std::string_view Name;
+    };
+    Spot SpotAt(std::size_t index) const;
+    std::size_t FolderCount() const { return folders_.size(); }
+    const std::string& FolderPath(std::size_t folder) const { return folders_[folder].Path; }
     // A new file object for the file at index.
     std::shared_ptr<StorageFile> FileAt(std::size_t index) const;
     // The status FileAt's object would hold, without making the object.
