@@ -3,6 +3,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,26 @@ TEST(QtDispatcherTest, PostedWorkRunsInOrderAndLeavesTheRestToLaterTurnsOnceTheB
         }
         EXPECT_LT(ran[2].second, ran[3].second) << "posted during a turn: run in a later one";
     }
+}
+
+// Posted work that runs a nested event loop (a modal wait) still sees later posted work run.
+TEST(QtDispatcherTest, WorkPostedDuringANestedLoopRunsInIt) {
+    std::unique_ptr<QCoreApplication> app;
+    EnsureApplication(app);
+    Platform::QtDispatcher dispatcher;
+    bool ranInside = false;
+    dispatcher.Post([&] {
+        QEventLoop nested;
+        dispatcher.Post([&] {
+            ranInside = true;
+            nested.quit();
+        });
+        QTimer::singleShot(5s, &nested, &QEventLoop::quit); // only if it never comes
+        nested.exec();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(ranInside);
 }
 
 } // namespace

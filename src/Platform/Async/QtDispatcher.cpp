@@ -47,6 +47,9 @@ void QtDispatcher::Queue::Run(const std::shared_ptr<Queue>& queue) {
     {
         std::lock_guard queueLock(queue->Mutex);
         due = queue->Work.size();
+        // Work posted from now on asks for a turn of its own, also from inside a nested
+        // event loop that work of this turn may run.
+        queue->Scheduled = false;
     }
     // Only what was queued before this turn: a coroutine that yields posts its rest, which
     // must wait until the loop has run in between.
@@ -54,6 +57,7 @@ void QtDispatcher::Queue::Run(const std::shared_ptr<Queue>& queue) {
         std::function<void()> work;
         {
             std::lock_guard queueLock(queue->Mutex);
+            if (queue->Work.empty()) break; // a nested loop ran it
             work = std::move(queue->Work.front());
             queue->Work.pop_front();
         }
@@ -62,8 +66,7 @@ void QtDispatcher::Queue::Run(const std::shared_ptr<Queue>& queue) {
         if (std::chrono::steady_clock::now() - started >= queue->Budget) break;
     }
     std::lock_guard queueLock(queue->Mutex);
-    queue->Scheduled = false;
-    if (!queue->Work.empty() && QCoreApplication::instance()) ScheduleLocked(queue);
+    if (!queue->Work.empty() && !queue->Scheduled && QCoreApplication::instance()) ScheduleLocked(queue);
 }
 
 void QtDispatcher::PostDelayed(std::chrono::milliseconds delay, std::function<void()> work) {
