@@ -1,4 +1,4 @@
-// velmora-bench page-scan [--criterion C] [--sort KEY] FOLDER...
+// velmora-bench page-scan [--criterion C] [--sort KEY] [--events] FOLDER...
 // velmora-bench page-scan [--criterion C] [--sort KEY] --stored N
 // Opens the duplicate-scan page in an offscreen window on the Qt event loop, adds the
 // folders through the page's drop handler and presses Scan; once the result list is filled
@@ -12,7 +12,10 @@
 // ArrangeBench.h) are stored and the page arranges them as after a scan, so lists of any
 // length can be measured. --criterion (SameContent, SameName, SameSize, SameNameSize or
 // SameAppearance) is written into the settings row first, as the settings page would; without
-// it the stored setting holds. Prints one line of key=value fields.
+// it the stored setting holds. Prints one line of key=value fields. With --events two more
+// lines tell the longest hold of the loop in each phase: each event over 1 ms as
+// "type:receiver:ms" (QEvent type numbers), smaller ones summed by kind, and the time spent
+// outside any event.
 // Uses the local folder of VELMORA_DATA_DIR (a fresh temporary one when unset).
 #include "PageScanFrames.h"
 
@@ -47,6 +50,7 @@
 #include <map>
 #include <optional>
 #include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 namespace Velmora::Bench {
@@ -78,6 +82,73 @@ struct Gaps {
     }
 };
 
+// Every event the application delivers from the event loop (not those sent from inside
+// another), timed: with --events the longest hold of the loop is told event by event.
+class TimedApplication : public QGuiApplication {
+public:
+    using QGuiApplication::QGuiApplication;
+    struct Delivered {
+        qint64 startNs, endNs;
+        int type;
+        const char* receiver;
+    };
+    QElapsedTimer clock;
+    bool recording = false;
+    std::vector<Delivered> since; // the events since the last tick
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!recording || depth_ > 0) return QGuiApplication::notify(receiver, event);
+        const auto type = static_cast<int>(event->type());
+        const char* name = receiver->metaObject()->className();
+        ++depth_;
+        const auto start = clock.nsecsElapsed();
+        bool result = false;
+        try {
+            result = QGuiApplication::notify(receiver, event);
+        } catch (...) {
+            --depth_;
+            throw;
+        }
+        --depth_;
+        since.push_back({start, clock.nsecsElapsed(), type, name});
+        return result;
+    }
+
+private:
+    int depth_ = 0;
+};
+
+// "type:receiver:ms" of each event over 1 ms in a hold, then the time outside any event.
+std::string DescribeHold(const std::vector<TimedApplication::Delivered>& events, qint64 fromNs, qint64 toNs) {
+    std::string text;
+    qint64 inEvents = 0;
+    std::map<std::pair<int, std::string>, std::pair<int, qint64>> small; // the rest, summed by kind
+    for (const auto& e : events) {
+        const auto from = std::max(e.startNs, fromNs), to = std::min(e.endNs, toNs);
+        if (to <= from) continue;
+        inEvents += to - from;
+        if (to - from >= 1000000) {
+            char cell[160];
+            std::snprintf(cell, sizeof cell, "%s%d:%s:%.1f", text.empty() ? "" : ",", e.type, e.receiver,
+                          static_cast<double>(to - from) / 1e6);
+            text += cell;
+        } else {
+            auto& sum = small[{e.type, e.receiver}];
+            ++sum.first;
+            sum.second += to - from;
+        }
+    }
+    for (const auto& [kind, sum] : small) {
+        if (sum.second < 500000) continue;
+        char cell[160];
+        std::snprintf(cell, sizeof cell, ",%dx%d:%s:%.1f", sum.first, kind.first, kind.second.c_str(),
+                      static_cast<double>(sum.second) / 1e6);
+        text += cell;
+    }
+    char rest[64];
+    std::snprintf(rest, sizeof rest, ",outside:%.1f", static_cast<double>(toNs - fromNs - inEvents) / 1e6);
+    return text + rest;
+}
+
 double PeakMegabytes() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -88,6 +159,7 @@ double PeakMegabytes() {
 
 int RunPageScanFrames(const std::vector<std::string>& arguments) {
     std::string sortKey = "ByName";
+    bool events = false;
     std::vector<std::string> folders;
     std::size_t stored = 0;
     bool bad = false;
@@ -100,6 +172,8 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
             auto found = criteria.find(arguments[++i]);
             if (found == criteria.end()) bad = true;
             else criterion = found->second;
+        } else if (arguments[i] == "--events") {
+            events = true;
         } else if (arguments[i] == "--sort" && i + 1 < arguments.size()) {
             sortKey = arguments[++i];
         } else if (arguments[i] == "--stored" && i + 1 < arguments.size()) {
@@ -114,7 +188,7 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     }
     if (bad || folders.empty() == (stored == 0)) {
         std::cerr << "usage: velmora-bench page-scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]\n"
-                  << "                                [--sort KEY] FOLDER...\n"
+                  << "                                [--sort KEY] [--events] FOLDER...\n"
                   << "       velmora-bench page-scan [--criterion C] [--sort KEY] --stored N\n";
         return 2;
     }
@@ -132,7 +206,7 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     static char name[] = "velmora-bench";
     static char* argv[] = {name, nullptr};
     QQuickStyle::setStyle(QStringLiteral("Universal"));
-    QGuiApplication app(argc, argv);
+    TimedApplication app(argc, argv);
 
     Platform::Dispatcher::SetCurrent(std::make_shared<Platform::QtDispatcher>());
     Shared::Utility::ConfigureLogger();
@@ -173,6 +247,8 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     }
     QElapsedTimer clock;
     clock.start();
+    app.clock = clock;
+    app.recording = events;
     enum class Phase { Before, Scan, Sort, Menu, Done };
     Phase phase = Phase::Before;
     Gaps scanFrames, scanTicks, sortFrames, sortTicks;
@@ -206,10 +282,19 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
     };
     QTimer ticker;
     ticker.setInterval(5);
+    std::string scanHold, sortHold; // the longest hold of each phase, event by event (--events)
+    qint64 lastTickNs = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         auto* gaps = ticks();
         if (!gaps) return;
         const auto now = clock.elapsed();
+        if (events) {
+            const auto nowNs = app.clock.nsecsElapsed();
+            if (gaps->last >= 0 && (gaps->all.empty() || now - gaps->last > gaps->Longest()))
+                (phase == Phase::Scan ? scanHold : sortHold) = DescribeHold(app.since, lastTickNs, nowNs);
+            app.since.clear();
+            lastTickNs = nowNs;
+        }
         gaps->Tick(now, adapter->scanProgress());
         if (phase == Phase::Scan && nothingFound()) {
             // No list to sort: the page reset itself after the scan.
@@ -227,6 +312,7 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
             sortStarted = clock.elapsed();
             sortFrames.Tick(sortStarted, 0);
             sortTicks.Tick(sortStarted, 0);
+            lastTickNs = app.clock.nsecsElapsed();
             window->update();
             adapter->sort(QString::fromStdString(sortKey));
         } else {
@@ -257,6 +343,8 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
             scanStarted = clock.elapsed();
             scanFrames.Tick(scanStarted, 0);
             scanTicks.Tick(scanStarted, 0);
+            lastTickNs = app.clock.nsecsElapsed();
+            app.since.clear();
             ticker.start();
             window->update();
             if (stored > 0) {
@@ -288,6 +376,17 @@ int RunPageScanFrames(const std::vector<std::string>& arguments) {
                 static_cast<long long>(sortEnded - sortStarted), static_cast<long long>(sortFrames.Longest()),
                 static_cast<long long>(sortTicks.Longest()), vm->MenuFlyoutItems() ? vm->MenuFlyoutItems()->size() : 0,
                 static_cast<long long>(menuOpened), PeakMegabytes(), found ? "" : " nothing_found=yes");
+    if (events) {
+        // Where the clock started on CLOCK_MONOTONIC, to find the holds in a profile's timeline.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const auto origin = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec - clock.nsecsElapsed();
+        std::printf("clock_origin_ns=%lld scan_started_ms=%lld scan_hold_end_ms=%lld sort_started_ms=%lld sort_hold_end_ms=%lld\n"
+                    "scan_hold=%s\nsort_hold=%s\n",
+                    origin, static_cast<long long>(scanStarted), static_cast<long long>(scanTicks.longestEnd),
+                    static_cast<long long>(sortStarted), static_cast<long long>(sortTicks.longestEnd), scanHold.c_str(),
+                    sortHold.c_str());
+    }
     return 0;
 }
 

@@ -3,7 +3,7 @@
 in a real X11 window, as one table:
 
     bench/page_table.py [--bench PATH] [--before PATH] [--criteria C,...] [--display N]
-                        [--offscreen] [--runs N] [--limit S] TREE...
+                        [--offscreen] [--runs N] [--limit S] [--worst] TREE...
 
 Each run is `velmora-bench page-scan --sort ByName TREE` with a fresh data folder whose
 settings row was first set to the criterion (by a scan of a two-file folder, which every
@@ -14,7 +14,7 @@ each going first every other run, and the cells show before -> after. Runs its o
 display :N (default 131) unless --offscreen or DISPLAY is set. The table shows the minimum of
 the runs per cell (peak and stalls included). Each tree is read once first (its folders, and
 for the content criterion its files when they total under 4 GB), so every run meets a warm
-cache. A run past --limit seconds is ended and shown
+cache. With --worst the stall and gap cells show the longest of the runs instead. A run past --limit seconds is ended and shown
 as "-" (an older page-scan never ends when a scan finds no duplicate). For the name criteria use
 trees whose names repeat (make_tree.py --shape names).
 """
@@ -80,6 +80,7 @@ def main():
     ap.add_argument("--offscreen", action="store_true")
     ap.add_argument("--runs", type=int, default=1)
     ap.add_argument("--limit", type=float, default=900, help="seconds before a page-scan run is ended")
+    ap.add_argument("--worst", action="store_true", help="show the longest stall and frame gap of the runs, not the shortest")
     ap.add_argument("trees", nargs="+")
     a = ap.parse_args()
     as_binary = lambda p: os.path.join(p, "bench", "velmora-bench") if p and os.path.isdir(p) else p
@@ -138,7 +139,8 @@ def main():
                                 x = float(v)
                             except ValueError:
                                 continue
-                            best[b][k] = x if k not in best[b] else min(best[b][k], x)
+                            pick = max if a.worst and ("stall" in k or "gap" in k) else min
+                            best[b][k] = x if k not in best[b] else pick(best[b][k], x)
                 rows.append((tree, files, c, best))
                 print(f"[{os.path.basename(tree)} {c}] " + " ".join(
                     f"{b}: scan {best[b].get('scan_ms', float('nan')) / 1000:.2f} s peak {best[b].get('peak_mb', float('nan')):.0f} MB"
@@ -154,7 +156,8 @@ def main():
         return shown[0] if len(set(shown)) == 1 else " → ".join(shown)
 
     arrow = " before → after" if a.before else ""
-    print(f"\nThe page's road (page-scan, {env.get('QT_QPA_PLATFORM')}), minimum of {a.runs} run(s); after: {builds[-1][1]}"
+    print(f"\nThe page's road (page-scan, {env.get('QT_QPA_PLATFORM')}), minimum of {a.runs} run(s)"
+          + (" (stalls and gaps: the longest of the runs)" if a.worst else "") + f"; after: {builds[-1][1]}"
           + (f"; before: {builds[0][1]}" if a.before else ""))
     print("Base (a folder of one pair that is a set by every criterion) peak MB: " + "; ".join(
         f"{c} " + " → ".join(f"{base[(b, c)]:.0f}" for b in names) for c in criteria) + "\n")

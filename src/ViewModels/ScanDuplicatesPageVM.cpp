@@ -18,6 +18,7 @@
 #include "ViewModels/PageMessages.h"
 
 #include <charconv>
+#include <optional>
 #include <functional>
 #include <stdexcept>
 
@@ -125,14 +126,37 @@ FireAndForget ScanDuplicatesPageVM::ViewFolder(std::any parameter) {
     if (!failure.empty()) Platform::Log::Error("Error viewing folder: " + Platform::Log::Escaped(failure));
 }
 
-void ScanDuplicatesPageVM::GenerateFolderTokens() {
+// The folder-access list is a file replaced on the disk at each change (a rename, which can
+// wait tens of milliseconds for a busy disk): the tokens are made on a worker, set here.
+Task<void> ScanDuplicatesPageVM::GenerateFolderTokens() {
+    auto self = shared_from_this();
+    std::vector<std::shared_ptr<Models::FolderModel>> models;
+    std::vector<std::shared_ptr<Platform::Storage::StorageFolder>> folders;
     for (const auto& model : *FolderList()) {
         if (!model->Folder) continue;
-        try {
-            model->FolderToken = Platform::Storage::StorageApplicationPermissions::FutureAccessList::Add(model->Folder);
+        models.push_back(model);
+        folders.push_back(model->Folder);
+    }
+    auto add = [folders = std::move(folders)] {
+        std::vector<std::pair<std::optional<std::string>, std::string>> made; // a token, or why not
+        for (const auto& folder : folders) {
+            try {
+                made.emplace_back(Platform::Storage::StorageApplicationPermissions::FutureAccessList::Add(folder), "");
+            } catch (const std::exception& e) {
+                made.emplace_back(std::nullopt, e.what());
+            }
+        }
+        return made;
+    };
+    const auto made = co_await Platform::RunOnWorker(std::move(add));
+    for (std::size_t i = 0; i < models.size() && i < made.size(); ++i) {
+        const auto& model = models[i];
+        if (made[i].first) {
+            model->FolderToken = *made[i].first;
             Platform::Log::Information("Refreshed token for folder: " + Platform::Log::Escaped(model->FolderPath));
-        } catch (const std::exception& e) {
-            Platform::Log::Error("Failed to refresh token for folder " + Platform::Log::Escaped(model->FolderPath) + ": " + Platform::Log::Escaped(e.what()));
+        } else {
+            Platform::Log::Error("Failed to refresh token for folder " + Platform::Log::Escaped(model->FolderPath) + ": " +
+                                 Platform::Log::Escaped(made[i].second));
         }
     }
 }
@@ -143,7 +167,8 @@ FireAndForget ScanDuplicatesPageVM::ScanFolders() {
     if (FolderList()->empty()) return {};
     return RunFilePass([this] { FilterSelectedFolders(); },
                        [this]() -> Task<void> {
-                           GenerateFolderTokens();
+                           auto tokens = GenerateFolderTokens();
+                           co_await tokens;
                            std::vector<Models::FolderModel> chosen;
                            for (const auto& model : *FolderList())
                                if (!model->Exclude) chosen.push_back(*model);
@@ -175,6 +200,9 @@ FireAndForget ScanDuplicatesPageVM::RunFilePass(std::function<void()> prepare, s
         prepare();
         SetIsFolderViewEnabled(false);
         SetIsAnalyzing(true);
+        // The set-up empties the folder-access list: its file is replaced on a worker first,
+        // so the set-up finds it empty and writes nothing on this thread.
+        co_await Platform::RunOnWorker([] { Platform::Storage::StorageApplicationPermissions::FutureAccessList::Clear(); });
         ScanService()->Initialize(FileStorageContextService(), ScanComponentService);
         co_await query();
         SetIsAnalyzing(false);

@@ -54,7 +54,7 @@ public:
     Platform::Task<void> ProcessFolder(StorageFolderPtr folder);
     // parameter: the chosen folder itself, a shared_ptr<FolderModel>.
     Platform::FireAndForget ViewFolder(std::any parameter);
-    void GenerateFolderTokens();
+    Platform::Task<void> GenerateFolderTokens();
     Platform::FireAndForget ScanFolders();
     // Scans the user libraries when the page's kind is the library kind.
     Platform::FireAndForget CheckIsUserLibraryScan();

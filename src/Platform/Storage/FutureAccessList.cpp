@@ -186,6 +186,9 @@ std::size_t FutureAccessList::Count() {
 
 void FutureAccessList::Clear() {
     std::lock_guard lock(TheCache().mutex);
+    // An empty list is left as it is: replacing its file (a rename, which may wait for a busy
+    // disk) would change nothing.
+    if (Current().empty()) return;
     Store({});
 }
 

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <mutex>
 #include <stdexcept>
 
@@ -129,20 +131,37 @@ void UseInstalledIconTheme() {
 }
 } // namespace
 
+std::pair<std::string, std::string> Thumbnails::TypeIconNames(const std::string& path) {
+    static const QMimeDatabase db;
+    const auto mime = db.mimeTypeForFile(QString::fromStdString(path));
+    return {mime.iconName().toStdString(), mime.genericIconName().toStdString()};
+}
+
 std::optional<ThumbnailImage> Thumbnails::ThemeIcon(const std::string& path, bool isFolder, int width) {
+    return ThemeIcon(isFolder ? std::pair<std::string, std::string>{} : TypeIconNames(path), isFolder, width);
+}
+
+std::optional<ThumbnailImage> Thumbnails::ThemeIcon(const std::pair<std::string, std::string>& names, bool isFolder,
+                                                    int width) {
+    // Drawing a theme icon reads and scales its picture file (milliseconds each): the
+    // pictures made are kept by type and width, GUI thread only. None is kept too.
+    static std::map<std::tuple<std::string, std::string, bool, int>, std::optional<ThumbnailImage>> made;
+    const auto key = std::make_tuple(names.first, names.second, isFolder, width);
+    if (auto found = made.find(key); found != made.end()) return found->second;
     UseInstalledIconTheme();
-    QIcon icon;
-    if (isFolder) {
-        icon = QIcon::fromTheme(QStringLiteral("folder"));
-    } else {
-        static const QMimeDatabase db;
-        const auto mime = db.mimeTypeForFile(QString::fromStdString(path));
-        icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    const QIcon icon = isFolder ? QIcon::fromTheme(QStringLiteral("folder"))
+                                : QIcon::fromTheme(QString::fromStdString(names.first),
+                                                   QIcon::fromTheme(QString::fromStdString(names.second)));
+    std::optional<ThumbnailImage> picture;
+    if (!icon.isNull()) {
+        const QImage image = icon.pixmap(width, width).toImage();
+        if (!image.isNull())
+            picture = FromQImage(image.width() == width ? image : image.scaledToWidth(width, Qt::SmoothTransformation));
     }
-    if (icon.isNull()) return std::nullopt;
-    const QImage image = icon.pixmap(width, width).toImage();
-    if (image.isNull()) return std::nullopt;
-    return FromQImage(image.width() == width ? image : image.scaledToWidth(width, Qt::SmoothTransformation));
+    // Types and widths are few; a bound keeps odd callers from growing it for ever.
+    if (made.size() >= 256) made.clear();
+    made.emplace(key, picture);
+    return picture;
 }
 
 ThumbnailImage Thumbnails::Fallback(int width) {

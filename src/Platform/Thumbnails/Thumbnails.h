@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora::Platform::Storage {
@@ -39,6 +40,13 @@ public:
     // the icon theme's icon for a file's type or for a folder; GUI thread only. None when
     // the theme has no icon for it.
     static std::optional<ThumbnailImage> ThemeIcon(const std::string& path, bool isFolder, int width);
+    // the same in two steps: the names of a file's type icon (its own, then the generic
+    // one), read from the MIME database on any thread;
+    static std::pair<std::string, std::string> TypeIconNames(const std::string& path);
+    // and the theme's icon of those names (the folder icon for folders), on the GUI thread.
+    // Kept once made: a list of many files of a few types draws each type's icon once.
+    static std::optional<ThumbnailImage> ThemeIcon(const std::pair<std::string, std::string>& names, bool isFolder,
+                                                   int width);
     // the packaged fallback picture, width pixels wide; any thread.
     static ThumbnailImage Fallback(int width);
 };

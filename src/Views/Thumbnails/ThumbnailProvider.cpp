@@ -97,11 +97,13 @@ struct BackgroundWork {
 
 QImage Fallback(int width) { return ToQImage(Thumbnails::Fallback(width)); }
 
-// The icon theme's picture for the item's type, else the fallback picture; GUI thread.
-void DeliverIcon(const std::shared_ptr<Pending>& pending, const std::string& path, bool isFolder, int width) {
+// The icon theme's picture for the item's type (the names of its type icon, read on a
+// worker), else the fallback picture; GUI thread.
+void DeliverIcon(const std::shared_ptr<Pending>& pending, const std::pair<std::string, std::string>& names, bool isFolder,
+                 int width) {
     QImage image;
     try {
-        auto icon = Thumbnails::ThemeIcon(path, isFolder, width);
+        auto icon = Thumbnails::ThemeIcon(names, isFolder, width);
         image = icon ? ToQImage(*icon) : Fallback(width);
     } catch (...) {
         image = {};
@@ -154,7 +156,13 @@ Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> share
                     image = {};
                 }
                 if (!isImage && !pending->cancelled) {
-                    Platform::Dispatcher::Current().Post([pending, path, width] { DeliverIcon(pending, path, false, width); });
+                    std::pair<std::string, std::string> names;
+                    try {
+                        names = Thumbnails::TypeIconNames(path);
+                    } catch (...) {
+                    }
+                    Platform::Dispatcher::Current().Post(
+                        [pending, names = std::move(names), width] { DeliverIcon(pending, names, false, width); });
                     return;
                 }
                 if (!image.isNull()) {
@@ -165,7 +173,7 @@ Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> share
             }));
             co_return;
         }
-        DeliverIcon(pending, folder->Path(), true, width);
+        DeliverIcon(pending, {}, true, width);
     } catch (...) {
         QImage image;
         try {
