@@ -551,40 +551,90 @@ public:
     void Form(std::vector<std::uint32_t>& setSizes, std::vector<std::pair<std::int64_t, std::uint32_t>>& places) {
         if (ByName()) RankNames();
         const auto sequence = Sequence();
-        // The first record of each path in sequence; every one of them gets its set.
+        // The first record of each path in sequence; every one of them gets its set. Paths and
+        // keys are split by their hash into groups, each looked up on its own thread in an
+        // index of its own, in sequence order: a path's first record and a key's first
+        // record are the same as in one pass.
         constexpr std::uint32_t Repeat = std::numeric_limits<std::uint32_t>::max();
-        std::vector<std::uint32_t> setOf(sequence.size(), Repeat);
-        std::vector<std::uint32_t> members; // by set, in order of the sets' first members
-        {
-            FlatIndex paths(sequence.size());
+        const std::size_t n = sequence.size();
+        const std::size_t groups = n >= PartRecords * 2 ? StoreReaders() : 1;
+        constexpr std::uint8_t NoPathGroup = std::numeric_limits<std::uint8_t>::max();
+        auto groupOf = [groups](std::uint64_t hash) { return static_cast<std::uint8_t>(((hash >> 32) * groups) >> 32); };
+        auto pathHash = [&](const Record& r) { return std::hash<std::string_view>()(View(PathOf(r))); };
+        auto keyHash = [&](const Record& r) {
+            return TextKeyed() ? std::hash<std::string_view>()(View(TextKeyOf(r))) : Shared::MixBits(r.Key);
+        };
+        // Each position's path group and key group, and how many of each group there are.
+        std::vector<std::uint8_t> pathGroup(n), keyGroup(n);
+        constexpr std::size_t Chunk = 65536;
+        const std::size_t chunks = (n + Chunk - 1) / Chunk;
+        std::vector<std::size_t> counted(chunks * groups * 2, 0);
+        ShareOut(chunks, groups - 1, [&](std::size_t c) {
+            auto* paths = &counted[c * groups * 2];
+            auto* keys = paths + groups;
+            for (std::size_t i = c * Chunk; i < std::min(n, (c + 1) * Chunk); ++i) {
+                const auto& r = records_[sequence[i]];
+                pathGroup[i] = r.PathSize == NoPath ? NoPathGroup : groupOf(pathHash(r));
+                if (pathGroup[i] != NoPathGroup) ++paths[pathGroup[i]];
+                keyGroup[i] = groupOf(keyHash(r));
+                ++keys[keyGroup[i]];
+            }
+        });
+        auto countOf = [&](std::size_t group, std::size_t of) {
+            std::size_t sum = 0;
+            for (std::size_t c = 0; c < chunks; ++c) sum += counted[c * groups * 2 + of * groups + group];
+            return sum;
+        };
+        // setOf: Repeat for a path seen before; after the keys, the position of its set's first
+        // member.
+        std::vector<std::uint32_t> setOf(n, Repeat);
+        ShareOut(groups, groups - 1, [&](std::size_t g) {
+            FlatIndex paths(countOf(g, 0));
             bool seenNoPath = false;
-            FlatIndex sets(sequence.size());
-            std::vector<std::uint32_t> firstOfSet; // the record that made each set
-            for (std::size_t i = 0; i < sequence.size(); ++i) {
-                const auto index = sequence[i];
-                const auto& r = records_[index];
-                const bool hasPath = r.PathSize != NoPath;
-                const auto path = hasPath ? View(PathOf(r)) : std::string_view();
-                const bool first = hasPath ? paths.FindOrAdd(std::hash<std::string_view>()(path), index,
-                                                             [&](std::uint32_t o) { return View(PathOf(records_[o])) == path; }) == index
-                                           : !std::exchange(seenNoPath, true);
-                if (!first) continue;
-                const auto next = static_cast<std::uint32_t>(members.size());
-                std::uint32_t set;
+            for (std::size_t i = 0; i < n; ++i) {
+                bool first;
+                if (pathGroup[i] == g) {
+                    const auto index = sequence[i];
+                    const auto path = View(PathOf(records_[index]));
+                    first = paths.FindOrAdd(std::hash<std::string_view>()(path), index,
+                                            [&](std::uint32_t o) { return View(PathOf(records_[o])) == path; }) == index;
+                } else if (g == 0 && pathGroup[i] == NoPathGroup) {
+                    first = !std::exchange(seenNoPath, true);
+                } else {
+                    continue;
+                }
+                if (first) setOf[i] = 0;
+            }
+        });
+        pathGroup = {};
+        ShareOut(groups, groups - 1, [&](std::size_t g) {
+            FlatIndex sets(countOf(g, 1));
+            for (std::size_t i = 0; i < n; ++i) {
+                if (keyGroup[i] != g || setOf[i] == Repeat) continue;
+                const auto& r = records_[sequence[i]];
+                const auto at = static_cast<std::uint32_t>(i);
                 if (TextKeyed()) {
                     const auto key = View(TextKeyOf(r));
-                    set = sets.FindOrAdd(std::hash<std::string_view>()(key), next,
-                                         [&](std::uint32_t s) { return View(TextKeyOf(records_[firstOfSet[s]])) == key; });
+                    setOf[i] = sets.FindOrAdd(std::hash<std::string_view>()(key), at,
+                                              [&](std::uint32_t o) { return View(TextKeyOf(records_[sequence[o]])) == key; });
                 } else {
-                    set = sets.FindOrAdd(Shared::MixBits(r.Key), next, [&](std::uint32_t s) { return records_[firstOfSet[s]].Key == r.Key; });
+                    setOf[i] = sets.FindOrAdd(Shared::MixBits(r.Key), at, [&](std::uint32_t o) { return records_[sequence[o]].Key == r.Key; });
                 }
-                if (set == next) {
-                    members.push_back(0);
-                    firstOfSet.push_back(index);
-                }
-                ++members[set];
-                setOf[i] = set;
             }
+        });
+        keyGroup = {};
+        // The sets numbered in order of their first members, members counted by set: a set's
+        // first member comes before the rest, so its number is known by then.
+        std::vector<std::uint32_t> members; // by set, in order of the sets' first members
+        for (std::size_t i = 0; i < n; ++i) {
+            if (setOf[i] == Repeat) continue;
+            if (setOf[i] == i) {
+                setOf[i] = static_cast<std::uint32_t>(members.size());
+                members.push_back(0);
+            } else {
+                setOf[i] = setOf[setOf[i]];
+            }
+            ++members[setOf[i]];
         }
         // Where each set's records start in the list; sets of one that go have no place.
         std::vector<std::uint32_t> start(members.size(), Repeat);
