@@ -719,7 +719,7 @@ private:
         bool Grows = false;    // the only range: its slots grow as needed
         std::vector<std::string> Texts;
     };
-    static constexpr std::size_t PartRecords = 32768; // the least a range is worth a thread for
+    static constexpr std::size_t PartRecords = 8192; // the least a range is worth a thread for
 
     void ReadPart(Part& part) {
         StorageContext context;
