@@ -473,8 +473,17 @@ void ShareOut(std::size_t items, std::size_t helpers, const Work& work) {
     if (shared->Failure) std::rethrow_exception(shared->Failure);
 }
 
+// Frees the pages a read left in the thread's connection: each reader of a large store
+// would otherwise keep its own full page cache after the read.
+void ReleaseCache(StorageContext& context) {
+    try {
+        sqlite3_db_release_memory(context.Database().getHandle());
+    } catch (...) {
+    }
+}
+
 // How many connections read a large store at once.
-std::size_t StoreReaders() { return std::clamp<std::size_t>(Platform::WorkerPool::ThreadCount(), 1, 8); }
+std::size_t StoreReaders() { return std::clamp<std::size_t>(Platform::WorkerPool::ThreadCount(), 1, 4); }
 
 // The grouping services' steps on one read of the columns they need, in stored order: number
 // the records in the operation's order, a stable sort (records of equal sort keys keep the
@@ -755,9 +764,11 @@ private:
             }
         } catch (...) {
             LogLockWait("read", context);
+            ReleaseCache(context);
             throw;
         }
         LogLockWait("read", context);
+        ReleaseCache(context);
     }
 
     std::uint64_t SortValue(const RowReader& read, Record& r, Part& part, std::size_t slot) {
@@ -880,7 +891,7 @@ public:
     static void Run(Places places, const Interfaces::IFileStorageContextService::StoredSetRecord& each) {
         auto feed = std::make_shared<RecordFeed>(std::move(places));
         const auto helpers = std::min(StoreReaders() - 1, feed->slices_.size() > 0 ? feed->slices_.size() - 1 : 0);
-        feed->window_ = (helpers + 1) * 2;
+        feed->window_ = helpers + 2;
         for (std::size_t h = 0; h < helpers; ++h)
             Platform::WorkerPool::Submit([feed] { feed->Help(); }, Platform::WorkerPool::AtExit::MayAbandon);
         feed->Consume(each);
@@ -889,7 +900,7 @@ public:
     explicit RecordFeed(Places places) : places_(std::move(places)), slices_((places_.size() + SliceRecords - 1) / SliceRecords) {}
 
 private:
-    static constexpr std::size_t SliceRecords = 1024;
+    static constexpr std::size_t SliceRecords = 512;
     struct Slice {
         bool Ready = false;
         std::exception_ptr Failure;
@@ -905,6 +916,7 @@ private:
             Range.reset();
             One.reset();
             LogLockWait("read", Context);
+            ReleaseCache(Context);
         }
     };
 
