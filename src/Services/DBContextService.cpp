@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -482,6 +483,14 @@ void ReleaseCache(StorageContext& context) {
     }
 }
 
+// From how many records on a store is read on several threads: below it the gain is small
+// and each thread's allocator arena keeps some of the read's memory.
+std::atomic<std::size_t> parallelReadFrom{0};
+std::size_t ParallelReadFrom() {
+    const auto set = parallelReadFrom.load();
+    return set ? set : 200000;
+}
+
 // How many connections read a large store at once.
 std::size_t StoreReaders() { return std::clamp<std::size_t>(Platform::WorkerPool::ThreadCount(), 1, 4); }
 
@@ -519,7 +528,7 @@ public:
         // few gaps (records removed since they were stored); else it is one range.
         const auto span = static_cast<std::uint64_t>(last - first) + 1;
         const bool dense = span <= count + count / 8 + 1024;
-        const std::size_t parts = dense && count >= PartRecords * 2 ? std::min(StoreReaders(), count / PartRecords) : 1;
+        const std::size_t parts = dense && count >= ParallelReadFrom() ? std::min(StoreReaders(), count / PartRecords) : 1;
         const std::size_t slots = parts > 1 ? static_cast<std::size_t>(span) : count;
         records_.resize(slots);
         if (ByName()) nameSizes_.resize(slots);
@@ -566,7 +575,7 @@ public:
         // record are the same as in one pass.
         constexpr std::uint32_t Repeat = std::numeric_limits<std::uint32_t>::max();
         const std::size_t n = sequence.size();
-        const std::size_t groups = n >= PartRecords * 2 ? StoreReaders() : 1;
+        const std::size_t groups = n >= ParallelReadFrom() ? StoreReaders() : 1;
         constexpr std::uint8_t NoPathGroup = std::numeric_limits<std::uint8_t>::max();
         auto groupOf = [groups](std::uint64_t hash) { return static_cast<std::uint8_t>(((hash >> 32) * groups) >> 32); };
         auto pathHash = [&](const Record& r) { return std::hash<std::string_view>()(View(PathOf(r))); };
@@ -890,7 +899,7 @@ public:
 
     static void Run(Places places, const Interfaces::IFileStorageContextService::StoredSetRecord& each) {
         auto feed = std::make_shared<RecordFeed>(std::move(places));
-        const auto helpers = std::min(StoreReaders() - 1, feed->slices_.size() > 0 ? feed->slices_.size() - 1 : 0);
+        const auto helpers = feed->places_.size() < ParallelReadFrom() / 2 ? 0 : std::min(StoreReaders() - 1, feed->slices_.size() - 1);
         feed->window_ = helpers + 2;
         for (std::size_t h = 0; h < helpers; ++h)
             Platform::WorkerPool::Submit([feed] { feed->Help(); }, Platform::WorkerPool::AtExit::MayAbandon);
@@ -901,12 +910,54 @@ public:
 
 private:
     static constexpr std::size_t SliceRecords = 512;
+    // A record as a reader took it: its numbers, and its texts in its slice's one block. The
+    // record is made on the thread it is handed to, so its texts are allocated there, as
+    // if it had been read there, and the readers' own memory stays a few slices' worth.
+    static constexpr std::size_t NoText = std::numeric_limits<std::size_t>::max();
+    static constexpr int TextColumns = 6; // AccessKey, Name, CreatedDate, Path, NSHash, ModifiedDate
+    struct Row {
+        FileContentModel Numbers; // its texts absent
+        std::array<std::size_t, TextColumns> At{};
+        std::array<std::size_t, TextColumns> Size{};
+        std::uint32_t Place = 0;
+    };
     struct Slice {
         bool Ready = false;
         std::exception_ptr Failure;
-        std::vector<FileContentModel> Records;
-        std::vector<std::uint32_t> Places;
+        std::vector<Row> Rows;
+        std::string Texts;
     };
+
+    // The columns of SelectFilesSql.
+    static void Cut(const RowReader& read, Slice& slice, std::uint32_t place) {
+        static constexpr int columns[TextColumns] = {2, 3, 4, 6, 8, 9};
+        Row row;
+        auto& m = row.Numbers;
+        m.ID = static_cast<std::int32_t>(read.Integer(0));
+        m.FileSize = read.Unsigned(1);
+        m.CreatedDateStamp = read.Stamp(5);
+        m.Hash = read.Unsigned(7);
+        m.ModifiedDateStamp = read.Stamp(10);
+        m.SimHash = read.Unsigned(11);
+        for (int t = 0; t < TextColumns; ++t) {
+            row.Size[t] = NoText;
+            if (read.IsNull(columns[t])) continue;
+            const auto text = read.TextView(columns[t]);
+            if (!text.data()) throw std::bad_alloc();
+            row.At[t] = slice.Texts.size();
+            row.Size[t] = text.size();
+            slice.Texts.append(text);
+        }
+        row.Place = place;
+        slice.Rows.push_back(std::move(row));
+    }
+    static FileContentModel Made(Row& row, const std::string& texts) {
+        auto m = std::move(row.Numbers);
+        std::optional<std::string>* fields[TextColumns] = {&m.AccessKey, &m.Name, &m.CreatedDate, &m.Path, &m.NSHash, &m.ModifiedDate};
+        for (int t = 0; t < TextColumns; ++t)
+            if (row.Size[t] != NoText) fields[t]->emplace(texts, row.At[t], row.Size[t]);
+        return m;
+    }
     // A reader of slices on one thread, with its own connection and statements.
     struct Reader {
         StorageContext Context;
@@ -938,8 +989,7 @@ private:
         const auto begin = places_.begin() + static_cast<std::ptrdiff_t>(index * SliceRecords);
         const auto end = places_.begin() + static_cast<std::ptrdiff_t>(std::min(places_.size(), (index + 1) * SliceRecords));
         const auto count = static_cast<std::size_t>(end - begin);
-        slice.Records.reserve(count);
-        slice.Places.reserve(count);
+        slice.Rows.reserve(count);
         const auto first = begin->first;
         const auto last = (end - 1)->first;
         // Keys close together are read as one range, stepping over the records not asked
@@ -956,8 +1006,7 @@ private:
                 const auto id = read.Integer(0);
                 while (next != end && next->first < id) ++next; // gone since the sets were formed
                 if (next == end || next->first != id) continue;
-                slice.Records.push_back(ReadFileRecord(read));
-                slice.Places.push_back(next->second);
+                Cut(read, slice, next->second);
                 ++next;
             }
         } else {
@@ -967,8 +1016,7 @@ private:
                 read.Reset();
                 read.Bind(1, next->first);
                 if (!read.Step()) continue; // gone since the sets were formed
-                slice.Records.push_back(ReadFileRecord(read));
-                slice.Places.push_back(next->second);
+                Cut(read, slice, next->second);
             }
         }
     }
@@ -1026,7 +1074,7 @@ private:
                 break;
             }
             try {
-                for (std::size_t i = 0; i < slice.Records.size(); ++i) each(std::move(slice.Records[i]), slice.Places[i]);
+                for (auto& row : slice.Rows) each(Made(row, slice.Texts), row.Place);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -1054,6 +1102,8 @@ private:
 };
 
 } // namespace
+
+void DBContextService::SetParallelReadFrom(std::size_t records) { parallelReadFrom = records; }
 
 bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
                                       const StoredSetRecord& each) {

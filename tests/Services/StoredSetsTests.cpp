@@ -223,6 +223,10 @@ TEST_F(StoredSets, AnEmptyStoreGivesNoRecord) {
 // A store large enough to be read in several key ranges at once, with paths repeated across
 // those ranges; then with most records removed, so the keys leave wide gaps.
 TEST_F(StoredSets, ALargeStoreReadInRangesAndWithGapsGivesTheGroupingServicesSets) {
+    Services::DBContextService::SetParallelReadFrom(16384);
+    struct Usual {
+        ~Usual() { Services::DBContextService::SetParallelReadFrom(0); }
+    } usual;
     Services::DBContextService store;
     ASSERT_TRUE(store.CleanFileContents());
     constexpr int Count = 70000;
