@@ -1,6 +1,7 @@
 #include "Services/DBContextService.h"
 
 #include "DataModel/Context/StorageContext.h"
+#include "Platform/Async/WorkerPool.h"
 #include "Platform/Culture.h"
 #include "Platform/DateTimeOffset.h"
 #include "Platform/DateTimeText.h"
@@ -20,12 +21,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -344,7 +351,17 @@ public:
         if (result == SQLITE_DONE) return false;
         throw SQLite::Exception(db_, result);
     }
+    void Reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
     std::int64_t Integer(int index) const { return sqlite3_column_int64(statement_, index); }
+    bool IsNull(int index) const { return sqlite3_column_type(statement_, index) == SQLITE_NULL; }
+    // The text as stored, valid until the next step; an absent one is empty.
+    std::string_view TextView(int index) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))) : std::string_view();
+    }
     // The same 64 bits, stored as a signed INTEGER.
     std::uint64_t Unsigned(int index) const { return static_cast<std::uint64_t>(Integer(index)); }
     std::optional<std::string> Text(int index) const {
@@ -416,6 +433,66 @@ private:
     Slots slots_;
 };
 
+// Runs work(0) .. work(items - 1) on the calling thread and on up to helpers pool threads,
+// each item once, and returns when all are done, rethrowing the first failure. The calling
+// thread takes items too, so the work ends even when no pool thread comes free.
+template <class Work>
+void ShareOut(std::size_t items, std::size_t helpers, const Work& work) {
+    struct Shared {
+        std::function<void(std::size_t)> Run; // called only for items taken before the end
+        std::size_t Items = 0;
+        std::atomic<std::size_t> Next{0};
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        std::size_t Done = 0;
+        std::exception_ptr Failure;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->Run = [&work](std::size_t item) { work(item); };
+    shared->Items = items;
+    auto take = [](const std::shared_ptr<Shared>& sh) {
+        for (;;) {
+            const auto item = sh->Next.fetch_add(1);
+            if (item >= sh->Items) return;
+            std::exception_ptr failure;
+            try {
+                sh->Run(item);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(sh->Mutex);
+            if (failure && !sh->Failure) sh->Failure = failure;
+            if (++sh->Done == sh->Items) sh->Changed.notify_all();
+        }
+    };
+    for (std::size_t h = 0; h < std::min(helpers, items > 0 ? items - 1 : 0); ++h)
+        Platform::WorkerPool::Submit([shared, take] { take(shared); }, Platform::WorkerPool::AtExit::MayAbandon);
+    take(shared);
+    std::unique_lock lock(shared->Mutex);
+    shared->Changed.wait(lock, [&] { return shared->Done == shared->Items; });
+    if (shared->Failure) std::rethrow_exception(shared->Failure);
+}
+
+// Frees the pages a read left in the thread's connection: each reader of a large store
+// would otherwise keep its own full page cache after the read.
+void ReleaseCache(StorageContext& context) {
+    try {
+        sqlite3_db_release_memory(context.Database().getHandle());
+    } catch (...) {
+    }
+}
+
+// From how many records on a store is read on several threads: below it the gain is small
+// and each thread's allocator arena keeps some of the read's memory.
+std::atomic<std::size_t> parallelReadFrom{0};
+std::size_t ParallelReadFrom() {
+    const auto set = parallelReadFrom.load();
+    return set ? set : 200000;
+}
+
+// How many connections read a large store at once.
+std::size_t StoreReaders() { return std::clamp<std::size_t>(Platform::WorkerPool::ThreadCount(), 1, 4); }
+
 // The grouping services' steps on one read of the columns they need, in stored order: number
 // the records in the operation's order, a stable sort (records of equal sort keys keep the
 // stored order, in the descending orders too); keep the first record of each path; group by
@@ -427,70 +504,147 @@ class StoredSetsForming {
 public:
     explicit StoredSetsForming(const SetsQuery& query) : query_(query) {}
 
-    void Read(StorageContext& context) {
-        auto& count = context.Statement(R"(SELECT COUNT(*) FROM "FileContentModels")");
-        if (count.executeStep()) records_.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
-        count.reset();
-        auto& read = context.Statement(ReadSql());
-        while (read.executeStep()) {
-            Record r;
-            r.ID = read.getColumn(0).getInt64();
-            if (const auto path = read.getColumn(1); !path.isNull()) {
-                const auto kept = Keep(path);
-                r.PathAt = kept.At;
-                r.PathSize = kept.Size;
+    // Reads the records in stored order. A large store is read in ranges of keys, each on
+    // its own connection and thread, each range's texts in blocks of its own, joined after.
+    void Read() {
+        std::int64_t first = 0, last = -1;
+        std::size_t count = 0;
+        {
+            // Apart, as SQLite finds the least and the greatest key alone without a scan.
+            StorageContext context;
+            RowReader least(context.Database(), R"(SELECT MIN("ID") FROM "FileContentModels")");
+            RowReader greatest(context.Database(), R"(SELECT MAX("ID") FROM "FileContentModels")");
+            RowReader counted(context.Database(), R"(SELECT COUNT(*) FROM "FileContentModels")");
+            if (least.Step() && !least.IsNull(0) && greatest.Step() && counted.Step()) {
+                first = least.Integer(0);
+                last = greatest.Integer(0);
+                count = static_cast<std::size_t>(counted.Integer(0));
             }
-            if (TextKeyed()) {
-                const auto key = Keep(read.getColumn(2));
-                r.Key = key.At;
-                r.KeySize = key.Size;
-            } else {
-                r.Key = static_cast<std::uint64_t>(read.getColumn(2).getInt64());
-            }
-            r.SortValue = SortValue(read, r);
-            records_.push_back(r);
+            LogLockWait("read", context);
         }
-        read.reset();
+        if (count == 0) return;
+        // Each range's records go to the slots from its first key on, so the keys must leave
+        // few gaps (records removed since they were stored); else it is one range.
+        const auto span = static_cast<std::uint64_t>(last - first) + 1;
+        const bool dense = span <= count + count / 8 + 1024;
+        const std::size_t parts = dense && count >= ParallelReadFrom() ? std::min(StoreReaders(), count / PartRecords) : 1;
+        const std::size_t slots = parts > 1 ? static_cast<std::size_t>(span) : count;
+        records_.resize(slots);
+        if (ByName()) nameSizes_.resize(slots);
+        std::vector<Part> read(parts);
+        for (std::size_t p = 0; p < parts; ++p) {
+            read[p].First = first + static_cast<std::int64_t>(span * p / parts);
+            read[p].Last = p + 1 == parts ? last : first + static_cast<std::int64_t>(span * (p + 1) / parts) - 1;
+            read[p].Slot = parts > 1 ? static_cast<std::size_t>(read[p].First - first) : 0;
+            read[p].Room = parts > 1 ? static_cast<std::size_t>(read[p].Last - read[p].First) + 1 : slots;
+            read[p].Grows = parts == 1;
+        }
+        ShareOut(parts, parts - 1, [&](std::size_t p) { ReadPart(read[p]); });
+        // The ranges' texts are joined in one list of blocks, their records moved together.
+        std::size_t next = 0;
+        for (auto& part : read) {
+            texts_.push_back(std::move(part.Texts));
+            for (std::size_t i = 0; i < part.Count; ++i) {
+                if (ByName()) nameSizes_[next] = nameSizes_[part.Slot + i];
+                records_[next++] = records_[part.Slot + i];
+            }
+        }
+        records_.resize(next);
+        records_.shrink_to_fit();
+        if (ByName()) {
+            nameSizes_.resize(next);
+            nameSizes_.shrink_to_fit();
+        }
     }
 
     // Gives each set's size in list order and each kept record's (key, place in the list).
     void Form(std::vector<std::uint32_t>& setSizes, std::vector<std::pair<std::int64_t, std::uint32_t>>& places) {
         if (ByName()) RankNames();
         const auto sequence = Sequence();
-        // The first record of each path in sequence; every one of them gets its set.
+        // The first record of each path in sequence; every one of them gets its set. Paths and
+        // keys are split by their hash into groups, each looked up on its own thread in an
+        // index of its own, in sequence order: a path's first record and a key's first
+        // record are the same as in one pass.
         constexpr std::uint32_t Repeat = std::numeric_limits<std::uint32_t>::max();
-        std::vector<std::uint32_t> setOf(sequence.size(), Repeat);
-        std::vector<std::uint32_t> members; // by set, in order of the sets' first members
-        {
-            FlatIndex paths(sequence.size());
+        const std::size_t n = sequence.size();
+        const std::size_t groups = n >= ParallelReadFrom() ? StoreReaders() : 1;
+        constexpr std::uint8_t NoPathGroup = std::numeric_limits<std::uint8_t>::max();
+        auto groupOf = [groups](std::uint64_t hash) { return static_cast<std::uint8_t>(((hash >> 32) * groups) >> 32); };
+        auto pathHash = [&](const Record& r) { return std::hash<std::string_view>()(View(PathOf(r))); };
+        auto keyHash = [&](const Record& r) {
+            return TextKeyed() ? std::hash<std::string_view>()(View(TextKeyOf(r))) : Shared::MixBits(r.Key);
+        };
+        // Each position's path group and key group, and how many of each group there are.
+        std::vector<std::uint8_t> pathGroup(n), keyGroup(n);
+        constexpr std::size_t Chunk = 65536;
+        const std::size_t chunks = (n + Chunk - 1) / Chunk;
+        std::vector<std::size_t> counted(chunks * groups * 2, 0);
+        ShareOut(chunks, groups - 1, [&](std::size_t c) {
+            auto* paths = &counted[c * groups * 2];
+            auto* keys = paths + groups;
+            for (std::size_t i = c * Chunk; i < std::min(n, (c + 1) * Chunk); ++i) {
+                const auto& r = records_[sequence[i]];
+                pathGroup[i] = r.PathSize == NoPath ? NoPathGroup : groupOf(pathHash(r));
+                if (pathGroup[i] != NoPathGroup) ++paths[pathGroup[i]];
+                keyGroup[i] = groupOf(keyHash(r));
+                ++keys[keyGroup[i]];
+            }
+        });
+        auto countOf = [&](std::size_t group, std::size_t of) {
+            std::size_t sum = 0;
+            for (std::size_t c = 0; c < chunks; ++c) sum += counted[c * groups * 2 + of * groups + group];
+            return sum;
+        };
+        // setOf: Repeat for a path seen before; after the keys, the position of its set's first
+        // member.
+        std::vector<std::uint32_t> setOf(n, Repeat);
+        ShareOut(groups, groups - 1, [&](std::size_t g) {
+            FlatIndex paths(countOf(g, 0));
             bool seenNoPath = false;
-            FlatIndex sets(sequence.size());
-            std::vector<std::uint32_t> firstOfSet; // the record that made each set
-            for (std::size_t i = 0; i < sequence.size(); ++i) {
-                const auto index = sequence[i];
-                const auto& r = records_[index];
-                const bool hasPath = r.PathSize != NoPath;
-                const auto path = hasPath ? View(PathOf(r)) : std::string_view();
-                const bool first = hasPath ? paths.FindOrAdd(std::hash<std::string_view>()(path), index,
-                                                             [&](std::uint32_t o) { return View(PathOf(records_[o])) == path; }) == index
-                                           : !std::exchange(seenNoPath, true);
-                if (!first) continue;
-                const auto next = static_cast<std::uint32_t>(members.size());
-                std::uint32_t set;
+            for (std::size_t i = 0; i < n; ++i) {
+                bool first;
+                if (pathGroup[i] == g) {
+                    const auto index = sequence[i];
+                    const auto path = View(PathOf(records_[index]));
+                    first = paths.FindOrAdd(std::hash<std::string_view>()(path), index,
+                                            [&](std::uint32_t o) { return View(PathOf(records_[o])) == path; }) == index;
+                } else if (g == 0 && pathGroup[i] == NoPathGroup) {
+                    first = !std::exchange(seenNoPath, true);
+                } else {
+                    continue;
+                }
+                if (first) setOf[i] = 0;
+            }
+        });
+        pathGroup = {};
+        ShareOut(groups, groups - 1, [&](std::size_t g) {
+            FlatIndex sets(countOf(g, 1));
+            for (std::size_t i = 0; i < n; ++i) {
+                if (keyGroup[i] != g || setOf[i] == Repeat) continue;
+                const auto& r = records_[sequence[i]];
+                const auto at = static_cast<std::uint32_t>(i);
                 if (TextKeyed()) {
                     const auto key = View(TextKeyOf(r));
-                    set = sets.FindOrAdd(std::hash<std::string_view>()(key), next,
-                                         [&](std::uint32_t s) { return View(TextKeyOf(records_[firstOfSet[s]])) == key; });
+                    setOf[i] = sets.FindOrAdd(std::hash<std::string_view>()(key), at,
+                                              [&](std::uint32_t o) { return View(TextKeyOf(records_[sequence[o]])) == key; });
                 } else {
-                    set = sets.FindOrAdd(Shared::MixBits(r.Key), next, [&](std::uint32_t s) { return records_[firstOfSet[s]].Key == r.Key; });
+                    setOf[i] = sets.FindOrAdd(Shared::MixBits(r.Key), at, [&](std::uint32_t o) { return records_[sequence[o]].Key == r.Key; });
                 }
-                if (set == next) {
-                    members.push_back(0);
-                    firstOfSet.push_back(index);
-                }
-                ++members[set];
-                setOf[i] = set;
             }
+        });
+        keyGroup = {};
+        // The sets numbered in order of their first members, members counted by set: a set's
+        // first member comes before the rest, so its number is known by then.
+        std::vector<std::uint32_t> members; // by set, in order of the sets' first members
+        for (std::size_t i = 0; i < n; ++i) {
+            if (setOf[i] == Repeat) continue;
+            if (setOf[i] == i) {
+                setOf[i] = static_cast<std::uint32_t>(members.size());
+                members.push_back(0);
+            } else {
+                setOf[i] = setOf[setOf[i]];
+            }
+            ++members[setOf[i]];
         }
         // Where each set's records start in the list; sets of one that go have no place.
         std::vector<std::uint32_t> start(members.size(), Repeat);
@@ -562,33 +716,83 @@ private:
         case SetsQuery::Order::CreatedNewFirst: sql += R"(, "CreatedDateStamp")"; break;
         default: break;
         }
-        return sql + R"( FROM "FileContentModels" ORDER BY "ID")";
+        return sql + R"( FROM "FileContentModels" WHERE "ID" BETWEEN ? AND ? ORDER BY "ID")";
     }
 
-    std::uint64_t SortValue(const SQLite::Statement& read, Record& r) {
+    // A range of keys read on one connection: its records go to the slots from Slot on.
+    struct Part {
+        std::int64_t First = 0;
+        std::int64_t Last = 0;
+        std::size_t Slot = 0;
+        std::size_t Room = 0;  // slots it may fill
+        std::size_t Count = 0; // records read
+        bool Grows = false;    // the only range: its slots grow as needed
+        Shared::TextBlocks Texts;
+    };
+    static constexpr std::size_t PartRecords = 8192; // the least a range is worth a thread for
+
+    void ReadPart(Part& part) {
+        StorageContext context;
+        try {
+            RowReader read(context.Database(), ReadSql());
+            read.Bind(1, part.First);
+            read.Bind(2, part.Last);
+            while (read.Step()) {
+                if (part.Count == part.Room) {
+                    // Keys are unique: a range has no more records than keys, and only the
+                    // one range of a store with gaps may find more than were counted.
+                    if (!part.Grows) throw std::runtime_error("The stored records changed while they were read.");
+                    part.Room += part.Room / 2 + 1024;
+                    records_.resize(part.Room);
+                    if (ByName()) nameSizes_.resize(part.Room);
+                }
+                Record r;
+                r.ID = read.Integer(0);
+                if (!read.IsNull(1)) {
+                    const auto kept = Keep(part.Texts, read.TextView(1));
+                    r.PathAt = kept.At;
+                    r.PathSize = kept.Size;
+                }
+                if (TextKeyed()) {
+                    const auto key = Keep(part.Texts, read.TextView(2));
+                    r.Key = key.At;
+                    r.KeySize = key.Size;
+                } else {
+                    r.Key = read.Unsigned(2);
+                }
+                r.SortValue = SortValue(read, r, part, part.Slot + part.Count);
+                records_[part.Slot + part.Count++] = r;
+            }
+        } catch (...) {
+            LogLockWait("read", context);
+            ReleaseCache(context);
+            throw;
+        }
+        LogLockWait("read", context);
+        ReleaseCache(context);
+    }
+
+    std::uint64_t SortValue(const RowReader& read, Record& r, Part& part, std::size_t slot) {
         switch (query_.SortOrder) {
         case SetsQuery::Order::Name:
         case SetsQuery::Order::NameDescending:
             // An absent name sorts as an empty one; its place is found after the read, and
             // till then the sort value says where the name is held.
             {
-                const auto name = Keep(read.getColumn(3));
-                nameSizes_.push_back(name.Size);
+                const auto name = Keep(part.Texts, read.TextView(3));
+                nameSizes_[slot] = name.Size;
                 return name.At;
             }
         case SetsQuery::Order::NameLength:
-        case SetsQuery::Order::NameLengthDescending: return Utf16Length(read.getColumn(3));
+        case SetsQuery::Order::NameLengthDescending: return Utf16Length(read.TextView(3));
         case SetsQuery::Order::Size:
-        case SetsQuery::Order::SizeDescending: return static_cast<std::uint64_t>(read.getColumn(3).getInt64());
+        case SetsQuery::Order::SizeDescending: return read.Unsigned(3);
         case SetsQuery::Order::PathLength:
-        case SetsQuery::Order::PathLengthDescending: return r.PathSize == NoPath ? 0 : Utf16Length(View(PathOf(r)));
+        case SetsQuery::Order::PathLengthDescending: return r.PathSize == NoPath ? 0 : Utf16Length(read.TextView(1));
         case SetsQuery::Order::CreatedOldFirst:
-        case SetsQuery::Order::CreatedNewFirst: {
-            const auto stamp = read.getColumn(3);
-            const std::string_view text(static_cast<const char*>(stamp.getBlob()), static_cast<std::size_t>(stamp.getBytes()));
+        case SetsQuery::Order::CreatedNewFirst:
             // Instants as signed ticks, shifted so that they compare as unsigned numbers.
-            return static_cast<std::uint64_t>(Platform::DateTimeText::ParseDatabaseText(text).UtcTicks()) ^ (1ULL << 63);
-        }
+            return static_cast<std::uint64_t>(Platform::DateTimeText::ParseDatabaseText(read.TextView(3)).UtcTicks()) ^ (1ULL << 63);
         case SetsQuery::Order::Stored:
         default: return 0;
         }
@@ -603,13 +807,8 @@ private:
         }
         return n;
     }
-    static std::uint64_t Utf16Length(const SQLite::Column& column) {
-        return Utf16Length(std::string_view(static_cast<const char*>(column.getBlob()), static_cast<std::size_t>(column.getBytes())));
-    }
-
-    Span Keep(const SQLite::Column& column) {
-        const auto* text = static_cast<const char*>(column.getBlob());
-        const auto kept = texts_.Copy(std::string_view(text, static_cast<std::size_t>(column.getBytes())));
+    static Span Keep(Shared::TextBlocks& texts, std::string_view text) {
+        const auto kept = texts.Copy(text);
         return {reinterpret_cast<std::uintptr_t>(kept.data()), static_cast<std::uint32_t>(kept.size())};
     }
     std::string_view View(Span span) const { return std::string_view(reinterpret_cast<const char*>(span.At), span.Size); }
@@ -645,7 +844,7 @@ private:
     const SetsQuery& query_;
     std::vector<Record> records_;
     std::vector<std::uint32_t> nameSizes_; // per record, for the name orders, till ranked
-    Shared::TextBlocks texts_; // a span's At: where its copy is
+    std::vector<Shared::TextBlocks> texts_; // the ranges' texts; a span's At: where its copy is
 };
 
 } // namespace
@@ -669,6 +868,223 @@ std::vector<FileContentModel> DBContextService::GetFileContentModels() {
     return rows;
 }
 
+namespace {
+
+// The records of the given keys (sorted, each with its place), in key order, handed to each
+// on the calling thread: read slice by slice on several connections and threads, a few
+// slices ahead of the one handed over.
+class RecordFeed {
+public:
+    using Places = std::vector<std::pair<std::int64_t, std::uint32_t>>;
+
+    static void Run(Places places, const Interfaces::IFileStorageContextService::StoredSetRecord& each) {
+        auto feed = std::make_shared<RecordFeed>(std::move(places));
+        const auto helpers = feed->places_.size() < ParallelReadFrom() / 2 ? 0 : std::min(StoreReaders() - 1, feed->slices_.size() - 1);
+        feed->window_ = helpers + 2;
+        for (std::size_t h = 0; h < helpers; ++h)
+            Platform::WorkerPool::Submit([feed] { feed->Help(); }, Platform::WorkerPool::AtExit::MayAbandon);
+        feed->Consume(each);
+    }
+
+    explicit RecordFeed(Places places) : places_(std::move(places)), slices_((places_.size() + SliceRecords - 1) / SliceRecords) {}
+
+private:
+    static constexpr std::size_t SliceRecords = 512;
+    // A record as a reader took it: its numbers, and its texts in its slice's one block. The
+    // record is made on the thread it is handed to, so its texts are allocated there, as
+    // if it had been read there, and the readers' own memory stays a few slices' worth.
+    static constexpr std::size_t NoText = std::numeric_limits<std::size_t>::max();
+    static constexpr int TextColumns = 6; // AccessKey, Name, CreatedDate, Path, NSHash, ModifiedDate
+    struct Row {
+        FileContentModel Numbers; // its texts absent
+        std::array<std::size_t, TextColumns> At{};
+        std::array<std::size_t, TextColumns> Size{};
+        std::uint32_t Place = 0;
+    };
+    struct Slice {
+        bool Ready = false;
+        std::exception_ptr Failure;
+        std::vector<Row> Rows;
+        std::string Texts;
+    };
+
+    // The columns of SelectFilesSql.
+    static void Cut(const RowReader& read, Slice& slice, std::uint32_t place) {
+        static constexpr int columns[TextColumns] = {2, 3, 4, 6, 8, 9};
+        Row row;
+        auto& m = row.Numbers;
+        m.ID = static_cast<std::int32_t>(read.Integer(0));
+        m.FileSize = read.Unsigned(1);
+        m.CreatedDateStamp = read.Stamp(5);
+        m.Hash = read.Unsigned(7);
+        m.ModifiedDateStamp = read.Stamp(10);
+        m.SimHash = read.Unsigned(11);
+        for (int t = 0; t < TextColumns; ++t) {
+            row.Size[t] = NoText;
+            if (read.IsNull(columns[t])) continue;
+            const auto text = read.TextView(columns[t]);
+            if (!text.data()) throw std::bad_alloc();
+            row.At[t] = slice.Texts.size();
+            row.Size[t] = text.size();
+            slice.Texts.append(text);
+        }
+        row.Place = place;
+        slice.Rows.push_back(std::move(row));
+    }
+    static FileContentModel Made(Row& row, const std::string& texts) {
+        auto m = std::move(row.Numbers);
+        std::optional<std::string>* fields[TextColumns] = {&m.AccessKey, &m.Name, &m.CreatedDate, &m.Path, &m.NSHash, &m.ModifiedDate};
+        for (int t = 0; t < TextColumns; ++t)
+            if (row.Size[t] != NoText) fields[t]->emplace(texts, row.At[t], row.Size[t]);
+        return m;
+    }
+    // A reader of slices on one thread, with its own connection and statements.
+    struct Reader {
+        StorageContext Context;
+        std::optional<RowReader> Range;
+        std::optional<RowReader> One;
+        ~Reader() {
+            Range.reset();
+            One.reset();
+            LogLockWait("read", Context);
+            ReleaseCache(Context);
+        }
+    };
+
+    // Takes the next slice to read, unless the feed is ending or is far enough ahead.
+    std::optional<std::size_t> Take(std::unique_lock<std::mutex>& lock, bool wait) {
+        for (;;) {
+            if (stop_ || next_ >= slices_.size()) return std::nullopt;
+            if (next_ < handed_ + window_) {
+                ++reading_;
+                return next_++;
+            }
+            if (!wait) return std::nullopt;
+            changed_.wait(lock);
+        }
+    }
+
+    void ReadSlice(Reader& reader, std::size_t index) {
+        auto& slice = slices_[index];
+        const auto begin = places_.begin() + static_cast<std::ptrdiff_t>(index * SliceRecords);
+        const auto end = places_.begin() + static_cast<std::ptrdiff_t>(std::min(places_.size(), (index + 1) * SliceRecords));
+        const auto count = static_cast<std::size_t>(end - begin);
+        slice.Rows.reserve(count);
+        const auto first = begin->first;
+        const auto last = (end - 1)->first;
+        // Keys close together are read as one range, stepping over the records not asked
+        // for; keys far apart one by one.
+        if (static_cast<std::uint64_t>(last - first) < count * 4) {
+            if (!reader.Range)
+                reader.Range.emplace(reader.Context.Database(), std::string(SelectFilesSql) + R"( WHERE "ID" BETWEEN ? AND ? ORDER BY "ID")");
+            auto& read = *reader.Range;
+            read.Reset();
+            read.Bind(1, first);
+            read.Bind(2, last);
+            auto next = begin;
+            while (next != end && read.Step()) {
+                const auto id = read.Integer(0);
+                while (next != end && next->first < id) ++next; // gone since the sets were formed
+                if (next == end || next->first != id) continue;
+                Cut(read, slice, next->second);
+                ++next;
+            }
+        } else {
+            if (!reader.One) reader.One.emplace(reader.Context.Database(), std::string(SelectFilesSql) + R"( WHERE "ID" = ?)");
+            auto& read = *reader.One;
+            for (auto next = begin; next != end; ++next) {
+                read.Reset();
+                read.Bind(1, next->first);
+                if (!read.Step()) continue; // gone since the sets were formed
+                Cut(read, slice, next->second);
+            }
+        }
+    }
+
+    // Reads the slice and marks it ready, or failed.
+    void Read(std::optional<Reader>& reader, std::size_t index) {
+        std::exception_ptr failure;
+        try {
+            if (!reader) reader.emplace();
+            ReadSlice(*reader, index);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        slices_[index].Failure = failure;
+        slices_[index].Ready = true;
+        --reading_;
+        changed_.notify_all();
+    }
+
+    void Help() {
+        std::optional<Reader> reader;
+        std::unique_lock lock(mutex_);
+        while (const auto index = Take(lock, true)) {
+            lock.unlock();
+            Read(reader, *index);
+            lock.lock();
+        }
+    }
+
+    // Hands the slices over in order, reading any not yet taken itself.
+    void Consume(const Interfaces::IFileStorageContextService::StoredSetRecord& each) {
+        std::optional<Reader> reader;
+        std::exception_ptr failure;
+        for (std::size_t index = 0; index < slices_.size() && !failure; ++index) {
+            Slice slice;
+            {
+                std::unique_lock lock(mutex_);
+                while (!slices_[index].Ready) {
+                    if (const auto mine = Take(lock, false)) {
+                        lock.unlock();
+                        Read(reader, *mine);
+                        lock.lock();
+                    } else {
+                        changed_.wait(lock);
+                    }
+                }
+                slice = std::move(slices_[index]);
+                slices_[index] = {};
+                handed_ = index + 1;
+                changed_.notify_all();
+            }
+            if (slice.Failure) {
+                failure = slice.Failure;
+                break;
+            }
+            try {
+                for (auto& row : slice.Rows) each(Made(row, slice.Texts), row.Place);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        // No reader is left on the store when this returns.
+        {
+            std::unique_lock lock(mutex_);
+            stop_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return reading_ == 0; });
+        }
+        reader.reset();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    Places places_;
+    std::vector<Slice> slices_;
+    std::size_t window_ = 2;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;    // the first slice not taken
+    std::size_t handed_ = 0;  // the slices handed over
+    std::size_t reading_ = 0; // slices taken and not yet read
+    bool stop_ = false;
+};
+
+} // namespace
+
+void DBContextService::SetParallelReadFrom(std::size_t records) { parallelReadFrom = records; }
+
 bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
                                       const StoredSetRecord& each) {
     StorageContext().CopyLogSoon();
@@ -679,16 +1095,7 @@ bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, 
     std::vector<std::uint32_t> setSizes;
     {
         StoredSetsForming forming(query);
-        {
-            StorageContext context;
-            try {
-                forming.Read(context);
-            } catch (...) {
-                LogLockWait("read", context);
-                throw;
-            }
-            LogLockWait("read", context);
-        }
+        forming.Read();
         forming.Form(setSizes, places);
     }
     Platform::Memory::ReturnFreedPages();
@@ -696,24 +1103,7 @@ bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, 
     if (places.empty()) return true;
     // Then the records themselves, in stored order, each handed over with its place.
     std::sort(places.begin(), places.end());
-    StorageContext context;
-    try {
-        RowReader read(context.Database(), std::string(SelectFilesSql) + R"( WHERE "ID" BETWEEN ? AND ? ORDER BY "ID")");
-        read.Bind(1, places.front().first);
-        read.Bind(2, places.back().first);
-        auto next = places.begin();
-        while (next != places.end() && read.Step()) {
-            const auto id = read.Integer(0);
-            while (next != places.end() && next->first < id) ++next; // gone since the sets were formed
-            if (next == places.end() || next->first != id) continue;
-            each(ReadFileRecord(read), next->second);
-            ++next;
-        }
-    } catch (...) {
-        LogLockWait("read", context);
-        throw;
-    }
-    LogLockWait("read", context);
+    RecordFeed::Run(std::move(places), each);
     return true;
 }
 

@@ -30,6 +30,9 @@ public:
     // Forms the sets in SQL; the store's temporary files, not memory, hold its sorts.
     bool ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
                         const StoredSetRecord& each) override;
+    // A test seam: from how many stored records on the sets are read on several threads;
+    // 0 for the usual number.
+    static void SetParallelReadFrom(std::size_t records);
     // Brings the database to the current schema; a failure is logged, never thrown.
     void MigrateDB() override;
     bool CleanFileContents() override;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -133,7 +134,10 @@ void ExpectStoreFormsTheSameSets(const Interfaces::IDuplicatesGroupingService<T>
         EXPECT_EQ(got, expected) << what << ", order " << order;
         // The records come whole, as GetFileContentModels gives them.
         for (const auto& m : read) {
-            const auto& original = records[static_cast<std::size_t>(m.ID - records.front().ID)];
+            const auto found = std::lower_bound(records.begin(), records.end(), m.ID,
+                                                [](const FileContentModel& r, std::int32_t id) { return r.ID < id; });
+            ASSERT_TRUE(found != records.end() && found->ID == m.ID);
+            const auto& original = *found;
             EXPECT_EQ(m.Path, original.Path);
             EXPECT_EQ(m.Name, original.Name);
             EXPECT_EQ(m.FileSize, original.FileSize);
@@ -214,4 +218,39 @@ TEST_F(StoredSets, AnEmptyStoreGivesNoRecord) {
         EXPECT_TRUE(sizes.empty());
     }
     EXPECT_EQ(calls, 0);
+}
+
+// A store large enough to be read in several key ranges at once, with paths repeated across
+// those ranges; then with most records removed, so the keys leave wide gaps.
+TEST_F(StoredSets, ALargeStoreReadInRangesAndWithGapsGivesTheGroupingServicesSets) {
+    Services::DBContextService::SetParallelReadFrom(16384);
+    struct Usual {
+        ~Usual() { Services::DBContextService::SetParallelReadFrom(0); }
+    } usual;
+    Services::DBContextService store;
+    ASSERT_TRUE(store.CleanFileContents());
+    constexpr int Count = 70000;
+    std::vector<FileContentModel> records;
+    records.reserve(Count);
+    for (int i = 0; i < Count; ++i) {
+        FileContentModel m;
+        // Every 997th record repeats the path of one far back, in another range.
+        const int file = i % 997 == 996 ? i - 40000 + (i < 40000 ? 40000 : 0) : i;
+        m.Name = (file % 3 ? "n" : "\xC3\xA9") + std::to_string(file % 5000);
+        m.Path = "/t/" + std::to_string(file % 300) + "/" + *m.Name + "-" + std::to_string(file);
+        m.FileSize = static_cast<std::uint64_t>(file % 4000);
+        m.Hash = static_cast<std::uint64_t>(file % 9000) * 0x9E3779B97F4A7C15ULL;
+        m.NSHash = std::to_string(m.FileSize) + *m.Name;
+        m.CreatedDateStamp = DateTimeOffset::FromParts(2024, 1 + i % 12, 1 + i % 28, i % 24, 0, 0, 0, 0);
+        records.push_back(std::move(m));
+    }
+    ASSERT_TRUE(store.AddFiles(records));
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingByContentService(), "content");
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameNameService(), "name");
+
+    std::vector<std::string> gone;
+    for (int i = 0; i < Count; ++i)
+        if (i % 4 != 0 || (i > 20000 && i < 50000)) gone.push_back(*records[static_cast<std::size_t>(i)].Path);
+    ASSERT_TRUE(store.RemoveFileContentsOfPaths(gone));
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingByContentService(), "content, gaps");
 }
