@@ -80,13 +80,26 @@ int OnBusy(void*, int attempt) {
     return 1;
 }
 
-std::function<void()>& WriteHook() {
-    static std::function<void()> hook;
+// A test's hook, set and taken under its own lock so a store thread may call it while a
+// test replaces it.
+class Hook {
+public:
+    void Set(std::function<void()> work) {
+        std::lock_guard lock(mutex_);
+        work_ = std::move(work);
+    }
+    std::function<void()> Get() {
+        std::lock_guard lock(mutex_);
+        return work_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::function<void()> work_;
+};
+Hook& WriteHook() {
+    static Hook hook;
     return hook;
-}
-std::mutex& WriteHookMutex() {
-    static std::mutex m;
-    return m;
 }
 
 // Checkpoints: copying the log's pages into the database file waits for the disk twice (the
@@ -120,13 +133,9 @@ std::atomic<int> g_writerCheckpointPages {DefaultWriterCheckpointPages};
 thread_local int t_deferredCheckpoints = 0;
 thread_local StorageContext::LogCopyListener* t_logCopyListener = nullptr;
 
-std::function<void()>& LogCopyHook() {
-    static std::function<void()> hook;
+Hook& LogCopyHook() {
+    static Hook hook;
     return hook;
-}
-std::mutex& LogCopyHookMutex() {
-    static std::mutex m;
-    return m;
 }
 
 void CheckpointOnWorker(const std::string& path, std::uint64_t generation) {
@@ -237,11 +246,7 @@ int AfterCommit(void* pathText, sqlite3* db, const char* schema, int logFrames) 
                 }
             } told;
             {
-                std::function<void()> hook;
-                {
-                    std::lock_guard lock(LogCopyHookMutex());
-                    hook = LogCopyHook();
-                }
+                const auto hook = LogCopyHook().Get();
                 try {
                     if (hook) hook();
                 } catch (...) {
@@ -320,10 +325,7 @@ void StorageContext::LogCopyListener::Tell(bool copying) noexcept {
     }
 }
 
-void StorageContext::SetLogCopyHook(std::function<void()> hook) {
-    std::lock_guard lock(LogCopyHookMutex());
-    LogCopyHook() = std::move(hook);
-}
+void StorageContext::SetLogCopyHook(std::function<void()> hook) { LogCopyHook().Set(std::move(hook)); }
 
 void StorageContext::CopyLogSoon() { CheckpointOnWorkerIfDue(path_, 0); }
 
@@ -336,18 +338,10 @@ std::int64_t StorageContext::LockWaitMilliseconds() const { return t_lockWaitMs 
 
 void StorageContext::CloseConnection() { t_connection.Close(); }
 
-void StorageContext::SetWriteHook(std::function<void()> hook) {
-    std::lock_guard lock(WriteHookMutex());
-    WriteHook() = std::move(hook);
-}
+void StorageContext::SetWriteHook(std::function<void()> hook) { WriteHook().Set(std::move(hook)); }
 
 void StorageContext::BeforeWrite() {
-    std::function<void()> hook;
-    {
-        std::lock_guard lock(WriteHookMutex());
-        hook = WriteHook();
-    }
-    if (hook) hook();
+    if (const auto hook = WriteHook().Get()) hook();
 }
 
 StorageContext::~StorageContext() {
