@@ -123,7 +123,7 @@ ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentitie
                     const auto status = Platform::Storage::ReadItemStatus(path);
                     // A status changed after the scan began may come from a change the walk did not see.
                     identity = {status.Size, status.Device, status.Inode, status.ModifiedNanoseconds,
-                                status.ChangedNanoseconds, status.ChangedNanoseconds > scanStartedNs};
+                                status.ChangedNanoseconds, status.ChangedNanoseconds >= scanStartedNs};
                 } catch (const std::exception&) {
                     identity.Stale = true; // gone already: nothing to compare with later
                 }

@@ -4,6 +4,7 @@
 #include "Platform/Storage/StorageInternal.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -96,6 +97,13 @@ std::string StorageItem::Name() const {
 Task<BasicProperties> StorageItem::GetBasicPropertiesAsync() {
     auto status = ReadItemStatus(path_);
     co_return BasicProperties{status.Size, status.DateModified};
+}
+
+std::int64_t StatusTimeLagNanoseconds() {
+    timespec tick{};
+    // The coarse clock's step, the time file systems stamp; a generous guess without it.
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return 10'000'000;
+    return static_cast<std::int64_t>(tick.tv_sec) * 1'000'000'000 + tick.tv_nsec;
 }
 
 ItemStatus ReadItemStatus(const std::string& path, bool noFollow) {

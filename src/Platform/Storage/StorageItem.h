@@ -67,4 +67,9 @@ private:
 // noFollow is set; throws the mapped StorageException when that fails.
 ItemStatus ReadItemStatus(const std::string& path, bool noFollow = false);
 
+// How far a file's status-change time may lie before the moment of the change: the kernel
+// stamps it from a clock that moves only once a tick, so a change made just after a moment
+// read from the precise clock can carry a time just before it.
+std::int64_t StatusTimeLagNanoseconds();
+
 } // namespace Velmora::Platform::Storage
