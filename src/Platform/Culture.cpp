@@ -6,6 +6,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -55,57 +57,90 @@ void InParallel(std::size_t parts, const Part& part) {
 } // namespace
 
 std::vector<std::uint32_t> Culture::Ranks(std::span<const std::string_view> texts) {
+    return Ranks(texts.size(), [texts](std::size_t i) { return texts[i]; });
+}
+
+std::vector<std::uint32_t> Culture::Ranks(std::size_t count, const std::function<std::string_view(std::size_t)>& textOf) {
     const auto locale = CurrentLocale();
-    // Every text converted once, back to back in one buffer: the threads below compare views
-    // of it and allocate nothing per text (memory a helper thread allocates stays with it).
-    std::vector<char16_t> units;
-    std::vector<std::size_t> starts(texts.size() + 1, 0);
-    {
-        std::size_t bytes = 0;
-        for (const auto text : texts) bytes += text.size();
-        units.reserve(bytes); // a UTF-8 byte never makes more than one UTF-16 unit
-        QString converted;
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            converted = QString::fromUtf8(texts[i].data(), static_cast<qsizetype>(texts[i].size()));
-            units.insert(units.end(), converted.utf16(), converted.utf16() + converted.size());
-            starts[i + 1] = units.size();
-        }
-    }
-    const auto view = [&](std::uint32_t i) {
-        return QStringView(units.data() + starts[i], static_cast<qsizetype>(starts[i + 1] - starts[i]));
-    };
-    // Slices of the texts are sorted by threads of their own, then merged pairwise; at most
-    // half the processors, so the window's thread keeps its share on a busy machine.
+    // Slices of the texts are converted and sorted by threads of their own, then merged in
+    // pairs, each merge shared by the threads; at most half the processors, so the window's
+    // thread keeps its share on a busy machine.
     constexpr std::size_t SliceTexts = 16384;
-    const std::size_t slices =
-        std::clamp<std::size_t>(texts.size() / SliceTexts, 1, std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-    std::vector<std::uint32_t> order(texts.size());
-    std::iota(order.begin(), order.end(), 0u);
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
+    const std::size_t slices = std::clamp<std::size_t>(count / SliceTexts, 1, threads);
     std::vector<std::size_t> bounds(slices + 1);
-    for (std::size_t s = 0; s <= slices; ++s) bounds[s] = texts.size() * s / slices;
+    for (std::size_t s = 0; s <= slices; ++s) bounds[s] = count * s / slices;
+    // Every text converted once, back to back in one buffer: the threads compare views of it
+    // and allocate nothing per comparison. Each text's length is found first, so that every
+    // slice converts straight into its place.
+    std::vector<std::uint32_t> starts(count + 1, 0);
+    InParallel(slices, [&](std::size_t s) {
+        for (auto i = bounds[s]; i < bounds[s + 1]; ++i) {
+            const auto text = textOf(i);
+            starts[i + 1] = static_cast<std::uint32_t>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size());
+        }
+    });
+    std::uint64_t total = 0;
+    for (std::size_t i = 1; i <= count; ++i) {
+        total += starts[i];
+        if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("The names are too long to sort together.");
+        starts[i] = static_cast<std::uint32_t>(total);
+    }
+    std::vector<char16_t> units(total);
+    InParallel(slices, [&](std::size_t s) {
+        for (auto i = bounds[s]; i < bounds[s + 1]; ++i) {
+            const auto text = textOf(i);
+            const auto converted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            std::copy(converted.utf16(), converted.utf16() + converted.size(), units.begin() + starts[i]);
+        }
+    });
+    const auto view = [&](std::uint32_t i) { return QStringView(units.data() + starts[i], static_cast<qsizetype>(starts[i + 1] - starts[i])); };
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
     InParallel(slices, [&](std::size_t s) {
         const QCollator collator(locale);
         std::sort(order.begin() + static_cast<std::ptrdiff_t>(bounds[s]), order.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]),
                   [&](std::uint32_t a, std::uint32_t b) { return collator.compare(view(a), view(b)) < 0; });
     });
-    std::vector<std::uint32_t> merged(texts.size());
+    // The merges' buffer becomes the ranks after them.
+    std::vector<std::uint32_t> merged(count);
     for (std::size_t width = 1; width < slices; width *= 2) {
+        // Each merge of two runs is cut into as many pieces as there are threads: a piece's
+        // start is where the merge reaches that many outputs, found by a binary search.
         const std::size_t pairs = (slices + 2 * width - 1) / (2 * width);
-        InParallel(pairs, [&](std::size_t p) {
+        const std::size_t pieces = std::max<std::size_t>(1, slices / pairs);
+        InParallel(pairs * pieces, [&](std::size_t job) {
             const QCollator collator(locale);
+            const auto less = [&](std::uint32_t a, std::uint32_t b) { return collator.compare(view(a), view(b)) < 0; };
+            const auto p = job / pieces, piece = job % pieces;
             const auto first = bounds[2 * width * p];
             const auto middle = bounds[std::min(slices, 2 * width * p + width)];
             const auto last = bounds[std::min(slices, 2 * width * (p + 1))];
-            const auto at = [&](std::size_t i) { return order.begin() + static_cast<std::ptrdiff_t>(i); };
-            std::merge(at(first), at(middle), at(middle), at(last), merged.begin() + static_cast<std::ptrdiff_t>(first),
-                       [&](std::uint32_t a, std::uint32_t b) { return collator.compare(view(a), view(b)) < 0; });
+            const auto* a = order.data() + first;
+            const auto* b = order.data() + middle;
+            const std::size_t na = middle - first, nb = last - middle;
+            // How many of the first run come before the merge's output reaches out.
+            const auto split = [&](std::size_t out) {
+                std::size_t lo = out > nb ? out - nb : 0, hi = std::min(out, na);
+                while (lo < hi) {
+                    const auto mid = lo + (hi - lo) / 2;
+                    if (!less(b[out - mid - 1], a[mid]))
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                return lo;
+            };
+            const auto from = (na + nb) * piece / pieces, to = (na + nb) * (piece + 1) / pieces;
+            const auto i0 = split(from), i1 = split(to);
+            std::merge(a + i0, a + i1, b + (from - i0), b + (to - i1), merged.begin() + static_cast<std::ptrdiff_t>(first + from), less);
         });
         order.swap(merged);
     }
-    merged = {};
     // Texts that compare equal are next to each other now and share a rank: where a text
     // differs from the one before it, the rank steps up.
-    std::vector<std::uint32_t> ranks(texts.size());
+    auto ranks = std::move(merged);
+    ranks.resize(count);
     std::vector<std::uint32_t> steps(slices, 0);
     InParallel(slices, [&](std::size_t s) {
         const QCollator collator(locale);
