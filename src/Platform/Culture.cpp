@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <mutex>
@@ -70,14 +71,19 @@ std::vector<std::uint32_t> Culture::Ranks(std::size_t count, const std::function
     const std::size_t slices = std::clamp<std::size_t>(count / SliceTexts, 1, threads);
     std::vector<std::size_t> bounds(slices + 1);
     for (std::size_t s = 0; s <= slices; ++s) bounds[s] = count * s / slices;
-    // Every text converted once, back to back in one buffer: the threads compare views of it
-    // and allocate nothing per comparison. Each text's length is found first, so that every
-    // slice converts straight into its place.
-    std::vector<std::uint32_t> starts(count + 1, 0);
+    // Every text is held once, back to back in one buffer: a text of ASCII only as its bytes
+    // (its conversion gives a unit per byte), any other as its converted units. Each one's
+    // size is found first, so that every slice writes straight into its place. Where texts
+    // are compared they are copied out into two buffers of the comparing thread, the ASCII
+    // ones widened, so the buffer is half the size for most names.
+    std::vector<std::uint8_t> ascii(count, 0);
+    std::vector<std::uint32_t> starts(count + 1, 0); // in bytes
     InParallel(slices, [&](std::size_t s) {
         for (auto i = bounds[s]; i < bounds[s + 1]; ++i) {
             const auto text = textOf(i);
-            starts[i + 1] = static_cast<std::uint32_t>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size());
+            ascii[i] = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            starts[i + 1] = static_cast<std::uint32_t>(
+                ascii[i] ? text.size() : 2 * QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size());
         }
     });
     std::uint64_t total = 0;
@@ -86,21 +92,45 @@ std::vector<std::uint32_t> Culture::Ranks(std::size_t count, const std::function
         if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("The names are too long to sort together.");
         starts[i] = static_cast<std::uint32_t>(total);
     }
-    std::vector<char16_t> units(total);
+    std::vector<char> held(total);
     InParallel(slices, [&](std::size_t s) {
         for (auto i = bounds[s]; i < bounds[s + 1]; ++i) {
             const auto text = textOf(i);
-            const auto converted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-            std::copy(converted.utf16(), converted.utf16() + converted.size(), units.begin() + starts[i]);
+            if (ascii[i]) {
+                std::copy(text.begin(), text.end(), held.begin() + starts[i]);
+            } else {
+                const auto converted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+                std::memcpy(held.data() + starts[i], converted.utf16(), 2 * static_cast<std::size_t>(converted.size()));
+            }
         }
     });
-    const auto view = [&](std::uint32_t i) { return QStringView(units.data() + starts[i], static_cast<qsizetype>(starts[i + 1] - starts[i])); };
+    struct Widened {
+        std::vector<char16_t> Left, Right;
+    };
+    const auto view = [&](std::uint32_t i, std::vector<char16_t>& buffer) {
+        const auto* at = held.data() + starts[i];
+        const std::size_t bytes = starts[i + 1] - starts[i];
+        const auto units = ascii[i] ? bytes : bytes / 2;
+        if (buffer.size() < units) buffer.resize(units);
+        if (ascii[i])
+            std::transform(at, at + bytes, buffer.begin(), [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+        else
+            std::memcpy(buffer.data(), at, bytes);
+        return QStringView(buffer.data(), static_cast<qsizetype>(units));
+    };
+    const auto comparer = [&](const QCollator& collator, Widened& widened) {
+        return [&collator, &widened, &view](std::uint32_t a, std::uint32_t b) {
+            return collator.compare(view(a, widened.Left), view(b, widened.Right));
+        };
+    };
     std::vector<std::uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     InParallel(slices, [&](std::size_t s) {
         const QCollator collator(locale);
+        Widened widened;
+        const auto compare = comparer(collator, widened);
         std::sort(order.begin() + static_cast<std::ptrdiff_t>(bounds[s]), order.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]),
-                  [&](std::uint32_t a, std::uint32_t b) { return collator.compare(view(a), view(b)) < 0; });
+                  [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
     });
     // The merges' buffer becomes the ranks after them.
     std::vector<std::uint32_t> merged(count);
@@ -111,7 +141,9 @@ std::vector<std::uint32_t> Culture::Ranks(std::size_t count, const std::function
         const std::size_t pieces = std::max<std::size_t>(1, slices / pairs);
         InParallel(pairs * pieces, [&](std::size_t job) {
             const QCollator collator(locale);
-            const auto less = [&](std::uint32_t a, std::uint32_t b) { return collator.compare(view(a), view(b)) < 0; };
+            Widened widened;
+            const auto compare = comparer(collator, widened);
+            const auto less = [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; };
             const auto p = job / pieces, piece = job % pieces;
             const auto first = bounds[2 * width * p];
             const auto middle = bounds[std::min(slices, 2 * width * p + width)];
@@ -144,8 +176,10 @@ std::vector<std::uint32_t> Culture::Ranks(std::size_t count, const std::function
     std::vector<std::uint32_t> steps(slices, 0);
     InParallel(slices, [&](std::size_t s) {
         const QCollator collator(locale);
+        Widened widened;
+        const auto compare = comparer(collator, widened);
         for (auto k = std::max<std::size_t>(bounds[s], 1); k < bounds[s + 1]; ++k) {
-            const bool step = collator.compare(view(order[k - 1]), view(order[k])) != 0;
+            const bool step = compare(order[k - 1], order[k]) != 0;
             ranks[order[k]] = step ? 1 : 0;
             steps[s] += step ? 1 : 0;
         }
