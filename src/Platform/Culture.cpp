@@ -6,6 +6,9 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -55,62 +58,128 @@ void InParallel(std::size_t parts, const Part& part) {
 } // namespace
 
 std::vector<std::uint32_t> Culture::Ranks(std::span<const std::string_view> texts) {
+    return Ranks(texts.size(), [texts](std::size_t i) { return texts[i]; });
+}
+
+std::vector<std::uint32_t> Culture::Ranks(std::size_t count, const std::function<std::string_view(std::size_t)>& textOf) {
     const auto locale = CurrentLocale();
-    // Every text converted once, back to back in one buffer: the threads below compare views
-    // of it and allocate nothing per text (memory a helper thread allocates stays with it).
-    std::vector<char16_t> units;
-    std::vector<std::size_t> starts(texts.size() + 1, 0);
-    {
-        std::size_t bytes = 0;
-        for (const auto text : texts) bytes += text.size();
-        units.reserve(bytes); // a UTF-8 byte never makes more than one UTF-16 unit
-        QString converted;
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            converted = QString::fromUtf8(texts[i].data(), static_cast<qsizetype>(texts[i].size()));
-            units.insert(units.end(), converted.utf16(), converted.utf16() + converted.size());
-            starts[i + 1] = units.size();
-        }
-    }
-    const auto view = [&](std::uint32_t i) {
-        return QStringView(units.data() + starts[i], static_cast<qsizetype>(starts[i + 1] - starts[i]));
-    };
-    // Slices of the texts are sorted by threads of their own, then merged pairwise; at most
-    // half the processors, so the window's thread keeps its share on a busy machine.
+    // Slices of the texts are converted and sorted by threads of their own, then merged in
+    // pairs, each merge shared by the threads; at most half the processors, so the window's
+    // thread keeps its share on a busy machine.
     constexpr std::size_t SliceTexts = 16384;
-    const std::size_t slices =
-        std::clamp<std::size_t>(texts.size() / SliceTexts, 1, std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-    std::vector<std::uint32_t> order(texts.size());
-    std::iota(order.begin(), order.end(), 0u);
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
+    const std::size_t slices = std::clamp<std::size_t>(count / SliceTexts, 1, threads);
     std::vector<std::size_t> bounds(slices + 1);
-    for (std::size_t s = 0; s <= slices; ++s) bounds[s] = texts.size() * s / slices;
+    for (std::size_t s = 0; s <= slices; ++s) bounds[s] = count * s / slices;
+    // Every text is held once, back to back in one buffer: a text of ASCII only as its bytes
+    // (its conversion gives a unit per byte), any other as its converted units. Each one's
+    // size is found first, so that every slice writes straight into its place. Where texts
+    // are compared they are copied out into two buffers of the comparing thread, the ASCII
+    // ones widened, so the buffer is half the size for most names.
+    std::vector<std::uint8_t> ascii(count, 0);
+    std::vector<std::uint32_t> starts(count + 1, 0); // in bytes
+    InParallel(slices, [&](std::size_t s) {
+        for (auto i = bounds[s]; i < bounds[s + 1]; ++i) {
+            const auto text = textOf(i);
+            ascii[i] = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            starts[i + 1] = static_cast<std::uint32_t>(
+                ascii[i] ? text.size() : 2 * QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size());
+        }
+    });
+    std::uint64_t total = 0;
+    for (std::size_t i = 1; i <= count; ++i) {
+        total += starts[i];
+        if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("The names are too long to sort together.");
+        starts[i] = static_cast<std::uint32_t>(total);
+    }
+    std::vector<char> held(total);
+    InParallel(slices, [&](std::size_t s) {
+        for (auto i = bounds[s]; i < bounds[s + 1]; ++i) {
+            const auto text = textOf(i);
+            if (ascii[i]) {
+                std::copy(text.begin(), text.end(), held.begin() + starts[i]);
+            } else {
+                const auto converted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+                std::memcpy(held.data() + starts[i], converted.utf16(), 2 * static_cast<std::size_t>(converted.size()));
+            }
+        }
+    });
+    struct Widened {
+        std::vector<char16_t> Left, Right;
+    };
+    const auto view = [&](std::uint32_t i, std::vector<char16_t>& buffer) {
+        const auto* at = held.data() + starts[i];
+        const std::size_t bytes = starts[i + 1] - starts[i];
+        const auto units = ascii[i] ? bytes : bytes / 2;
+        if (buffer.size() < units) buffer.resize(units);
+        if (ascii[i])
+            std::transform(at, at + bytes, buffer.begin(), [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+        else
+            std::memcpy(buffer.data(), at, bytes);
+        return QStringView(buffer.data(), static_cast<qsizetype>(units));
+    };
+    const auto comparer = [&](const QCollator& collator, Widened& widened) {
+        return [&collator, &widened, &view](std::uint32_t a, std::uint32_t b) {
+            return collator.compare(view(a, widened.Left), view(b, widened.Right));
+        };
+    };
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
     InParallel(slices, [&](std::size_t s) {
         const QCollator collator(locale);
+        Widened widened;
+        const auto compare = comparer(collator, widened);
         std::sort(order.begin() + static_cast<std::ptrdiff_t>(bounds[s]), order.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]),
-                  [&](std::uint32_t a, std::uint32_t b) { return collator.compare(view(a), view(b)) < 0; });
+                  [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
     });
-    std::vector<std::uint32_t> merged(texts.size());
+    // The merges' buffer becomes the ranks after them.
+    std::vector<std::uint32_t> merged(count);
     for (std::size_t width = 1; width < slices; width *= 2) {
+        // Each merge of two runs is cut into as many pieces as there are threads: a piece's
+        // start is where the merge reaches that many outputs, found by a binary search.
         const std::size_t pairs = (slices + 2 * width - 1) / (2 * width);
-        InParallel(pairs, [&](std::size_t p) {
+        const std::size_t pieces = std::max<std::size_t>(1, slices / pairs);
+        InParallel(pairs * pieces, [&](std::size_t job) {
             const QCollator collator(locale);
+            Widened widened;
+            const auto compare = comparer(collator, widened);
+            const auto less = [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; };
+            const auto p = job / pieces, piece = job % pieces;
             const auto first = bounds[2 * width * p];
             const auto middle = bounds[std::min(slices, 2 * width * p + width)];
             const auto last = bounds[std::min(slices, 2 * width * (p + 1))];
-            const auto at = [&](std::size_t i) { return order.begin() + static_cast<std::ptrdiff_t>(i); };
-            std::merge(at(first), at(middle), at(middle), at(last), merged.begin() + static_cast<std::ptrdiff_t>(first),
-                       [&](std::uint32_t a, std::uint32_t b) { return collator.compare(view(a), view(b)) < 0; });
+            const auto* a = order.data() + first;
+            const auto* b = order.data() + middle;
+            const std::size_t na = middle - first, nb = last - middle;
+            // How many of the first run come before the merge's output reaches out.
+            const auto split = [&](std::size_t out) {
+                std::size_t lo = out > nb ? out - nb : 0, hi = std::min(out, na);
+                while (lo < hi) {
+                    const auto mid = lo + (hi - lo) / 2;
+                    if (!less(b[out - mid - 1], a[mid]))
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                return lo;
+            };
+            const auto from = (na + nb) * piece / pieces, to = (na + nb) * (piece + 1) / pieces;
+            const auto i0 = split(from), i1 = split(to);
+            std::merge(a + i0, a + i1, b + (from - i0), b + (to - i1), merged.begin() + static_cast<std::ptrdiff_t>(first + from), less);
         });
         order.swap(merged);
     }
-    merged = {};
     // Texts that compare equal are next to each other now and share a rank: where a text
     // differs from the one before it, the rank steps up.
-    std::vector<std::uint32_t> ranks(texts.size());
+    auto ranks = std::move(merged);
+    ranks.resize(count);
     std::vector<std::uint32_t> steps(slices, 0);
     InParallel(slices, [&](std::size_t s) {
         const QCollator collator(locale);
+        Widened widened;
+        const auto compare = comparer(collator, widened);
         for (auto k = std::max<std::size_t>(bounds[s], 1); k < bounds[s + 1]; ++k) {
-            const bool step = collator.compare(view(order[k - 1]), view(order[k])) != 0;
+            const bool step = compare(order[k - 1], order[k]) != 0;
             ranks[order[k]] = step ? 1 : 0;
             steps[s] += step ? 1 : 0;
         }

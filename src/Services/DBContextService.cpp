@@ -754,7 +754,8 @@ private:
                     r.PathSize = kept.Size;
                 }
                 if (TextKeyed()) {
-                    const auto key = Keep(part.Texts, read.TextView(2));
+                    const auto key = query_.SetKey == SetsQuery::Key::Name ? KeepName(part.Texts, r, read.TextView(2))
+                                                                           : Keep(part.Texts, read.TextView(2));
                     r.Key = key.At;
                     r.KeySize = key.Size;
                 } else {
@@ -779,7 +780,7 @@ private:
             // An absent name sorts as an empty one; its place is found after the read, and
             // till then the sort value says where the name is held.
             {
-                const auto name = Keep(part.Texts, read.TextView(3));
+                const auto name = KeepName(part.Texts, r, read.TextView(3));
                 nameSizes_[slot] = name.Size;
                 return name.At;
             }
@@ -811,15 +812,25 @@ private:
         const auto kept = texts.Copy(text);
         return {reinterpret_cast<std::uintptr_t>(kept.data()), static_cast<std::uint32_t>(kept.size())};
     }
+    // A name is most often the end of its path: then it is that end of the kept path, which
+    // holds the same bytes, instead of a copy of its own.
+    Span KeepName(Shared::TextBlocks& texts, const Record& r, std::string_view name) const {
+        if (r.PathSize != NoPath && !name.empty() && name.size() <= r.PathSize) {
+            const auto path = View(PathOf(r));
+            const auto end = path.substr(path.size() - name.size());
+            if (end == name) return {reinterpret_cast<std::uintptr_t>(end.data()), static_cast<std::uint32_t>(end.size())};
+        }
+        return Keep(texts, name);
+    }
     std::string_view View(Span span) const { return std::string_view(reinterpret_cast<const char*>(span.At), span.Size); }
 
     void RankNames() {
-        std::vector<std::string_view> names;
-        names.reserve(records_.size());
-        for (std::size_t i = 0; i < records_.size(); ++i) names.push_back(View({records_[i].SortValue, nameSizes_[i]}));
+        {
+            const auto ranks =
+                Platform::Culture::Ranks(records_.size(), [this](std::size_t i) { return View({records_[i].SortValue, nameSizes_[i]}); });
+            for (std::size_t i = 0; i < records_.size(); ++i) records_[i].SortValue = ranks[i];
+        }
         nameSizes_ = {};
-        const auto ranks = Platform::Culture::Ranks(names);
-        for (std::size_t i = 0; i < records_.size(); ++i) records_[i].SortValue = ranks[i];
     }
 
     // The records' places in stored order, in the operation's order: by sort value, ties in

@@ -25,8 +25,9 @@ using Platform::DateTimeOffset;
 namespace {
 
 // Ties on every sort key, repeated paths with other fields (the first in sequence stays),
-// names that differ only in case, absent names and keys, texts outside the basic plane,
-// creation stamps whose offsets change their order, sizes of every magnitude, sets of one.
+// names that differ only in case, absent names and keys, names other than the path's end,
+// texts outside the basic plane, creation stamps whose offsets change their order, sizes of
+// every magnitude, sets of one.
 std::vector<FileContentModel> Records() {
     struct R {
         const char* path;
@@ -51,6 +52,8 @@ std::vector<FileContentModel> Records() {
         {"/t/k/lonely.bin", "lonely.bin", 77, 21, 3, 0},
         {"/t/c/b.png", "b.png", 300, 4, 2, 0}, // repeat with another key
         {"/t/l/b.png", "b.png", 300, 9, 8, -60},
+        {"/t/m/stored.png", "B.png", 300, 9, 5, 0}, // a name other than the path's end
+        {"/t/n/xb.png", "b.png", 5, 3, 4, 0},       // the path ends in the name, no folder before it
     };
     std::vector<FileContentModel> records;
     for (const auto& r : rows) {
