@@ -9,6 +9,7 @@
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageFolder.h"
+#include "Platform/Storage/StorageItem.h"
 #include "Services/UserLibraryScanComponentService.h"
 #include "Shared/AppMessenger.h"
 #include "Shared/Constants.h"
@@ -193,7 +194,9 @@ FireAndForget ScanDuplicatesPageVM::RunFilePass(std::function<void()> prepare, s
         co_await refused;
         co_return;
     }
-    const auto scanStarted = Platform::DateTimeOffset::Now();
+    // On the file system's own clock, so a change made once the scan began is never stamped
+    // before its start (a status changed since then marks a listed file as changed).
+    const auto scanStarted = Platform::Storage::StatusClockStep();
     std::exception_ptr failure;
     storeFailuresAtScan_ = FileStorageContextService()->WriteFailureCount();
     try {

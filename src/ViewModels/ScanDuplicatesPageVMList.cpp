@@ -7,7 +7,6 @@
 #include "Platform/Log.h"
 #include "Platform/Memory.h"
 #include "Platform/Mvvm/ServiceCollection.h"
-#include "Platform/Storage/StorageItem.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
 #include "Shared/Utility.h"
@@ -75,10 +74,7 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<vo
         // The settings, the records, the sets and the rows are read and made off the UI
         // thread (a store read can wait for a lock), and the records and sets freed there;
         // so is the status of every listed file, kept to tell a later change.
-        // Taken back by the file system clock's step: a change made just after the scan began
-        // may be stamped a little before it.
-        const std::int64_t scanStartedNs = (listMadeAt_.UtcTicks() - Platform::DateTimeOffset::UnixEpochTicks) * 100 -
-                                           Platform::Storage::StatusTimeLagNanoseconds();
+        const std::int64_t scanStartedNs = (listMadeAt_.UtcTicks() - Platform::DateTimeOffset::UnixEpochTicks) * 100;
         auto make = [store = FileStorageContextService(), commands = SharedRowCommands(), scanStartedNs]() {
             const auto settings = StoredSettings();
             const bool autoSelect = settings.DuplicatesSelection == SettingsModel::DuplicatesAutoSelection::Enable;

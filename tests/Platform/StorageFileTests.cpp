@@ -4,6 +4,7 @@
 #include "Platform/Storage/StorageErrors.h"
 #include "Platform/Storage/StorageFile.h"
 #include "Platform/Storage/StorageFolder.h"
+#include "Platform/Storage/StorageItem.h"
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -273,4 +274,25 @@ TEST(StorageFile, TrashedItemsOfOneNameGetTheirOwnRecords) {
     EXPECT_NE(info1.find("\nPath=" + encoded(dir.Path() / "a" / "same name%.txt") + "\n"), std::string::npos) << info1;
     EXPECT_NE(info2.find("\nPath=" + encoded(dir.Path() / "b" / "same name%.txt") + "\n"), std::string::npos) << info2;
     EXPECT_TRUE(std::regex_search(info2, std::regex("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")));
+}
+
+TEST(StorageItem, TheStatusClockStepTellsChangesBeforeItFromChangesAfterIt) {
+    // File systems stamp a change from a clock that moves once a tick, sometimes finer: a
+    // change made right before the step must be stamped before it, one right after at or
+    // after it. Many rounds, so each lands at a different place within a tick.
+    TempDir dir;
+    const auto before = dir.Write("before.txt", "x");
+    const auto after = dir.Write("after.txt", "x");
+    const auto changedNs = [](const fs::path& p) {
+        const auto status = ReadItemStatus(p.string());
+        return status.ChangedNanoseconds;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::ofstream(before) << round;
+        const auto step = StatusClockStep();
+        std::ofstream(after) << round;
+        const std::int64_t stepNs = (step.UtcTicks() - DateTimeOffset::UnixEpochTicks) * 100;
+        EXPECT_LT(changedNs(before), stepNs) << "round " << round;
+        EXPECT_GE(changedNs(after), stepNs) << "round " << round;
+    }
 }

@@ -99,11 +99,24 @@ Task<BasicProperties> StorageItem::GetBasicPropertiesAsync() {
     co_return BasicProperties{status.Size, status.DateModified};
 }
 
-std::int64_t StatusTimeLagNanoseconds() {
-    timespec tick{};
-    // The coarse clock's step, the time file systems stamp; a generous guess without it.
-    if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return 10'000'000;
-    return static_cast<std::int64_t>(tick.tv_sec) * 1'000'000'000 + tick.tv_nsec;
+DateTimeOffset StatusClockStep() {
+    const auto read = [](clockid_t clock) {
+        timespec t{};
+        ::clock_gettime(clock, &t);
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    // A change is stamped no earlier than the coarse clock at that moment, and a change made
+    // before now no later than the precise clock now: once the coarse clock has reached the
+    // precise one, the two kinds of change are told apart by the coarse time.
+    const auto precise = read(CLOCK_REALTIME);
+    auto coarse = read(CLOCK_REALTIME_COARSE);
+    // It steps every tick (1-10 ms); the bound only guards against a clock that stalls.
+    for (int i = 0; i < 500 && coarse < precise; ++i) {
+        const timespec pause{0, 100'000};
+        ::nanosleep(&pause, nullptr);
+        coarse = read(CLOCK_REALTIME_COARSE);
+    }
+    return DateTimeOffset::FromUnixLocal(coarse / 1'000'000'000, coarse % 1'000'000'000);
 }
 
 ItemStatus ReadItemStatus(const std::string& path, bool noFollow) {

@@ -67,9 +67,10 @@ private:
 // noFollow is set; throws the mapped StorageException when that fails.
 ItemStatus ReadItemStatus(const std::string& path, bool noFollow = false);
 
-// How far a file's status-change time may lie before the moment of the change: the kernel
-// stamps it from a clock that moves only once a tick, so a change made just after a moment
-// read from the precise clock can carry a time just before it.
-std::int64_t StatusTimeLagNanoseconds();
+// Now, on the clock file systems stamp changes with, which moves once a tick, so a change
+// can carry a time a little before the moment it was made. Waits until that clock has caught
+// up with the precise one (a tick or two at most): every change made before the call is
+// stamped before the time returned, every later one at or after it.
+DateTimeOffset StatusClockStep();
 
 } // namespace Velmora::Platform::Storage
