@@ -382,21 +382,26 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+// The number columns of SelectFilesSql, into m.
+void ReadFileNumbers(const RowReader& s, FileContentModel& m) {
+    m.ID = static_cast<std::int32_t>(s.Integer(0));
+    m.FileSize = s.Unsigned(1);
+    m.CreatedDateStamp = s.Stamp(5);
+    m.Hash = s.Unsigned(7);
+    m.ModifiedDateStamp = s.Stamp(10);
+    m.SimHash = s.Unsigned(11);
+}
+
 // The columns of SelectFilesSql.
 FileContentModel ReadFileRecord(const RowReader& s) {
     FileContentModel m;
-    m.ID = static_cast<std::int32_t>(s.Integer(0));
-    m.FileSize = s.Unsigned(1);
+    ReadFileNumbers(s, m);
     m.AccessKey = s.Text(2);
     m.Name = s.Text(3);
     m.CreatedDate = s.Text(4);
-    m.CreatedDateStamp = s.Stamp(5);
     m.Path = s.Text(6);
-    m.Hash = s.Unsigned(7);
     m.NSHash = s.Text(8);
     m.ModifiedDate = s.Text(9);
-    m.ModifiedDateStamp = s.Stamp(10);
-    m.SimHash = s.Unsigned(11);
     return m;
 }
 
@@ -923,13 +928,7 @@ private:
     static void Cut(const RowReader& read, Slice& slice, std::uint32_t place) {
         static constexpr int columns[TextColumns] = {2, 3, 4, 6, 8, 9};
         Row row;
-        auto& m = row.Numbers;
-        m.ID = static_cast<std::int32_t>(read.Integer(0));
-        m.FileSize = read.Unsigned(1);
-        m.CreatedDateStamp = read.Stamp(5);
-        m.Hash = read.Unsigned(7);
-        m.ModifiedDateStamp = read.Stamp(10);
-        m.SimHash = read.Unsigned(11);
+        ReadFileNumbers(read, row.Numbers);
         for (int t = 0; t < TextColumns; ++t) {
             row.Size[t] = NoText;
             if (read.IsNull(columns[t])) continue;
