@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -22,8 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/resource.h>
 
 using namespace Velmora::Platform;
 using Velmora::Tests::TestDispatcher;
@@ -205,30 +202,6 @@ TEST(AsyncTest, SerialLaneKeepsOrderAndIsNotHeldUpByThePool) {
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(order, expected);
     EXPECT_EQ(overlapped.load(), 0);
-}
-
-// The pool's threads and the serial lane run nicer than the main (window) thread, never at a
-// higher priority than it.
-TEST(AsyncTest, WorkerThreadsRunNicerThanTheMainThread) {
-    errno = 0;
-    const int mainThread = ::getpriority(PRIO_PROCESS, 0);
-    ASSERT_EQ(errno, 0);
-    const auto niceOf = [](auto submit) {
-        auto promise = std::make_shared<std::promise<int>>();
-        auto future = promise->get_future();
-        submit([promise] {
-            errno = 0;
-            const int nice = ::getpriority(PRIO_PROCESS, 0);
-            promise->set_value(errno == 0 ? nice : -100);
-        });
-        return future.get();
-    };
-    const int pool = niceOf([](std::function<void()> job) { WorkerPool::Submit(std::move(job)); });
-    const int serial = niceOf([](std::function<void()> job) { WorkerPool::SubmitSerial(std::move(job)); });
-    for (const int nice : {pool, serial}) {
-        if (mainThread < 19) EXPECT_GT(nice, mainThread);
-        else EXPECT_EQ(nice, 19);
-    }
 }
 
 TEST(AsyncTest, DelayAdvancesVirtualTimeAndKeepsOrder) {

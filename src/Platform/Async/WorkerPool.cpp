@@ -1,47 +1,21 @@
 #include "Platform/Async/WorkerPool.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace Velmora::Platform {
 
 namespace {
 thread_local bool onWorkerThread = false;
 
-// How much nicer than the main (window) thread the pool's threads run. With every worker
-// busy, the scheduler otherwise hands the window thread's time slices to them and it misses
-// frames; a small step keeps the workers' share whenever the window is idle.
-constexpr int NicerThanMainThread = 3;
-
-// The niceness for the pool's threads: the main thread's plus the step (at most 19), so it
-// does not matter which thread starts the pool; none when the main thread's cannot be read.
-std::optional<int> WorkerNiceness() {
-    errno = 0;
-    const int mainThread = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
-    if (errno != 0) return std::nullopt;
-    return std::min(mainThread + NicerThanMainThread, 19);
-}
-
 class Pool {
 public:
     explicit Pool(unsigned n) {
-        const auto nice = WorkerNiceness();
-        for (unsigned i = 0; i < n; ++i)
-            threads_.emplace_back([this, nice] {
-                // On Linux this sets the calling thread's niceness only. Raising it needs no
-                // privilege; should it fail, the thread runs at its creator's.
-                if (nice) ::setpriority(PRIO_PROCESS, 0, *nice);
-                Loop();
-            });
+        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Loop(); });
     }
     ~Pool() { Stop(false); }
     void Submit(std::function<void()> job, WorkerPool::AtExit atExit) {
