@@ -89,18 +89,45 @@ void LogLockWait(const char* operation, const StorageContext& context) {
                                " ms for a lock held by another program.");
 }
 
+// Gives SQLite's page cache of this thread's connection back, for a reader done with it.
+void ReleaseCache(StorageContext& context) {
+    try {
+        sqlite3_db_release_memory(context.Database().getHandle());
+    } catch (...) {
+    }
+}
+
+// Logs the lock waits of an operation on context when the operation ends, by return or by
+// throw; a reader's page cache is also given back then.
+class LockWaitNote {
+public:
+    LockWaitNote(const char* operation, StorageContext& context, bool releaseCache = false)
+        : operation_(operation), context_(context), releaseCache_(releaseCache) {}
+    ~LockWaitNote() {
+        try {
+            LogLockWait(operation_, context_);
+        } catch (...) {
+        }
+        if (releaseCache_) ReleaseCache(context_);
+    }
+    LockWaitNote(const LockWaitNote&) = delete;
+    LockWaitNote& operator=(const LockWaitNote&) = delete;
+
+private:
+    const char* operation_;
+    StorageContext& context_;
+    bool releaseCache_;
+};
+
 template <class F>
 bool Write(const char* operation, F&& change) {
     try {
         StorageContext context;
-        try {
+        {
+            const LockWaitNote note(operation, context);
             StorageContext::BeforeWrite();
             change(context);
-        } catch (...) {
-            LogLockWait(operation, context);
-            throw;
         }
-        LogLockWait(operation, context);
         return true;
     } catch (const std::exception& e) {
         Platform::Log::Error(Platform::Log::Escaped(e.what()));
@@ -258,14 +285,11 @@ template <class T, class Read>
 std::vector<T> ReadAll(const char* sql, Read read) {
     StorageContext context;
     std::vector<T> rows;
-    try {
+    {
+        const LockWaitNote note("read", context);
         auto& query = context.Statement(sql);
         while (query.executeStep()) rows.push_back(read(query));
-    } catch (...) {
-        LogLockWait("read", context);
-        throw;
     }
-    LogLockWait("read", context);
     return rows;
 }
 
@@ -480,13 +504,6 @@ void ShareOut(std::size_t items, std::size_t helpers, const Work& work) {
 
 // Frees the pages a read left in the thread's connection: each reader of a large store
 // would otherwise keep its own full page cache after the read.
-void ReleaseCache(StorageContext& context) {
-    try {
-        sqlite3_db_release_memory(context.Database().getHandle());
-    } catch (...) {
-    }
-}
-
 // From how many records on a store is read on several threads: below it the gain is small
 // and each thread's allocator arena keeps some of the read's memory.
 std::atomic<std::size_t> parallelReadFrom{0};
@@ -517,6 +534,7 @@ public:
         {
             // Apart, as SQLite finds the least and the greatest key alone without a scan.
             StorageContext context;
+            const LockWaitNote note("read", context);
             RowReader least(context.Database(), R"(SELECT MIN("ID") FROM "FileContentModels")");
             RowReader greatest(context.Database(), R"(SELECT MAX("ID") FROM "FileContentModels")");
             RowReader counted(context.Database(), R"(SELECT COUNT(*) FROM "FileContentModels")");
@@ -525,7 +543,6 @@ public:
                 last = greatest.Integer(0);
                 count = static_cast<std::size_t>(counted.Integer(0));
             }
-            LogLockWait("read", context);
         }
         if (count == 0) return;
         // Each range's records go to the slots from its first key on, so the keys must leave
@@ -738,7 +755,8 @@ private:
 
     void ReadPart(Part& part) {
         StorageContext context;
-        try {
+        const LockWaitNote note("read", context, true);
+        {
             RowReader read(context.Database(), ReadSql());
             read.Bind(1, part.First);
             read.Bind(2, part.Last);
@@ -769,13 +787,7 @@ private:
                 r.SortValue = SortValue(read, r, part, part.Slot + part.Count);
                 records_[part.Slot + part.Count++] = r;
             }
-        } catch (...) {
-            LogLockWait("read", context);
-            ReleaseCache(context);
-            throw;
         }
-        LogLockWait("read", context);
-        ReleaseCache(context);
     }
 
     std::uint64_t SortValue(const RowReader& read, Record& r, Part& part, std::size_t slot) {
@@ -870,17 +882,14 @@ std::vector<FileContentModel> DBContextService::GetFileContentModels() {
     StorageContext context;
     context.CopyLogSoon();
     std::vector<FileContentModel> rows;
-    try {
+    {
+        const LockWaitNote note("read", context);
         // Counted first, so the list is made once at its size.
         RowReader count(context.Database(), R"(SELECT COUNT(*) FROM "FileContentModels")");
         if (count.Step()) rows.reserve(static_cast<std::size_t>(count.Integer(0)));
         RowReader read(context.Database(), SelectFilesSql);
         while (read.Step()) rows.push_back(ReadFileRecord(read));
-    } catch (...) {
-        LogLockWait("read", context);
-        throw;
     }
-    LogLockWait("read", context);
     return rows;
 }
 
@@ -951,14 +960,10 @@ private:
     // A reader of slices on one thread, with its own connection and statements.
     struct Reader {
         StorageContext Context;
+        // Ends after the statements below are finished (members end in reverse order).
+        LockWaitNote Note{"read", Context, true};
         std::optional<RowReader> Range;
         std::optional<RowReader> One;
-        ~Reader() {
-            Range.reset();
-            One.reset();
-            LogLockWait("read", Context);
-            ReleaseCache(Context);
-        }
     };
 
     // Takes the next slice to read, unless the feed is ending or is far enough ahead.
