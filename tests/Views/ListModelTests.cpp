@@ -69,6 +69,63 @@ TEST_F(ListModelTest, FollowsInsertRemoveAndResetOfTheCollection) {
     EXPECT_EQ(model_.count(), 0);
 }
 
+// A view destroys every delegate at a reset but parks removed ones for reuse: only a change
+// from rows to other rows resets; emptying is a removal and filling from empty an insertion,
+// whether by a new collection or by the collection's own Clear or Reset.
+TEST_F(ListModelTest, OnlyRowsReplacedByOtherRowsResetTheModel) {
+    struct Case {
+        const char* what;
+        int before, after;
+        bool newCollection;
+        int resets, removed, inserted;
+    };
+    const Case cases[] = {
+        {"new collection, rows -> rows", 3, 2, true, 1, 0, 0},   {"new collection, rows -> none", 3, 0, true, 0, 3, 0},
+        {"new collection, none -> rows", 0, 2, true, 0, 0, 2},   {"new collection, none -> none", 0, 0, true, 0, 0, 0},
+        {"Reset, rows -> rows", 3, 2, false, 1, 0, 0},           {"Clear, rows -> none", 3, 0, false, 0, 3, 0},
+        {"Reset, none -> rows", 0, 2, false, 0, 0, 2},           {"Clear, none -> none", 0, 0, false, 0, 0, 0},
+    };
+    auto rows = [](int n, const std::string& prefix) {
+        std::vector<std::shared_ptr<FileContentModelToDisplay>> made;
+        for (int i = 0; i < n; ++i) made.push_back(FileRow(prefix + std::to_string(i)));
+        return made;
+    };
+    for (const auto& c : cases) {
+        Views::FileRowListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        auto list = std::make_shared<FileRowList>(rows(c.before, "/old"));
+        model.SetCollection(list);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy count(&model, &Views::ObservableListModelBase::countChanged);
+        auto shown = list;
+        if (c.newCollection) {
+            shown = std::make_shared<FileRowList>(rows(c.after, "/new"));
+            model.SetCollection(shown);
+        } else if (c.after == 0) {
+            list->Clear();
+        } else {
+            list->Reset(rows(c.after, "/new"));
+        }
+        EXPECT_EQ(reset.count(), c.resets) << c.what;
+        ASSERT_EQ(removed.count(), c.removed > 0 ? 1 : 0) << c.what;
+        ASSERT_EQ(inserted.count(), c.inserted > 0 ? 1 : 0) << c.what;
+        if (c.removed > 0) EXPECT_EQ(removed[0][2].toInt() - removed[0][1].toInt() + 1, c.removed) << c.what;
+        if (c.inserted > 0) EXPECT_EQ(inserted[0][2].toInt() - inserted[0][1].toInt() + 1, c.inserted) << c.what;
+        EXPECT_EQ(count.count(), c.before == c.after && c.resets == 0 ? 0 : 1) << c.what;
+        ASSERT_EQ(model.rowCount(), c.after) << c.what;
+        if (c.after > 0) EXPECT_EQ(PathAt(model, c.after - 1), QStringLiteral("/new%1").arg(c.after - 1)) << c.what;
+        // The rows shown are watched, and only they.
+        shown->Add(FileRow("/later"));
+        EXPECT_EQ(model.rowCount(), c.after + 1) << c.what;
+        if (c.newCollection) {
+            list->Add(FileRow("/gone"));
+            EXPECT_EQ(model.rowCount(), c.after + 1) << c.what;
+        }
+    }
+}
+
 TEST_F(ListModelTest, RowChangesOfOneTurnBecomeOneDataChanged) {
     std::vector<std::shared_ptr<FileContentModelToDisplay>> rows;
     for (int i = 0; i < 20000; ++i) rows.push_back(i % 4 == 0 ? Header(i / 4 + 1) : FileRow("/f" + std::to_string(i)));

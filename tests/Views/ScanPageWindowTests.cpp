@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -356,6 +357,70 @@ TEST_F(ScanPageWindowTest, ScrollingThroughManySetsNeverChangesTheTotal) {
         const auto index = indexValue.toInt();
         EXPECT_EQ(box->property("checked").toBool(), model->RowAt(index)->FileChecked()) << index;
     }
+}
+
+// A Sort empties the list and fills it again in the new order: the rows shown keep their
+// delegates (parked and reused, none made anew), each now showing the row at its place, its
+// check box that row's own state, and a box the user flipped before shows nothing stale.
+TEST_F(ScanPageWindowTest, ASortKeepsTheShownRowsDelegatesAndTheyShowTheSortedRows) {
+    // Thirty sets of two whose names run against their scan order, so a sort by name moves them.
+    for (int i = 0; i < 30; ++i) {
+        const std::string content(9000 + static_cast<std::size_t>(i) * 7, static_cast<char>('a' + i % 26));
+        const std::string name = std::string(1, static_cast<char>('z' - i % 26)) + std::to_string(i) + ".jpg";
+        tree_.Write("Many/one/" + name, content);
+        tree_.Write("Many/two/" + name, content);
+    }
+    auto harness = Show("ScanDuplicatesPage", false, std::any(Images()));
+    AddFolder(*harness, P("Many"));
+    harness->Click(harness->Find("ScanButton"));
+    Settle(*harness);
+    auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness->RootFrame()->currentPage());
+    ASSERT_NE(page, nullptr);
+    auto* model = page->dataContext()->property("fileContentModels").value<Views::FileRowListModel*>();
+    auto* root = Root(*harness);
+    auto paths = [&] {
+        std::vector<std::string> all;
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (auto row = model->RowAt(i); row && row->DuplicateSetCount == 0) all.push_back(row->Path().value_or(""));
+        return all;
+    };
+    const auto before = paths();
+    ASSERT_EQ(before.size(), 60u);
+    // The user flips the first shown box: its delegate then holds a state of its own making.
+    auto boxes = FindAll(root, "fileCheckBox");
+    ASSERT_GE(boxes.size(), 3u);
+    harness->Click(boxes[0]);
+    Settle(*harness);
+    std::vector<QPointer<QQuickItem>> shownBefore(boxes.begin(), boxes.end());
+
+    harness->Click(harness->Find("SortAppBarButton"));
+    harness->Click(harness->Find("sortByNameDesc"));
+    Settle(*harness);
+    const auto after = paths();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the sort put the sets in another order";
+    auto sorted = after;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, [&] { auto b = before; std::sort(b.begin(), b.end()); return b; }()) << "the same files";
+
+    const auto shown = FindAll(root, "fileCheckBox");
+    ASSERT_GE(shown.size(), 3u);
+    for (auto* box : shown) {
+        EXPECT_TRUE(std::any_of(shownBefore.begin(), shownBefore.end(), [&](const QPointer<QQuickItem>& old) { return old == box; }))
+            << "a shown row's delegate was made anew";
+        auto* row = box->parentItem()->parentItem();
+        const auto index = row->property("index").toInt();
+        const auto file = model->RowAt(index);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(box->property("checked").toBool(), file->FileChecked()) << index;
+        EXPECT_EQ(row->property("path").toString().toStdString(), file->Path().value_or("")) << index;
+    }
+    for (const auto& old : shownBefore) EXPECT_FALSE(old.isNull()) << "a delegate was destroyed by the sort";
+    // The shown names are the model's rows in order, the sorted order.
+    std::vector<std::string> expectedNames;
+    for (auto* box : shown) expectedNames.push_back(model->RowAt(box->parentItem()->parentItem()->property("index").toInt())->Name().value_or(""));
+    EXPECT_EQ(Texts(root, "fileNameText"), expectedNames);
+    EXPECT_TRUE(unhandled_.empty());
 }
 
 // Each row's buttons reach its own list: the chosen folders', the duplicate rows' and the

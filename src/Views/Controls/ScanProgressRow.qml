@@ -8,7 +8,12 @@ RowLayout {
     id: root
     property VMBaseAdapter vm
 
-    visible: vm.progressBarVisible || vm.isAnalyzing
+    // Also kept (empty when idle) while results show, and always as tall as the busy ring:
+    // the list below then keeps its place when a Sort or a fill starts and ends, instead of
+    // moving, which makes it destroy the delegates it parked for reuse.
+    visible: vm.progressBarVisible || vm.isAnalyzing || vm.resultListVisible
+    Layout.preferredHeight: 32
+    Layout.maximumHeight: 32
     ProgressBar {
         objectName: "scanProgressBar"
         Layout.fillWidth: true

@@ -27,6 +27,12 @@ ListView {
     // The view jumps to the current row at once, so the focused row is in view.
     highlightMoveDuration: 0
     highlightResizeDuration: 0
+    // Emptied (a Sort, a Clear), the view lets go of its rows' delegates in the next turn,
+    // parking them for reuse, instead of at its next layout, which may come only after the
+    // first new rows have arrived and made delegates of their own. (The model tells its count
+    // before the view hears of the removal, hence the next turn.)
+    readonly property bool emptied: rows.count === 0
+    onEmptiedChanged: if (emptied) Qt.callLater(list.forceLayout) // qmllint disable type
 
     delegate: DelegateChooser { // qmllint disable import type
         role: "template"

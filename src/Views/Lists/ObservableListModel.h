@@ -57,11 +57,19 @@ public:
         Detach();
     }
 
-    // Shows the collection (null: none); a new collection resets the model.
+    // Shows the collection (null: none). A new collection resets the model, unless the rows
+    // shown before or after are none: then it is a removal or insertion of rows (or nothing),
+    // so a view keeps its delegates for reuse instead of destroying and making them anew.
     void SetCollection(std::shared_ptr<Collection> collection) {
         if (collection == collection_) return;
-        beginResetModel();
+        const auto before = static_cast<int>(rows_.size());
+        const auto after = collection ? static_cast<int>(collection->size()) : 0;
+        const bool reset = before > 0 && after > 0;
+        if (reset) beginResetModel();
+        else if (before > 0) beginRemoveRows({}, 0, before - 1);
         Detach();
+        if (!reset && before > 0) endRemoveRows();
+        if (!reset && after > 0) beginInsertRows({}, 0, after - 1);
         collection_ = std::move(collection);
         if (collection_) {
             rows_ = collection_->Items();
@@ -69,7 +77,8 @@ public:
             collectionToken_ = collection_->CollectionChanged.Subscribe(
                 [this](const Platform::CollectionChange& change) { Guarded([&] { OnCollectionChanged(change); }); });
         }
-        endResetModel();
+        if (reset) endResetModel();
+        else if (after > 0) endInsertRows();
     }
     const std::shared_ptr<Collection>& GetCollection() const { return collection_; }
 
@@ -152,16 +161,27 @@ private:
             endRemoveRows();
             break;
         }
-        case Platform::CollectionChange::Kind::Reset:
-            beginResetModel();
+        case Platform::CollectionChange::Kind::Reset: {
+            // As with a new collection: emptied or filled from empty, it is a removal or an
+            // insertion, so the view keeps its delegates.
+            const auto before = static_cast<int>(rows_.size());
+            const auto after = static_cast<int>(items.size());
+            const bool reset = before > 0 && after > 0;
+            if (reset) beginResetModel();
+            else if (before > 0) beginRemoveRows({}, 0, before - 1);
+            else if (after > 0) beginInsertRows({}, 0, after - 1);
+            else return;
             UnwatchRows(0, rows_.size());
             DropRowChanges();
             // Copied to a fitting size: an emptied list keeps no storage of the rows it had.
             std::vector<RowPtr>(items).swap(rows_);
             decltype(tokens_)().swap(tokens_);
             WatchRows(0, rows_.size());
-            endResetModel();
+            if (reset) endResetModel();
+            else if (before > 0) endRemoveRows();
+            else endInsertRows();
             break;
+        }
         }
     }
 
