@@ -105,7 +105,10 @@ private:
 };
 
 Pool& Instance() {
-    static Pool pool(std::max(2u, std::thread::hardware_concurrency()));
+    // One thread fewer than the cores: with every worker busy the window's thread still
+    // finds a core free for its events and frames, instead of waiting for a worker's slice.
+    // (An unknown count, 0, gives the least, two.)
+    static Pool pool(std::max(2u, std::max(1u, std::thread::hardware_concurrency()) - 1));
     return pool;
 }
 Pool& SerialInstance() {
