@@ -16,6 +16,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 
@@ -310,6 +311,35 @@ TEST_F(KeyboardAccessTest, RemovingAChosenFolderByKeyKeepsTheFocusOnTheList) {
         EXPECT_TRUE(names().empty());
         EXPECT_EQ(focusedRemoveOf(), "AddFolderAppBarButton");
     }
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+// Tab onto a list of loaded results lands on its current row, which shows the focus, as after
+// a scan: the loaded rows are new, and none of them had the focus before.
+TEST_F(KeyboardAccessTest, TabOntoALoadedListLandsOnARow) {
+    WriteSets(2);
+    auto harness = Show("ScanDuplicatesPage", std::any(Images()));
+    AddFolder(*harness, P("One"));
+    AddFolder(*harness, P("Two"));
+    harness->Click(harness->Find(QStringLiteral("ScanButton")));
+    auto* list = harness->Find(QStringLiteral("duplicatesListView"));
+    ASSERT_TRUE(harness->WaitFor([&] { return list->isVisible() && list->property("count").toInt() == 6 && list->hasActiveFocus(); }));
+    const auto results = (tree_.Path() / "results.JQFR").string();
+    pickers_->Enqueue(results);
+    harness->Click(harness->Find(QStringLiteral("SaveResultsAppBarButton")));
+    ASSERT_TRUE(harness->WaitFor([&] { return std::filesystem::exists(results); }));
+    pickers_->Enqueue(results);
+    harness->Click(harness->Find(QStringLiteral("LoadResultsAppBarButton")));
+    auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness->RootFrame()->currentPage());
+    ASSERT_TRUE(harness->WaitFor([&] { return page->ViewModel()->IsLoadedList() && list->property("count").toInt() == 6; }));
+    harness->Find(QStringLiteral("LoadResultsAppBarButton"))->forceActiveFocus(Qt::TabFocusReason);
+    harness->Pump();
+    list->forceActiveFocus(Qt::TabFocusReason); // where Tab lands
+    harness->Pump();
+    auto* focused = harness->Window()->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_NE(focused, list) << "the list itself has the focus, and shows none";
+    EXPECT_TRUE(list->isAncestorOf(focused));
     EXPECT_TRUE(unhandled_.empty());
 }
 
