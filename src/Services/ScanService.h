@@ -7,6 +7,7 @@
 #include "Services/TextKeyTable.h"
 #include "Shared/FileContentModelComparer.h"
 #include "Shared/FolderContentModelComparer.h"
+#include "Shared/OpenTable.h"
 #include "Shared/OrdinalIgnoreCaseComparer.h"
 
 #include <atomic>
@@ -78,46 +79,47 @@ private:
     std::weak_ptr<void> reservation_;
     // Records in insertion order, a path at most once (the batch is stored in that order).
     // Equal paths are what makes records equal under Comparer, so only the paths are kept.
-    // The paths are looked up by their hash among the records themselves, not copied: a
-    // small open-addressed table of places, rebuilt larger when half full.
+    // The paths are looked up by their hash among the records themselves, not copied: an
+    // open table of places, with each record's hash kept beside it for the lookups and for
+    // placing them again when the table grows.
     template <typename T, typename Comparer>
     class RecordSet {
     public:
         void Add(T record) {
+            if (places_.Full()) Grow();
             const auto hash = record.Path ? HashOf(*record.Path) : 0;
-            auto slot = Find(record.Path, hash);
-            if (slots_[slot] != 0) return;
-            slots_[slot] = static_cast<std::uint32_t>(items_.size() + 1);
+            auto& place = places_.Probe(hash, [&](std::uint32_t held) { return Holds(held, record.Path, hash); });
+            if (place != 0) return;
+            place = static_cast<std::uint32_t>(items_.size() + 1);
+            places_.Added();
             hashes_.push_back(hash);
             items_.push_back(std::move(record));
-            if (items_.size() * 2 >= slots_.size()) Grow();
         }
-        bool Contains(const std::string& path) const { return slots_[Find(path, HashOf(path))] != 0; }
+        bool Contains(const std::string& path) const {
+            const auto hash = HashOf(path);
+            return places_.Find(hash, [&](std::uint32_t held) { return Holds(held, path, hash); }) != nullptr;
+        }
         std::vector<T>& Items() { return items_; }
         std::size_t Count() const { return items_.size(); }
 
     private:
+        // A place is a record's number + 1; 0: free.
+        struct PlaceIsFree {
+            bool operator()(std::uint32_t held) const { return held == 0; }
+        };
         static std::size_t HashOf(const std::string& path) { return std::hash<std::string>()(path); }
-        // The slot that holds the path, or the empty slot where it would go.
         template <typename P>
-        std::size_t Find(const P& path, std::size_t hash) const {
-            const std::size_t mask = slots_.size() - 1;
-            for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-                const auto place = slots_[slot];
-                if (place == 0 || (hashes_[place - 1] == hash && items_[place - 1].Path == path)) return slot;
-            }
+        bool Holds(std::uint32_t held, const P& path, std::size_t hash) const {
+            return hashes_[held - 1] == hash && items_[held - 1].Path == path;
         }
+        // Places every record again by its kept hash, in the order they were added.
         void Grow() {
-            std::vector<std::uint32_t> table(slots_.size() * 2, 0);
-            const std::size_t mask = table.size() - 1;
-            for (std::size_t i = 0; i < items_.size(); ++i) {
-                std::size_t slot = hashes_[i] & mask;
-                while (table[slot] != 0) slot = (slot + 1) & mask;
-                table[slot] = static_cast<std::uint32_t>(i + 1);
-            }
-            slots_ = std::move(table);
+            places_.GrowFrom([this](const auto& place) {
+                for (std::size_t i = 0; i < items_.size(); ++i) place(hashes_[i], static_cast<std::uint32_t>(i + 1));
+            });
         }
-        std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(256, 0); // place + 1; 0: empty
+        // Room for most batches' records; larger sets (the empty folders) grow from there.
+        Shared::OpenTable<std::uint32_t, PlaceIsFree> places_{256};
         std::vector<std::size_t> hashes_;
         std::vector<T> items_;
     };

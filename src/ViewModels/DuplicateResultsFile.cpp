@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageFile.h"
+#include "Platform/Storage/StorageItem.h"
 #include "Tamsel/ZlibStorage.h"
 
 #include <optional>
@@ -30,8 +31,16 @@ Models::DuplicateResultsSnapshot DuplicateResultsFile::SnapshotOf(const std::sha
 }
 
 Platform::Task<void> DuplicateResultsFile::Save(StorageFilePtr file, Models::DuplicateResultsSnapshot snapshot) {
+    // The file's modification time says when its list was saved. Taken before the write on
+    // the clock changes are stamped with, and set on the file afterwards: every change made
+    // to a listed file once the save began is stamped at or after it, whichever file system
+    // (or server clock) the results file itself is written to.
+    const auto savedAt = Platform::Storage::StatusClockStep();
     auto save = Tamsel::ZlibStorage::SaveAsync(file->Path(), std::move(snapshot));
     co_await save;
+    // Where that is refused the file keeps the time of its write, which is later: then only
+    // changes made during the save itself can pass as older.
+    static_cast<void>(Platform::Storage::SetModifiedTime(file->Path(), savedAt));
 }
 
 Platform::Task<DuplicateResultsFile::Loaded> DuplicateResultsFile::Load(StorageFilePtr file) {

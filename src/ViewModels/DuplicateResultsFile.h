@@ -22,7 +22,8 @@ public:
     using Row = std::shared_ptr<Models::FileContentModelToDisplay>;
     using StorageFilePtr = std::shared_ptr<Platform::Storage::StorageFile>;
 
-    // What a results file holds, and when it was written: its list is no newer than that.
+    // What a results file holds, and when it was saved (its modification time, which Save
+    // sets to the moment the save began): its list is no newer than that.
     struct Loaded {
         Models::DuplicateResultsSnapshot Snapshot;
         Platform::DateTimeOffset SavedAt;

@@ -97,9 +97,11 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
             throw changed();
         return;
     }
-    // A results file keeps no identity: a file changed after the file was written may no
-    // longer be a copy.
-    if (now.DateModified > listMadeAt_) throw changed();
+    // A results file keeps no identity: a file changed since the file was saved may no
+    // longer be a copy. Told by the status-change time, which a program cannot set back as
+    // it can the modification time; a change stamped in the saved time's own tick counts.
+    const std::int64_t listMadeNs = (listMadeAt_.UtcTicks() - Platform::DateTimeOffset::UnixEpochTicks) * 100;
+    if (now.ChangedNanoseconds >= listMadeNs) throw changed();
 }
 
 ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentities(const std::vector<Row>& rows,

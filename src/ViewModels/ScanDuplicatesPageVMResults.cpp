@@ -2,6 +2,7 @@
 #include "ViewModels/ScanDuplicatesPageVM.h"
 
 #include "Platform/Log.h"
+#include "Platform/Storage/StorageItem.h"
 #include "Shared/Constants.h"
 #include "Shared/Utility.h"
 #include "Tamsel/FileService.h"
@@ -83,7 +84,8 @@ void ScanDuplicatesPageVM::ApplyDuplicateResultsSnapshot(const Models::Duplicate
     loadedList_ = true;
     listIsCopies_ = true;
     listedIdentities_.clear();
-    listMadeAt_ = Platform::DateTimeOffset::Now();
+    // On the clock changes are stamped with, so a change made from here on is never older.
+    listMadeAt_ = Platform::Storage::StatusClockStep();
     LoadSelectedFoldersIntoSelectionFilter();
     SetFolderListVisibility(Platform::Visibility::Collapsed);
     SetProgressBarVisibility(Platform::Visibility::Collapsed);

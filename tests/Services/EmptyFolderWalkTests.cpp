@@ -38,4 +38,27 @@ TEST(EmptyFolderWalkTest, AFolderReachedUnderTwoChosenFoldersIsStoredOnce) {
     EXPECT_EQ(paths, (std::vector<std::string>{(tree.Path() / "A/C/D").string(), (tree.Path() / "A/E").string()}));
 }
 
+// Enough empty folders under one chosen folder that their set grows several times: each is
+// stored once, none lost.
+TEST(EmptyFolderWalkTest, EveryOneOfManyEmptyFoldersIsStoredOnce) {
+    Tests::TestDispatcher();
+    Tests::ScopedDataDir data;
+    Tests::TempDir tree;
+    auto db = std::make_shared<Services::DBContextService>();
+    db->MigrateDB();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1500; ++i) {
+        const auto name = "A/e" + std::to_string(10000 + i);
+        tree.MakeDir(name);
+        expected.push_back((tree.Path() / name).string());
+    }
+    Services::ScanService scan;
+    scan.InitializeForEmptyFolderScan(db);
+    Tests::Await(scan.GetAllFoldersDeep({Tests::Await(StorageFolder::GetFolderFromPathAsync((tree.Path() / "A").string()))}));
+    std::vector<std::string> paths;
+    for (auto& f : db->GetFolderContentModels()) paths.push_back(*f.Path);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, expected);
+}
+
 } // namespace

@@ -177,6 +177,52 @@ TEST_F(DeletionSafetyTest, ALoadedListWhoseKeptMemberIsGoneKeepsTheCopy) {
     EXPECT_TRUE(fs::exists(copy));
 }
 
+TEST_F(DeletionSafetyTest, ALoadedListRefusesACopyChangedOnceItsFileWasSaved) {
+    // The file system stamps a change from a clock that moves once a tick: a copy rewritten
+    // in the moments after the save can carry the saved file's own time, or one just before
+    // it. Many rounds, so the change lands at different places within a tick.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& copy, int round)> change;
+        bool deleted;
+        int rounds = 1;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](const fs::path&, int) {}, true},
+        {"rewritten right after the save",
+         [](const fs::path& copy, int round) { WriteBytes(copy, Bytes(9000, static_cast<char>('a' + round % 26))); },
+         false, 30},
+        {"rewritten, its time put back",
+         [](const fs::path& copy, int) {
+             const auto time = fs::last_write_time(copy);
+             WriteBytes(copy, Bytes(9000, 'z'));
+             fs::last_write_time(copy, time - std::chrono::hours(1));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TempDir tree;
+        tree.Write("A/kept.bin", Bytes(9000, 'l'));
+        const auto copy = tree.Write("A/sub/copy.bin", Bytes(9000, 'l'));
+        auto vm = ScanPage({tree.Path() / "A"});
+        CheckOnly(*vm, {"copy.bin"});
+        const auto results = files_.Path() / "scan.JQFR";
+        for (int round = 0; round < c.rounds; ++round) {
+            Save(*vm, results);
+            c.change(copy, round);
+            auto page = MakePage();
+            Load(*page, results);
+            ASSERT_TRUE(dialogs_->Shown.empty()) << c.name; // the tokens are still valid
+            const auto shown = Delete(*page);
+            EXPECT_EQ(fs::exists(copy), !c.deleted) << c.name << ", round " << round;
+            if (!c.deleted) {
+                EXPECT_TRUE(Contains(shown, R("FileChangedSinceListText"))) << c.name << ", round " << round;
+            }
+            if (!fs::exists(copy)) break;
+        }
+    }
+}
+
 TEST_F(DeletionSafetyTest, AResultsFileListingOneFileTwiceDeletesNothing) {
     const auto x = tree_.Write("A/x.bin", Bytes(9000, 'x'));
     tree_.Write("A/y.bin", Bytes(9000, 'x'));

@@ -125,13 +125,10 @@ TEST_F(ResultsTest, AFileChangedAfterTheResultsWereSavedIsKept) {
     auto vm = ScanTwoSets();
     const auto path = files_.Path() / "scan.JQFR";
     Save(*vm, path);
-    // Saved an hour ago; one checked file was changed half an hour ago, the rest long before.
-    const auto now = fs::file_time_type::clock::now();
-    fs::last_write_time(path, now - std::chrono::hours(1));
-    for (const auto& f : fs::recursive_directory_iterator(tree_.Path() / "A"))
-        if (f.is_regular_file()) fs::last_write_time(f.path(), now - std::chrono::hours(2));
+    // One checked file is changed once the results are saved, the rest were left alone. Its
+    // modification time is set to before the save, as a copy tool that keeps times would.
     const auto changed = tree_.Path() / "A/p2.bin";
-    fs::last_write_time(changed, now - std::chrono::minutes(30));
+    fs::last_write_time(changed, fs::file_time_type::clock::now() - std::chrono::hours(2));
 
     auto page = MakePage();
     Load(*page, path);

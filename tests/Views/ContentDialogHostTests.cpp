@@ -22,6 +22,14 @@ namespace {
 
 using Platform::ContentDialogResult;
 
+// Whether a focus frame inside the item is shown.
+bool ShowsFocusFrame(QQuickItem* item) {
+    for (auto* child : item->childItems())
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String("FocusFrame")) && child->isVisible())
+            return true;
+    return false;
+}
+
 QGuiApplication& Application() {
     static int argc = 1;
     static char name[] = "velmora_tests_Views";
@@ -151,7 +159,12 @@ TEST_F(ContentDialogHostTest, EnterPressesTheDefaultButtonAndTheFocusComesBack) 
         auto task = dialog.ShowAsync();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->property("opened").toBool(); }));
         EXPECT_EQ(dialog_->property("title").toString(), QStringLiteral("Notice"));
-        EXPECT_TRUE(Item(button == Platform::ContentDialogButton::Primary ? "primaryButton" : "secondaryButton")->hasActiveFocus());
+        auto* defaultButton = Item(button == Platform::ContentDialogButton::Primary ? "primaryButton" : "secondaryButton");
+        EXPECT_TRUE(defaultButton->hasActiveFocus());
+        EXPECT_TRUE(defaultButton->property("visualFocus").toBool()) << "the focus is not shown";
+        // The window gives the focus back (after another window had it): it still shows.
+        defaultButton->forceActiveFocus(Qt::ActiveWindowFocusReason);
+        EXPECT_TRUE(ShowsFocusFrame(defaultButton)) << "the focus is not shown once the window gave it back";
         QTest::keyClick(window_, Qt::Key_Return);
         dispatcher_->RunUntilIdle();
         ASSERT_TRUE(task.IsCompleted());

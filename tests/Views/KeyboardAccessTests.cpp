@@ -4,6 +4,7 @@
 // change the view model makes must not come back as a write.
 #include "ScanPageTest.h"
 
+#include "Platform/Resources.h"
 #include "Services/ImageScanComponentService.h"
 #include "Views/Lists/FileRowListModel.h"
 #include "Views/Navigation/PageRegistry.h"
@@ -15,6 +16,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 
@@ -268,6 +270,76 @@ TEST_F(KeyboardAccessTest, ParkedRowsAreHiddenAndTheFocusStaysOnAShownRow) {
     QTest::keyClick(harness->Window(), Qt::Key_Space);
     harness->Pump();
     EXPECT_EQ(shown->FileChecked(), !shownBefore);
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+// A chosen folder removed by key (or by the Press action) takes its remove button with it: the
+// focus goes to the remove button of the row that took its place, or of the new last row, and
+// to Add folder once none is left, on both scan pages.
+TEST_F(KeyboardAccessTest, RemovingAChosenFolderByKeyKeepsTheFocusOnTheList) {
+    QAccessible::setActive(true);
+    for (const char* folder : {"One", "Two", "Three"}) tree_.MakeDir(folder);
+    for (const bool duplicates : {true, false}) {
+        SCOPED_TRACE(duplicates);
+        auto harness = duplicates ? Show("ScanDuplicatesPage", std::any(Images())) : Show("EmptyFolderScanPage");
+        for (const char* folder : {"One", "Two", "Three"}) AddFolder(*harness, P(folder));
+        auto names = [&] { return Texts(Root(*harness), QStringLiteral("folderNameText")); };
+        auto focusedRemoveOf = [&]() -> std::string {
+            auto* focused = harness->Window()->activeFocusItem();
+            if (!focused) return "(none)";
+            if (focused->objectName() != QStringLiteral("removeFolderButton")) return focused->objectName().toStdString();
+            return QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).toStdString();
+        };
+        const auto removeText = Platform::Resources::GetString("RemoveFolderText");
+        auto remove = [&](std::size_t at, bool byAction) {
+            auto* button = Shown(*harness, "removeFolderButton", at);
+            ASSERT_NE(button, nullptr);
+            button->forceActiveFocus(Qt::TabFocusReason);
+            harness->Pump();
+            if (byAction) Do(*harness, button, QAccessibleActionInterface::pressAction());
+            else QTest::keyClick(harness->Window(), Qt::Key_Space);
+            harness->Pump();
+            QQuickTest::qWaitForPolish(harness->Window());
+        };
+        remove(1, false); // Two: Three takes its place
+        EXPECT_EQ(names(), (std::vector<std::string>{"One", "Three"}));
+        EXPECT_EQ(focusedRemoveOf(), removeText + " Three");
+        remove(1, true); // Three, the last row: One is the new last
+        EXPECT_EQ(names(), std::vector<std::string>{"One"});
+        EXPECT_EQ(focusedRemoveOf(), removeText + " One");
+        remove(0, false);
+        EXPECT_TRUE(names().empty());
+        EXPECT_EQ(focusedRemoveOf(), "AddFolderAppBarButton");
+    }
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+// Tab onto a list of loaded results lands on its current row, which shows the focus, as after
+// a scan: the loaded rows are new, and none of them had the focus before.
+TEST_F(KeyboardAccessTest, TabOntoALoadedListLandsOnARow) {
+    WriteSets(2);
+    auto harness = Show("ScanDuplicatesPage", std::any(Images()));
+    AddFolder(*harness, P("One"));
+    AddFolder(*harness, P("Two"));
+    harness->Click(harness->Find(QStringLiteral("ScanButton")));
+    auto* list = harness->Find(QStringLiteral("duplicatesListView"));
+    ASSERT_TRUE(harness->WaitFor([&] { return list->isVisible() && list->property("count").toInt() == 6 && list->hasActiveFocus(); }));
+    const auto results = (tree_.Path() / "results.JQFR").string();
+    pickers_->Enqueue(results);
+    harness->Click(harness->Find(QStringLiteral("SaveResultsAppBarButton")));
+    ASSERT_TRUE(harness->WaitFor([&] { return std::filesystem::exists(results); }));
+    pickers_->Enqueue(results);
+    harness->Click(harness->Find(QStringLiteral("LoadResultsAppBarButton")));
+    auto* page = qobject_cast<Views::ScanDuplicatesPage*>(harness->RootFrame()->currentPage());
+    ASSERT_TRUE(harness->WaitFor([&] { return page->ViewModel()->IsLoadedList() && list->property("count").toInt() == 6; }));
+    harness->Find(QStringLiteral("LoadResultsAppBarButton"))->forceActiveFocus(Qt::TabFocusReason);
+    harness->Pump();
+    list->forceActiveFocus(Qt::TabFocusReason); // where Tab lands
+    harness->Pump();
+    auto* focused = harness->Window()->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_NE(focused, list) << "the list itself has the focus, and shows none";
+    EXPECT_TRUE(list->isAncestorOf(focused));
     EXPECT_TRUE(unhandled_.empty());
 }
 

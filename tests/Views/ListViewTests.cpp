@@ -147,5 +147,47 @@ TEST(ReusableControlTest, TeachingTipAndCollapsibleSection) {
     EXPECT_TRUE(body->isVisible());
 }
 
+// Closing a tip by key gives the keyboard focus back where it was; when that control has gone
+// meanwhile (the first-run tips outlive the page that had the focus), to the tip's target, so
+// the focus is not left nowhere.
+TEST(ReusableControlTest, AClosedTipGivesTheFocusBackOrElseToItsTarget) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone);
+        PageHarness harness;
+        QQmlComponent component(harness.Engine());
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Velmora.Views
+            Item {
+                width: 600; height: 400
+                Button { id: anchorButton; objectName: "anchorButton"; text: "Add" }
+                Button { objectName: "before"; y: 200; text: "Before" }
+                TeachingTip { objectName: "tip"; target: anchorButton; title: "Tip title"; subtitle: "Tip text" }
+            }
+        )", QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+        qobject_cast<QQuickItem*>(root.get())->setParentItem(harness.Window()->contentItem());
+        auto* before = root->findChild<QQuickItem*>(QStringLiteral("before"));
+        auto* tip = root->findChild<QObject*>(QStringLiteral("tip"));
+        before->forceActiveFocus(Qt::TabFocusReason);
+        QMetaObject::invokeMethod(tip, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            harness.Pump();
+            return tip->property("opened").toBool();
+        }));
+        if (gone) before->setVisible(false);
+        QTest::keyClick(harness.Window(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            harness.Pump();
+            return !tip->property("visible").toBool();
+        }));
+        auto* focused = harness.Window()->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName().toStdString(), gone ? "anchorButton" : "before");
+    }
+}
+
 } // namespace
 } // namespace Velmora::Tests

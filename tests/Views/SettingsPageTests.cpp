@@ -1,4 +1,5 @@
 #include "PageHarness.h"
+#include "Platform/Resources.h"
 #include "Support/ScrollIntoView.h"
 #include "Support/StoreServices.h"
 #include "Support/TestSupport.h"
@@ -243,6 +244,51 @@ TEST_F(SettingsPageTest, AddingOpensItsSectionAndEachRowRemovesItself) {
     EXPECT_EQ(harness.Find("ExcludedFolderList")->property("count").toInt(), 0);
     EXPECT_EQ(harness.Find("CustomExtensionList")->property("count").toInt(), 1);
     for (const char* name : {"BackupButton", "RestoreButton", "GenerateLogButton"}) EXPECT_NE(harness.Find(name), nullptr) << name;
+    EXPECT_TRUE(unhandled_.empty());
+}
+
+// A row removed by key takes its remove button with it: the focus goes to the remove button of
+// the row that took its place, or of the new last row, and to the list's add button once the
+// list is empty.
+TEST_F(SettingsPageTest, RemovingARowByKeyLeavesTheFocusOnTheNextRowOrTheAddButton) {
+    TempDir one, two;
+    pickers_->Enqueue(one.Str());
+    pickers_->Enqueue(two.Str());
+    dialogs_->EnqueueEntry("psd,raw,tga");
+    PageHarness harness;
+    ASSERT_NE(Open(harness), nullptr);
+    ScrollAndClick(harness, "ExcludeFoldersExpanderHeader");
+    ScrollAndClick(harness, "AddExcludedFolderButton");
+    ScrollAndClick(harness, "AddExcludedFolderButton");
+    ScrollAndClick(harness, "CustomExtensionsExpanderHeader");
+    ScrollAndClick(harness, "AddCustomExtensionButton");
+    ASSERT_EQ(harness.Find("ExcludedFolderList")->property("count").toInt(), 2);
+    ASSERT_EQ(harness.Find("CustomExtensionList")->property("count").toInt(), 3);
+    // Space on the named button; what has the focus then, by its accessible name.
+    auto removeByKey = [&](const char* name) -> std::string {
+        auto* button = harness.Find(QString::fromLatin1(name));
+        if (!button) return std::string("no ") + name;
+        ScrollIntoView(button);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        harness.Pump();
+        QTest::keyClick(harness.Window(), Qt::Key_Space);
+        harness.Pump();
+        auto* focused = harness.Window()->activeFocusItem();
+        return focused ? QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).toStdString() : "(none)";
+    };
+    const auto remove = Platform::Resources::GetString("RemoveText") + " ";
+    const auto folders = db_->GetExcludedFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    const auto second = harness.Find("RemoveExcludedFolderButton1");
+    ASSERT_NE(second, nullptr);
+    const auto secondName = QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(removeByKey("RemoveExcludedFolderButton0"), secondName);
+    EXPECT_EQ(removeByKey("RemoveExcludedFolderButton0"), Platform::Resources::GetString("AddFolderText"));
+    EXPECT_TRUE(db_->GetExcludedFolders().empty());
+    EXPECT_EQ(removeByKey("RemoveExtensionButton1"), remove + ".tga");
+    EXPECT_EQ(removeByKey("RemoveExtensionButton1"), remove + ".psd");
+    EXPECT_EQ(removeByKey("RemoveExtensionButton0"), Platform::Resources::GetString("AddExtensionText"));
+    EXPECT_TRUE(db_->GetCustomExtensions().empty());
     EXPECT_TRUE(unhandled_.empty());
 }
 

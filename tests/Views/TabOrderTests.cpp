@@ -145,6 +145,16 @@ protected:
             auto* accessible = QAccessible::queryAccessibleInterface(control);
             ASSERT_NE(accessible, nullptr);
             EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << "no accessible name: " << Describe(control).toStdString();
+            // What a click does, assistive technology does by an action: every control but a
+            // text field offers Press or Toggle. A list's row takes no click of its own (its
+            // check box and buttons are its controls).
+            if (control->inherits("QQuickTextInput")) continue;
+            if (auto* list = OneStopList(control); list && control->parentItem() == list->property("contentItem").value<QQuickItem*>())
+                continue;
+            const auto actions = accessible->actionInterface() ? accessible->actionInterface()->actionNames() : QStringList();
+            EXPECT_TRUE(actions.contains(QAccessibleActionInterface::pressAction()) ||
+                        actions.contains(QAccessibleActionInterface::toggleAction()))
+                << "no press or toggle action: " << Describe(control).toStdString();
         }
         Note(harness, pageName);
     }

@@ -119,6 +119,17 @@ DateTimeOffset StatusClockStep() {
     return DateTimeOffset::FromUnixLocal(coarse / 1'000'000'000, coarse % 1'000'000'000);
 }
 
+bool SetModifiedTime(const std::string& path, DateTimeOffset time) {
+    const std::int64_t ns = (time.UtcTicks() - DateTimeOffset::UnixEpochTicks) * 100;
+    std::int64_t seconds = ns / 1'000'000'000, rest = ns % 1'000'000'000;
+    if (rest < 0) {
+        --seconds;
+        rest += 1'000'000'000;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(rest)}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 ItemStatus ReadItemStatus(const std::string& path, bool noFollow) {
     ItemStatus status;
     bool isSymlink = false, isRegular = false;

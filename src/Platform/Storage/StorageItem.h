@@ -73,4 +73,8 @@ ItemStatus ReadItemStatus(const std::string& path, bool noFollow = false);
 // stamped before the time returned, every later one at or after it.
 DateTimeOffset StatusClockStep();
 
+// Sets the modification time of the file at the path (following a last link); false when
+// the file system or the file's owner refuses it.
+bool SetModifiedTime(const std::string& path, DateTimeOffset time);
+
 } // namespace Velmora::Platform::Storage

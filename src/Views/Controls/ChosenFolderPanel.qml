@@ -13,6 +13,26 @@ ColumnLayout {
 
     visible: vm.folderListVisible
     spacing: 8
+    // Where the keyboard focus goes when the last chosen folder is removed by key.
+    property Item focusWhenEmpty: null
+
+    // A folder removed by key leaves the focus on the remove button of the row that took its
+    // place (or of the new last row), else on focusWhenEmpty, not with the removed row.
+    function removeFolder(index, keepFocus) {
+        (foldersList.model as FolderListModel).removeFolder(index)
+        if (keepFocus) focusRemoveButtonNear(index)
+    }
+    function focusRemoveButtonNear(index) {
+        foldersList.forceLayout()
+        if (foldersList.count === 0) {
+            if (focusWhenEmpty && focusWhenEmpty.visible && focusWhenEmpty.enabled) focusWhenEmpty.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        const at = Math.min(index, foldersList.count - 1)
+        foldersList.positionViewAtIndex(at, ListView.Contain)
+        const next = foldersList.itemAtIndex(at) as ChosenFolderRow
+        if (next) next.focusRemoveButton()
+    }
 
     ListView {
         id: foldersList
@@ -40,6 +60,7 @@ ColumnLayout {
             width: ListView.view.width
             folders: ListView.view.model as FolderListModel
             showViewAndDeepScan: root.showViewAndDeepScan // qmllint disable unqualified
+            onRemoveRequested: (hadFocus) => root.removeFolder(index, hadFocus) // qmllint disable unqualified
         }
     }
     Button {

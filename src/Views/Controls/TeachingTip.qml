@@ -20,13 +20,15 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
 
-    // The keyboard focus goes back where it was when the tip closes.
+    // The keyboard focus goes back where it was when the tip closes; when that control has
+    // gone meanwhile (the page that held it was left), to the control the tip points at.
     property Item returnFocusTo: null
     onAboutToShow: returnFocusTo = parent ? parent.Window.activeFocusItem : null
     onClosed: {
         const back = returnFocusTo
         returnFocusTo = null
         if (back && back.visible && back.enabled) back.forceActiveFocus(Qt.TabFocusReason)
+        else if (target && target.visible && target.enabled && target.activeFocusOnTab) target.forceActiveFocus(Qt.TabFocusReason)
     }
 
     ColumnLayout {

@@ -47,6 +47,15 @@ Dialog {
         }
     }
 
+    // In a real window the popup can take the focus for itself as it finishes opening; then
+    // the control meant to have it takes it back, unless the user has moved it meanwhile.
+    onOpened: {
+        const now = root.parent ? root.parent.Window.activeFocusItem : null
+        if (now === primaryButton || now === secondaryButton || now === closeButton || now === extensionTextBox) return
+        if (root.bridge.hasTextInput) extensionTextBox.forceActiveFocus(Qt.TabFocusReason)
+        else root.defaultButtonItem().forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // Escape or any other dismissal without a button answers None.
     onClosed: {
         const back = root.returnFocusTo
@@ -100,6 +109,8 @@ Dialog {
             onClicked: root.take(1)
             Accessible.name: text
             Accessible.onPressAction: clicked()
+            // Also when the window gives the focus back, which the style does not show.
+            FocusFrame {}
         }
         Button {
             id: secondaryButton
@@ -109,6 +120,8 @@ Dialog {
             onClicked: root.take(2)
             Accessible.name: text
             Accessible.onPressAction: clicked()
+            // Also when the window gives the focus back, which the style does not show.
+            FocusFrame {}
         }
         Button {
             id: closeButton
@@ -118,6 +131,8 @@ Dialog {
             onClicked: root.take(0)
             Accessible.name: text
             Accessible.onPressAction: clicked()
+            // Also when the window gives the focus back, which the style does not show.
+            FocusFrame {}
         }
         Item { implicitWidth: 4 }
     }

@@ -22,6 +22,13 @@ ItemDelegate {
     Accessible.name: folderName
     // A control of the row taking the keyboard focus brings the row into view.
     function showInList() { if (ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain) }
+    // The remove button asks; hadFocus: it had the keyboard focus, which must not go with it.
+    signal removeRequested(bool hadFocus)
+    function focusRemoveButton() {
+        const parts = contentItem.children
+        for (let i = 0; i < parts.length; ++i)
+            if (parts[i].objectName === "removeFolderButton") parts[i].forceActiveFocus(Qt.TabFocusReason)
+    }
 
     contentItem: RowLayout {
         spacing: 12
@@ -80,7 +87,7 @@ ItemDelegate {
             iconOnly: true
             iconName: "clear"
             text: Texts.text("RemoveFolderText")
-            onClicked: row.folders.removeFolder(row.index)
+            onClicked: row.removeRequested(activeFocus)
         }
     }
 }

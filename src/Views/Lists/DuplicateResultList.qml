@@ -23,7 +23,26 @@ ListView {
     // One Tab stop: Tab lands on the current row, the arrow keys move along the rows (the
     // list follows), Tab again goes through that row's controls.
     activeFocusOnTab: true
-    onActiveFocusChanged: if (!activeFocus && currentItem) currentItem.focus = true
+    onActiveFocusChanged: {
+        if (!activeFocus) {
+            if (currentItem) currentItem.focus = true
+            return
+        }
+        // Also when the rows were replaced (a load) since a row last had the focus: the list
+        // itself shows no focus.
+        Qt.callLater(focusCurrentRow) // qmllint disable type
+    }
+    function focusCurrentRow() {
+        // Only while the list itself holds the focus: a row or a row's control may have it.
+        if (Window.activeFocusItem !== list || count === 0) return
+        // New rows (a load) may have no current row made yet: setting the index makes it.
+        const at = currentIndex >= 0 && currentIndex < count ? currentIndex : Math.min(1, count - 1)
+        if (!currentItem || currentIndex !== at) {
+            currentIndex = -1
+            currentIndex = at
+        }
+        if (currentItem) currentItem.forceActiveFocus(Qt.TabFocusReason)
+    }
     // The view jumps to the current row at once, so the focused row is in view.
     highlightMoveDuration: 0
     highlightResizeDuration: 0

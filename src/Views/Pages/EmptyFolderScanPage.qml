@@ -42,6 +42,7 @@ Item {
             spacing: 2
 
             PageBarButton {
+                id: addFolderButton
                 objectName: "AddFolderAppBarButton"
                 iconName: "add"
                 text: Texts.text("AddFolderText")
@@ -103,6 +104,7 @@ Item {
             Layout.fillHeight: true
             vm: root.vm
             showViewAndDeepScan: false
+            focusWhenEmpty: addFolderButton
         }
 
         // After a scan: the empty folders found, their count and the delete button.

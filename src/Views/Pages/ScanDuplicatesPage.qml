@@ -305,6 +305,7 @@ Item {
             Layout.fillHeight: true
             vm: root.vm
             showViewAndDeepScan: true
+            focusWhenEmpty: addFolderButton
         }
 
         // After a scan: the sets, the summary and the result commands.

@@ -22,6 +22,23 @@ Page {
         else combo.currentIndex = Qt.binding(() => root.viewModel[storedName])
     }
 
+    // A row removed by key takes its remove button, and so the focus, with it: the focus goes to
+    // the remove button of the row that took its place (or of the new last row), else to the
+    // list's add button.
+    function focusAfterRemoval(view, index, buttonName, addButton) {
+        view.forceLayout()
+        if (view.count === 0) {
+            addButton.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        const at = Math.min(index, view.count - 1)
+        const row = view.itemAtIndex(at)
+        if (!row) return
+        const parts = row.children
+        for (let i = 0; i < parts.length; ++i)
+            if (parts[i].objectName === buttonName + at) parts[i].forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // A settings combo box. Press opens its list as a click does, and each entry of the open
     // list answers Press by choosing itself, so switch access can make a choice.
     component SettingComboBox: ComboBox {
@@ -187,6 +204,7 @@ Page {
                 }
 
                 Button {
+                    id: addExcludedFolderButton
                     objectName: "AddExcludedFolderButton"
                     text: Texts.text("AddFolderText")
                     icon.source: "qrc:/Velmora/Icons/add.png"
@@ -221,7 +239,14 @@ Page {
                             ToolTip.visible: hovered
                             Accessible.name: Texts.text("RemoveText") + " " + excludedRow.folderPath
                             Accessible.onPressAction: clicked()
-                            onClicked: (excludedRow.ListView.view.model as FolderListModel).removeFolder(excludedRow.index)
+                            onClicked: {
+                                const hadFocus = activeFocus
+                                const at = excludedRow.index
+                                const view = excludedRow.ListView.view
+                                const folders = view.model as FolderListModel
+                                folders.removeFolder(at)
+                                if (hadFocus) root.focusAfterRemoval(view, at, "RemoveExcludedFolderButton", addExcludedFolderButton)
+                            }
                         }
                     }
                 }
@@ -242,6 +267,7 @@ Page {
                 }
 
                 Button {
+                    id: addCustomExtensionButton
                     objectName: "AddCustomExtensionButton"
                     text: Texts.text("AddExtensionText")
                     icon.source: "qrc:/Velmora/Icons/add.png"
@@ -279,7 +305,14 @@ Page {
                             ToolTip.visible: hovered
                             Accessible.name: Texts.text("RemoveText") + " " + extensionRow.extension
                             Accessible.onPressAction: clicked()
-                            onClicked: (extensionRow.GridView.view.model as CustomExtensionListModel).removeExtension(extensionRow.index)
+                            onClicked: {
+                                const hadFocus = activeFocus
+                                const at = extensionRow.index
+                                const view = extensionRow.GridView.view
+                                const extensions = view.model as CustomExtensionListModel
+                                extensions.removeExtension(at)
+                                if (hadFocus) root.focusAfterRemoval(view, at, "RemoveExtensionButton", addCustomExtensionButton)
+                            }
                         }
                     }
                 }
