@@ -111,11 +111,17 @@ TEST_F(ListModelTest, OnlyRowsReplacedByOtherRowsResetTheModel) {
         EXPECT_EQ(reset.count(), c.resets) << c.what;
         ASSERT_EQ(removed.count(), c.removed > 0 ? 1 : 0) << c.what;
         ASSERT_EQ(inserted.count(), c.inserted > 0 ? 1 : 0) << c.what;
-        if (c.removed > 0) EXPECT_EQ(removed[0][2].toInt() - removed[0][1].toInt() + 1, c.removed) << c.what;
-        if (c.inserted > 0) EXPECT_EQ(inserted[0][2].toInt() - inserted[0][1].toInt() + 1, c.inserted) << c.what;
+        if (c.removed > 0) {
+            EXPECT_EQ(removed[0][2].toInt() - removed[0][1].toInt() + 1, c.removed) << c.what;
+        }
+        if (c.inserted > 0) {
+            EXPECT_EQ(inserted[0][2].toInt() - inserted[0][1].toInt() + 1, c.inserted) << c.what;
+        }
         EXPECT_EQ(count.count(), c.before == c.after && c.resets == 0 ? 0 : 1) << c.what;
         ASSERT_EQ(model.rowCount(), c.after) << c.what;
-        if (c.after > 0) EXPECT_EQ(PathAt(model, c.after - 1), QStringLiteral("/new%1").arg(c.after - 1)) << c.what;
+        if (c.after > 0) {
+            EXPECT_EQ(PathAt(model, c.after - 1), QStringLiteral("/new%1").arg(c.after - 1)) << c.what;
+        }
         // The rows shown are watched, and only they.
         shown->Add(FileRow("/later"));
         EXPECT_EQ(model.rowCount(), c.after + 1) << c.what;
