@@ -165,10 +165,14 @@ struct ContentKeyTable::Pipeline {
         // read so far by any worker, as bits (a bit set by another fingerprint only costs a
         // digest), and the digests taken from those reads of members whose fingerprint was
         // seen before, by member. Such a member, should it be read whole, is keyed from it.
-        std::unique_ptr<std::atomic<std::uint64_t>[]> Seen;
-        std::size_t SeenBits = 0;
-        std::mutex EarlyMutex;
-        std::unordered_map<std::uint32_t, ContentHasher::Digest> Early;
+        // Made only for such jobs, and let go of once the job is keyed.
+        struct WholeReads {
+            std::unique_ptr<std::atomic<std::uint64_t>[]> Seen;
+            std::size_t SeenBits = 0;
+            std::mutex EarlyMutex;
+            std::unordered_map<std::uint32_t, ContentHasher::Digest> Early;
+        };
+        std::unique_ptr<WholeReads> Whole;
         bool Done() const { return KeyedUpTo.load(std::memory_order_acquire) >= Members.size(); }
         bool HasWork() const { return TasksClaimed < Tasks.size() || SegmentsClaimed < Segments; }
         bool CanGrow() const { return SegmentsResolved < Segments; }
@@ -370,13 +374,14 @@ struct ContentKeyTable::Pipeline {
     // A member just fingerprinted from its whole bytes: when its fingerprint was seen before,
     // its digest is taken from the bytes in hand (it will be read whole).
     static void NoteWhole(Job& job, std::uint32_t index, std::uint64_t fingerprint, ContentHasher& hasher) {
-        const auto bit = static_cast<std::size_t>(Shared::MixBits(fingerprint)) % job.SeenBits;
+        auto& whole = *job.Whole;
+        const auto bit = static_cast<std::size_t>(Shared::MixBits(fingerprint)) % whole.SeenBits;
         const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-        if ((job.Seen[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) == 0) return;
+        if ((whole.Seen[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) == 0) return;
         auto digest = hasher.HeldDigest(job.Size);
         if (!digest) return;
-        std::lock_guard lock(job.EarlyMutex);
-        job.Early.emplace(index, *digest);
+        std::lock_guard lock(whole.EarlyMutex);
+        whole.Early.emplace(index, *digest);
     }
 
     // The fingerprints of a segment, a few files at a time: each is opened and, unless its
@@ -387,7 +392,7 @@ struct ContentKeyTable::Pipeline {
         const auto begin = segment * SegmentSize;
         const auto end = std::min(job.Members.size(), begin + SegmentSize);
         if (ContentHasher::DigestOnly(job.Size)) return !stop.load(std::memory_order_relaxed);
-        const bool whole = job.Seen != nullptr;
+        const bool whole = job.Whole != nullptr;
         constexpr std::size_t Ahead = 16; // open files per worker
         std::array<std::optional<ContentHasher::File>, Ahead> opened;
         for (auto group = begin; group < end; group += Ahead) {
@@ -459,13 +464,14 @@ struct ContentKeyTable::Pipeline {
         r.Digests.resize(job.Pieces);
         r.When.resize(job.Pieces);
         r.Errors.resize(job.Pieces);
-        if (job.Seen) {
-            std::lock_guard lock(job.EarlyMutex);
-            if (auto early = job.Early.find(index); early != job.Early.end()) {
+        if (job.Whole) {
+            auto& whole = *job.Whole;
+            std::lock_guard lock(whole.EarlyMutex);
+            if (auto early = whole.Early.find(index); early != whole.Early.end()) {
                 r.Digests[0] = early->second;
                 r.When[0] = m.When; // the read its fingerprint came from
                 r.Left = 0;
-                job.Early.erase(early);
+                whole.Early.erase(early);
                 ++earlyDigests;
                 read.push_back(index);
                 return;
@@ -488,9 +494,7 @@ struct ContentKeyTable::Pipeline {
             --unsettled;
             decltype(job.Holders)().swap(job.Holders);
             decltype(job.Readings)().swap(job.Readings);
-            std::lock_guard lock(job.EarlyMutex);
-            job.Seen.reset();
-            decltype(job.Early)().swap(job.Early);
+            job.Whole.reset(); // every member is fingerprinted: no worker uses it any more
         }
     }
 
@@ -846,8 +850,9 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
         job.SegmentRead.resize(job.Segments);
         if (ContentHasher::ReadWhole(job.Size)) {
             // 16 bits a member: a fingerprint met once sets a bit another's shares 1 time in 16.
-            job.SeenBits = std::max<std::size_t>(64, (job.Members.size() * 16 + 63) / 64 * 64);
-            job.Seen = std::make_unique<std::atomic<std::uint64_t>[]>(job.SeenBits / 64);
+            job.Whole = std::make_unique<Pipeline::Job::WholeReads>();
+            job.Whole->SeenBits = std::max<std::size_t>(64, (job.Members.size() * 16 + 63) / 64 * 64);
+            job.Whole->Seen = std::make_unique<std::atomic<std::uint64_t>[]>(job.Whole->SeenBits / 64);
         }
     }
     p->found = std::move(found);
