@@ -724,9 +724,9 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             if (auto prepared = co_await first; !prepared.empty()) batch = std::move(prepared.front());
         }
         // The next batches are made, and their lookups read, while the ones before are walked:
-        // one at a time for content keys (a file's status is read again just before the walk
-        // reaches it), several per worker trip for the other criteria, so the walk does not
-        // wait a trip for each.
+        // one at a time for content keys (each first file is reopened just before the walk
+        // reaches its partner), several per worker trip for the other criteria, so the walk
+        // does not wait a trip for each.
         const std::uint32_t perTrip = forecaster_->Content ? 1 : BatchesPerTrip;
         std::vector<PreparedBatch> walked;
         std::deque<PreparedBatch> ready;
