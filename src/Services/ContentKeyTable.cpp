@@ -162,7 +162,7 @@ struct ContentKeyTable::Pipeline {
         std::atomic<std::uint32_t> KeyedUpTo{0};
         std::atomic<std::uint64_t> BytesDigested{0};
         // Files read whole for their fingerprint (ContentHasher::ReadWhole): the fingerprints
-        // read so far by any worker, as bits (a bit set by another fingerprint only costs a
+        // read so far by any worker, as bits (bits set by other fingerprints only cost a
         // digest), and the digests taken from those reads of members whose fingerprint was
         // seen before, by member. Such a member, should it be read whole, is keyed from it.
         // Made only for such jobs, and let go of once the job is keyed.
@@ -375,9 +375,15 @@ struct ContentKeyTable::Pipeline {
     // its digest is taken from the bytes in hand (it will be read whole).
     static void NoteWhole(Job& job, std::uint32_t index, std::uint64_t fingerprint, ContentHasher& hasher) {
         auto& whole = *job.Whole;
-        const auto bit = static_cast<std::size_t>(Shared::MixBits(fingerprint)) % whole.SeenBits;
-        const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-        if ((whole.Seen[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) == 0) return;
+        // Two bits a fingerprint: seen before when both were set already.
+        const auto mixed = Shared::MixBits(fingerprint);
+        bool seen = true;
+        for (const auto bit : {static_cast<std::size_t>(mixed % whole.SeenBits),
+                               static_cast<std::size_t>((mixed >> 32) % whole.SeenBits)}) {
+            const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+            seen = (whole.Seen[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0 && seen;
+        }
+        if (!seen) return;
         auto digest = hasher.HeldDigest(job.Size);
         if (!digest) return;
         std::lock_guard lock(whole.EarlyMutex);
@@ -849,9 +855,11 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
         job.Segments = (job.Members.size() + Pipeline::SegmentSize - 1) / Pipeline::SegmentSize;
         job.SegmentRead.resize(job.Segments);
         if (ContentHasher::ReadWhole(job.Size)) {
-            // 16 bits a member: a fingerprint met once sets a bit another's shares 1 time in 16.
+            // 16 bits a member, and at least 256: another fingerprint's two bits are both set
+            // about 1 time in 70 in a large group, almost never in a small one, so a tree with
+            // no copies seldom makes a digest.
             job.Whole = std::make_unique<Pipeline::Job::WholeReads>();
-            job.Whole->SeenBits = std::max<std::size_t>(64, (job.Members.size() * 16 + 63) / 64 * 64);
+            job.Whole->SeenBits = std::max<std::size_t>(256, (job.Members.size() * 16 + 63) / 64 * 64);
             job.Whole->Seen = std::make_unique<std::atomic<std::uint64_t>[]>(job.Whole->SeenBits / 64);
         }
     }
