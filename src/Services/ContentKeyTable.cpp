@@ -856,8 +856,9 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
         job.SegmentRead.resize(job.Segments);
         if (ContentHasher::ReadWhole(job.Size)) {
             // 16 bits a member, and at least 256: another fingerprint's two bits are both set
-            // about 1 time in 70 in a large group, almost never in a small one, so a tree with
-            // no copies seldom makes a digest.
+            // about 1 time in 70 in a large group, seldom in a small one, so a tree with no
+            // copies seldom makes a digest. Two workers reading copies at the very same time
+            // may both miss (each sets one bit before the other): they are read again.
             job.Whole = std::make_unique<Pipeline::Job::WholeReads>();
             job.Whole->SeenBits = std::max<std::size_t>(256, (job.Members.size() * 16 + 63) / 64 * 64);
             job.Whole->Seen = std::make_unique<std::atomic<std::uint64_t>[]>(job.Whole->SeenBits / 64);
