@@ -138,6 +138,7 @@ void ContentHasher::AskForSamples(const File& file) {
 }
 
 std::uint64_t ContentHasher::Fingerprint(const File& file, std::uint64_t file_size) {
+    holding_ = false;
     const std::uint64_t length = file.when_.Size;
     if (length < SampleOffset) {
         throw std::out_of_range("Cannot position '" + file.Path() + "' before its start (offset -" +
@@ -165,6 +166,7 @@ std::uint64_t ContentHasher::Fingerprint(const File& file, std::uint64_t file_si
 }
 
 std::optional<std::uint64_t> ContentHasher::CachedFingerprint(const File& file, std::uint64_t file_size) {
+    holding_ = false;
     const std::uint64_t length = file.when_.Size;
     if (length < SampleOffset) return std::nullopt; // Fingerprint tells why
     // Bytes only from the page cache: any read that would wait for the drive, or finds only
@@ -192,6 +194,55 @@ std::optional<std::uint64_t> ContentHasher::CachedFingerprint(const File& file, 
     std::uint32_t hB = Shared::Mivhash::CalculateHash({b, LastSampleLength}, static_cast<std::int32_t>(LastSampleLength), 0);
     std::uint64_t doubled = static_cast<std::uint32_t>(2U * hA);
     return doubled + file_size + hB;
+}
+
+std::uint64_t ContentHasher::FingerprintOf(const std::uint8_t* bytes, std::uint64_t length, std::uint64_t file_size) {
+    // As Fingerprint reads them: up to 4096 bytes from 2048, and the last 2048.
+    const auto lengthA = static_cast<std::size_t>(std::min<std::uint64_t>(FirstSampleLength, length - SampleOffset));
+    const std::uint8_t* a = bytes + SampleOffset;
+    const std::uint8_t* b = bytes + (length - LastSampleLength);
+    std::uint32_t hA = Shared::Mivhash::CalculateHash({a, lengthA}, static_cast<std::int32_t>(lengthA), 0);
+    std::uint32_t hB = Shared::Mivhash::CalculateHash({b, LastSampleLength}, static_cast<std::int32_t>(LastSampleLength), 0);
+    std::uint64_t doubled = static_cast<std::uint32_t>(2U * hA);
+    return doubled + file_size + hB;
+}
+
+std::uint64_t ContentHasher::FingerprintWhole(const File& file, std::uint64_t file_size) {
+    holding_ = false;
+    const std::uint64_t length = file.when_.Size;
+    if (!ReadWhole(length)) return Fingerprint(file, file_size);
+    // One byte more than it held when opened: a read that gets it shows the file grew.
+    const auto n = ReadAt(file.fd_, buffer_.data(), static_cast<std::size_t>(length) + 1, 0, [&file] { return file.Path(); });
+    if (n != length) return Fingerprint(file, file_size); // changed meanwhile: read as any other
+    held_ = n;
+    heldSize_ = length;
+    holding_ = true;
+    return FingerprintOf(buffer_.data(), length, file_size);
+}
+
+std::optional<std::uint64_t> ContentHasher::CachedFingerprintWhole(const File& file, std::uint64_t file_size) {
+    holding_ = false;
+    const std::uint64_t length = file.when_.Size;
+    if (!ReadWhole(length)) return CachedFingerprint(file, file_size);
+    // Bytes only from the page cache, as CachedFingerprint takes them.
+    struct iovec part {buffer_.data(), static_cast<std::size_t>(length) + 1};
+    const ssize_t n = ::preadv2(file.fd_, &part, 1, 0, RWF_NOWAIT);
+    if (n < 0 || static_cast<std::uint64_t>(n) != length) return std::nullopt;
+    held_ = static_cast<std::size_t>(n);
+    heldSize_ = length;
+    holding_ = true;
+    return FingerprintOf(buffer_.data(), length, file_size);
+}
+
+std::optional<ContentHasher::Digest> ContentHasher::HeldDigest(std::uint64_t file_size) {
+    if (!holding_ || held_ != file_size || heldSize_ != file_size || file_size == 0) return std::nullopt;
+    auto* ctx = context_->ctx;
+    Digest digest{};
+    unsigned int length = 0;
+    if (EVP_DigestInit_ex(ctx, Sha256(), nullptr) != 1 || EVP_DigestUpdate(ctx, buffer_.data(), held_) != 1 ||
+        EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1 || length != digest.size())
+        return std::nullopt;
+    return digest;
 }
 
 ContentHasher::Digest ContentHasher::WholeDigest(const File& file, std::uint64_t file_size, const std::atomic<bool>* stop,
@@ -233,6 +284,7 @@ ContentHasher::Digest ContentHasher::Combined(std::uint64_t file_size, const Dig
 
 ContentHasher::Digest ContentHasher::DigestRange(const File& file, std::uint64_t file_size, std::uint64_t offset, std::uint64_t length, bool toEnd,
                                                 const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytesRead) {
+    holding_ = false;
     auto* ctx = context_->ctx;
     if (EVP_DigestInit_ex(ctx, Sha256(), nullptr) != 1) throw std::runtime_error("Cannot set up the content digest.");
     if (length >= SequentialHint) ::posix_fadvise(file.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -76,6 +76,20 @@ public:
     // read them.
     std::optional<std::uint64_t> CachedFingerprint(const File& file, std::uint64_t file_size);
 
+    // A file of at most WholeReadBytes (and 2048 or more) is read whole for its fingerprint:
+    // the read from the first sample's start reaches its end anyway, so starting at byte 0
+    // costs the same pages, and the bytes in hand give its digest too (HeldDigest), without
+    // a second open and read, should another file share its fingerprint.
+    static constexpr std::uint64_t WholeReadBytes = 14 * 1024;
+    static bool ReadWhole(std::uint64_t file_size) { return file_size >= 2048 && file_size <= WholeReadBytes; }
+    // Fingerprint and CachedFingerprint of such a file, reading it whole; the bytes are held
+    // until the next read of this hasher.
+    std::uint64_t FingerprintWhole(const File& file, std::uint64_t file_size);
+    std::optional<std::uint64_t> CachedFingerprintWhole(const File& file, std::uint64_t file_size);
+    // The digest WholeDigest gives, from the bytes the last whole read held: none unless they
+    // are every byte of a file of file_size bytes as it was opened (nothing after them).
+    std::optional<Digest> HeldDigest(std::uint64_t file_size);
+
     // The digest of every byte: SHA-256 of the content up to one piece, else Combined of
     // the pieces' digests. Fails for an empty file (it has no key, as its samples cannot be
     // read), when the file does not hold file_size bytes (it changed since it was counted)
@@ -104,9 +118,15 @@ private:
     // fails as changed.
     Digest DigestRange(const File& file, std::uint64_t file_size, std::uint64_t offset, std::uint64_t length, bool toEnd, const std::atomic<bool>* stop,
                        std::atomic<std::uint64_t>* bytesRead);
+    // The fingerprint of a file's bytes held whole at the buffer's start.
+    static std::uint64_t FingerprintOf(const std::uint8_t* bytes, std::uint64_t length, std::uint64_t file_size);
     struct Context;
     std::unique_ptr<Context> context_;
     std::vector<std::uint8_t> buffer_;
+    // What the last whole read held: the bytes at the buffer's start and the file's size then.
+    std::size_t held_ = 0;
+    std::uint64_t heldSize_ = 0;
+    bool holding_ = false;
 };
 
 } // namespace Velmora::Services

@@ -5,6 +5,7 @@
 #include "Platform/Async/WorkerPool.h"
 #include "Platform/Storage/StorageFile.h"
 #include "Platform/Storage/StorageFileQueryResult.h"
+#include "Shared/HashMix.h"
 #include "Shared/Utility.h"
 
 #include <xxhash.h>
@@ -160,6 +161,18 @@ struct ContentKeyTable::Pipeline {
         // The members before this rank have their keys; written under mutex, read without.
         std::atomic<std::uint32_t> KeyedUpTo{0};
         std::atomic<std::uint64_t> BytesDigested{0};
+        // Files read whole for their fingerprint (ContentHasher::ReadWhole): the fingerprints
+        // read so far by any worker, as bits (bits set by other fingerprints only cost a
+        // digest), and the digests taken from those reads of members whose fingerprint was
+        // seen before, by member. Such a member, should it be read whole, is keyed from it.
+        // Made only for such jobs, and let go of once the job is keyed.
+        struct WholeReads {
+            std::unique_ptr<std::atomic<std::uint64_t>[]> Seen;
+            std::size_t SeenBits = 0;
+            std::mutex EarlyMutex;
+            std::unordered_map<std::uint32_t, ContentHasher::Digest> Early;
+        };
+        std::unique_ptr<WholeReads> Whole;
         bool Done() const { return KeyedUpTo.load(std::memory_order_acquire) >= Members.size(); }
         bool HasWork() const { return TasksClaimed < Tasks.size() || SegmentsClaimed < Segments; }
         bool CanGrow() const { return SegmentsResolved < Segments; }
@@ -251,6 +264,7 @@ struct ContentKeyTable::Pipeline {
     std::shared_ptr<Keys> keys;
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> lookups{0};
+    std::uint64_t earlyDigests = 0; // under mutex
     std::size_t candidateCount = 0;
     Platform::IDispatcher* dispatcher = nullptr;
 
@@ -357,6 +371,25 @@ struct ContentKeyTable::Pipeline {
     // Under mutex: nothing is left to hand out and no job still running can bring more.
     bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
 
+    // A member just fingerprinted from its whole bytes: when its fingerprint was seen before,
+    // its digest is taken from the bytes in hand (it will be read whole).
+    static void NoteWhole(Job& job, std::uint32_t index, std::uint64_t fingerprint, ContentHasher& hasher) {
+        auto& whole = *job.Whole;
+        // Two bits a fingerprint: seen before when both were set already.
+        const auto mixed = Shared::MixBits(fingerprint);
+        bool seen = true;
+        for (const auto bit : {static_cast<std::size_t>(mixed % whole.SeenBits),
+                               static_cast<std::size_t>((mixed >> 32) % whole.SeenBits)}) {
+            const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+            seen = (whole.Seen[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0 && seen;
+        }
+        if (!seen) return;
+        auto digest = hasher.HeldDigest(job.Size);
+        if (!digest) return;
+        std::lock_guard lock(whole.EarlyMutex);
+        whole.Early.emplace(index, *digest);
+    }
+
     // The fingerprints of a segment, a few files at a time: each is opened and, unless its
     // samples are in the page cache already (then it is fingerprinted at once), its samples
     // are asked for before the first is read, so a cold drive has several reads to do at
@@ -365,6 +398,7 @@ struct ContentKeyTable::Pipeline {
         const auto begin = segment * SegmentSize;
         const auto end = std::min(job.Members.size(), begin + SegmentSize);
         if (ContentHasher::DigestOnly(job.Size)) return !stop.load(std::memory_order_relaxed);
+        const bool whole = job.Whole != nullptr;
         constexpr std::size_t Ahead = 16; // open files per worker
         std::array<std::optional<ContentHasher::File>, Ahead> opened;
         for (auto group = begin; group < end; group += Ahead) {
@@ -375,9 +409,11 @@ struct ContentKeyTable::Pipeline {
                 try {
                     auto& file = opened[i - group].emplace(OpenMember(m));
                     m.When = file.When();
-                    if (auto fingerprint = hasher.CachedFingerprint(file, job.Size)) {
+                    if (auto fingerprint = whole ? hasher.CachedFingerprintWhole(file, job.Size)
+                                                 : hasher.CachedFingerprint(file, job.Size)) {
                         m.Fingerprint = *fingerprint;
                         m.Fingerprinted = true;
+                        if (whole) NoteWhole(job, job.Members[i], m.Fingerprint, hasher);
                         opened[i - group].reset();
                         continue;
                     }
@@ -392,8 +428,9 @@ struct ContentKeyTable::Pipeline {
                 if (stop.load(std::memory_order_relaxed)) return false;
                 auto& m = members[job.Members[i]];
                 try {
-                    m.Fingerprint = hasher.Fingerprint(*file, job.Size);
+                    m.Fingerprint = whole ? hasher.FingerprintWhole(*file, job.Size) : hasher.Fingerprint(*file, job.Size);
                     m.Fingerprinted = true;
+                    if (whole) NoteWhole(job, job.Members[i], m.Fingerprint, hasher);
                 } catch (...) {
                     m.Error = std::make_unique<std::string>(MessageOf(std::current_exception()));
                 }
@@ -424,14 +461,28 @@ struct ContentKeyTable::Pipeline {
         return true;
     }
 
-    // Under mutex: the member is to be read whole.
-    void Enqueue(Job& job, std::uint32_t index) {
+    // Under mutex: the member is to be read whole. One whose digest came with its fingerprint
+    // is read already: it goes on read, to be sorted out once the caller is done.
+    void Enqueue(Job& job, std::uint32_t index, std::vector<std::uint32_t>& read) {
         auto& m = members[index];
         m.Digested = true;
         auto& r = job.Readings[index];
         r.Digests.resize(job.Pieces);
         r.When.resize(job.Pieces);
         r.Errors.resize(job.Pieces);
+        if (job.Whole) {
+            auto& whole = *job.Whole;
+            std::lock_guard lock(whole.EarlyMutex);
+            if (auto early = whole.Early.find(index); early != whole.Early.end()) {
+                r.Digests[0] = early->second;
+                r.When[0] = m.When; // the read its fingerprint came from
+                r.Left = 0;
+                whole.Early.erase(early);
+                ++earlyDigests;
+                read.push_back(index);
+                return;
+            }
+        }
         r.Left = job.Pieces;
         for (std::uint32_t piece = 0; piece < job.Pieces; ++piece) job.Tasks.push_back({index, piece, &r});
     }
@@ -449,6 +500,7 @@ struct ContentKeyTable::Pipeline {
             --unsettled;
             decltype(job.Holders)().swap(job.Holders);
             decltype(job.Readings)().swap(job.Readings);
+            job.Whole.reset(); // every member is fingerprinted: no worker uses it any more
         }
     }
 
@@ -458,6 +510,7 @@ struct ContentKeyTable::Pipeline {
     void Resolve(Job& job) {
         // Grown at once: rehashing a large job's map would hold every worker and the walk.
         if (job.SegmentsResolved == 0 && !ContentHasher::DigestOnly(job.Size)) job.Holders.reserve(job.Members.size());
+        std::vector<std::uint32_t> read;
         while (job.SegmentsResolved < job.Segments && job.SegmentRead[job.SegmentsResolved]) {
             const auto begin = job.SegmentsResolved * SegmentSize;
             const auto end = std::min(job.Members.size(), begin + SegmentSize);
@@ -467,7 +520,7 @@ struct ContentKeyTable::Pipeline {
                 auto& m = members[index];
                 if (ContentHasher::DigestOnly(job.Size)) {
                     // Too short for the samples: keyed by the digest alone.
-                    Enqueue(job, index);
+                    Enqueue(job, index, read);
                     continue;
                 }
                 if (!m.Fingerprinted) {
@@ -484,11 +537,12 @@ struct ContentKeyTable::Pipeline {
                     Finalize(job, m);
                     continue;
                 }
-                Enqueue(job, index);
+                Enqueue(job, index, read);
                 auto& earlier = members[holder->second.Member];
-                if (!earlier.Digested) Enqueue(job, holder->second.Member);
+                if (!earlier.Digested) Enqueue(job, holder->second.Member, read);
             }
         }
+        for (const auto index : read) Read(job, index);
     }
 
     // Under mutex: a member read whole and the earlier member holding its fingerprint (if
@@ -660,6 +714,7 @@ ContentKeyTable::Statistics ContentKeyTable::LastStatistics() const {
     if (!pipeline_) return s;
     std::lock_guard lock(pipeline_->mutex);
     s.FingerprintLookups = pipeline_->lookups.load();
+    s.DigestsFromFingerprintReads = pipeline_->earlyDigests;
     for (const auto& job : pipeline_->jobs) {
         s.MostChunks = std::max(s.MostChunks, job.Chunks);
         s.MostThreads = std::max(s.MostThreads, job.Threads.size());
@@ -799,6 +854,15 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
         job.Pieces = ContentHasher::PieceCount(job.Size);
         job.Segments = (job.Members.size() + Pipeline::SegmentSize - 1) / Pipeline::SegmentSize;
         job.SegmentRead.resize(job.Segments);
+        if (ContentHasher::ReadWhole(job.Size)) {
+            // 16 bits a member, and at least 256: another fingerprint's two bits are both set
+            // about 1 time in 70 in a large group, seldom in a small one, so a tree with no
+            // copies seldom makes a digest. Two workers reading copies at the very same time
+            // may both miss (each sets one bit before the other): they are read again.
+            job.Whole = std::make_unique<Pipeline::Job::WholeReads>();
+            job.Whole->SeenBits = std::max<std::size_t>(256, (job.Members.size() * 16 + 63) / 64 * 64);
+            job.Whole->Seen = std::make_unique<std::atomic<std::uint64_t>[]>(job.Whole->SeenBits / 64);
+        }
     }
     p->found = std::move(found);
     p->folders.Prepare(p->found);

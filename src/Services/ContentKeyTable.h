@@ -103,12 +103,14 @@ public:
     bool HasPlannedWork() const;
 
     // What the last Start did, for tests: the fingerprint look-ups made to find the shared
-    // fingerprints (linear in the files of a size), and the most pieces of work and distinct
-    // worker threads any one job was spread over.
+    // fingerprints (linear in the files of a size), the most pieces of work and distinct
+    // worker threads any one job was spread over, and the digests no second read was made for.
     struct Statistics {
         std::uint64_t FingerprintLookups = 0;
         std::size_t MostChunks = 0;
         std::size_t MostThreads = 0;
+        // Files read whole whose digest came from the read of their fingerprint.
+        std::uint64_t DigestsFromFingerprintReads = 0;
     };
     Statistics LastStatistics() const;
 

@@ -166,8 +166,8 @@ private:
             std::optional<DataModel::Model::FileContentModel> Record;
         };
         std::unordered_map<WalkedFile, Reopened, WalkedFileHash> FirstFiles;
-        // The status of the batch's files, by their place from Start among Files' files;
-        // none for a file that was not read again.
+        // The status the enumeration read of the batch's files that will pair, by their place
+        // from Start among Files' files; none for the others.
         const Platform::Storage::FoundFiles* Files = nullptr;
         std::uint32_t Start = 0;
         std::vector<std::optional<ContentHasher::Stamp>> CurrentStatus;

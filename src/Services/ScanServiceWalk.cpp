@@ -416,14 +416,14 @@ Platform::Task<std::vector<ScanService::PreparedBatch>> ScanService::PrepareBatc
             const auto at = plan.Pairing[item - plan.Reopen.size()];
             const auto& file = *prepared[b].Files[at];
             lookups.Records[at] = Record(file, token, file.StatusWhenMade().Size);
-            // Read again, though the enumeration read it: a file swapped since (for a pipe,
-            // say) must not be keyed by what it was.
+            // The status the enumeration read, not read again: the keying opened the file
+            // after that read and took its status from the open file, so a file swapped or
+            // rewritten in between (for a pipe, say) differs from it and is keyed afresh. A
+            // change after the keying read it is the list's to find: every listed file whose
+            // status changed after Scan was pressed is kept from deletion.
             if (content) {
-                try {
-                    auto s = Platform::Storage::ReadItemStatus(file.Path());
-                    lookups.CurrentStatus[at] = ContentHasher::Stamp{s.Size, s.ModifiedNanoseconds, s.ChangedNanoseconds};
-                } catch (...) {
-                }
+                const auto& s = file.StatusWhenMade();
+                lookups.CurrentStatus[at] = ContentHasher::Stamp{s.Size, s.ModifiedNanoseconds, s.ChangedNanoseconds};
             }
         };
         ShareOut(items.size(), helpers, read);
@@ -724,9 +724,9 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             if (auto prepared = co_await first; !prepared.empty()) batch = std::move(prepared.front());
         }
         // The next batches are made, and their lookups read, while the ones before are walked:
-        // one at a time for content keys (a file's status is read again just before the walk
-        // reaches it), several per worker trip for the other criteria, so the walk does not
-        // wait a trip for each.
+        // one at a time for content keys (each first file is reopened just before the walk
+        // reaches its partner), several per worker trip for the other criteria, so the walk
+        // does not wait a trip for each.
         const std::uint32_t perTrip = forecaster_->Content ? 1 : BatchesPerTrip;
         std::vector<PreparedBatch> walked;
         std::deque<PreparedBatch> ready;

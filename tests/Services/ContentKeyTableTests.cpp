@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include <fcntl.h>
@@ -250,7 +252,8 @@ TEST(ContentHasher, AFileOpenedInItsFolderIsOnlyItsOwnRegularFile) {
 }
 
 // The fingerprint taken from the page cache alone is the fingerprint read from the drive, at
-// every size where the two samples lie apart, touch, overlap or are read at once; a file
+// every size where the two samples lie apart, touch, overlap or are read at once (or the
+// file whole); a file
 // just written is in the cache, and one put out of it is either fingerprinted the same or
 // left to the read that waits.
 TEST(ContentHasher, AFingerprintFromTheCacheIsTheFingerprintRead) {
@@ -264,6 +267,22 @@ TEST(ContentHasher, AFingerprintFromTheCacheIsTheFingerprintRead) {
         const auto cached = hasher.CachedFingerprint(file, size);
         ASSERT_TRUE(cached) << size;
         EXPECT_EQ(*cached, read) << size;
+        // Read whole (small files only), the same fingerprint, and the bytes in hand give the
+        // digest of the whole content; any other read lets go of them.
+        const bool whole = Services::ContentHasher::ReadWhole(size);
+        EXPECT_EQ(hasher.FingerprintWhole(file, size), read) << size;
+        EXPECT_EQ(hasher.HeldDigest(size).has_value(), whole) << size;
+        const auto cachedWhole = hasher.CachedFingerprintWhole(file, size);
+        ASSERT_TRUE(cachedWhole) << size;
+        EXPECT_EQ(*cachedWhole, read) << size;
+        const auto held = hasher.HeldDigest(size);
+        EXPECT_FALSE(hasher.HeldDigest(size + 1)) << size;
+        const auto digest = hasher.WholeDigest(file, size);
+        if (whole) {
+            ASSERT_TRUE(held) << size;
+            EXPECT_EQ(*held, digest) << size;
+        }
+        EXPECT_FALSE(hasher.HeldDigest(size)) << size;
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ::fdatasync(fd); // written out, so the cache may let go of it
@@ -416,4 +435,68 @@ TEST(ContentKeyTable, FilesAreKnownByTheirQueryAndPlace) {
     EXPECT_NE(Tests::Await(keys.KeyOf(file2, {first.Files.get(), 0}, 9001, std::nullopt)), oneX);
     Tests::Await(keys.Drained());
     EXPECT_TRUE(keys.Idle());
+}
+
+// Small files are fingerprinted from one read of their whole content, and a file whose
+// fingerprint was met before is digested from that same read: its key is the one the digest
+// read on its own gives, copies share it,
+// files that share only their samples do not, and no second read is made for those digests.
+TEST(ContentKeyTable, SmallFilesAreDigestedFromTheReadOfTheirFingerprint) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    constexpr std::size_t Size = 9000;
+    static_assert(Size <= Services::ContentHasher::WholeReadBytes);
+    std::vector<std::filesystem::path> files;
+    std::vector<int> content; // the same number: the same bytes
+    for (int n = 0; n < 300; ++n) {
+        auto bytes = Bytes(Size, static_cast<char>(n % 89));
+        const auto tag = std::to_string(n);
+        std::copy(tag.begin(), tag.end(), bytes.begin() + 3000); // inside the first sample
+        files.push_back(tree.Write("f" + std::to_string(n) + ".bin", bytes));
+        content.push_back(n);
+        if (n % 3 == 0) { // a copy
+            files.push_back(tree.Write("f" + std::to_string(n) + "_copy.bin", bytes));
+            content.push_back(n);
+        }
+        if (n % 5 == 0) { // the same samples, another byte before them
+            bytes[100] ^= 0x33;
+            files.push_back(tree.Write("f" + std::to_string(n) + "_near.bin", bytes));
+            content.push_back(1000 + n);
+        }
+    }
+    const Found found(tree.Path());
+    std::mutex mutex;
+    std::set<Services::ContentHasher::Digest> proposed;
+    ContentKeyTable keys([&](const Services::ContentHasher::Digest& d) {
+        std::lock_guard lock(mutex);
+        proposed.insert(d);
+        std::uint64_t key = 0;
+        std::memcpy(&key, d.data(), sizeof key);
+        return key;
+    });
+    StartOn(keys, found, files);
+    std::map<int, std::uint64_t> keyOf;
+    std::set<std::uint64_t> distinct;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto key = KeyOf(keys, found, files[i]);
+        ASSERT_NE(key, 0U) << files[i];
+        auto [it, first] = keyOf.try_emplace(content[i], key);
+        EXPECT_EQ(it->second, key) << files[i];
+        if (first) {
+            EXPECT_TRUE(distinct.insert(key).second) << files[i];
+        }
+    }
+    Tests::Await(keys.Drained());
+    // The first file of a fingerprint keeps its key and its copies take it; every other
+    // content that shares it (here the near twins) asks for a key of its digest, which is the
+    // digest of its whole content read on its own.
+    std::set<Services::ContentHasher::Digest> expected;
+    Services::ContentHasher hasher;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (content[i] >= 1000) expected.insert(hasher.WholeDigest(Services::ContentHasher::Open(files[i].string()), Size));
+    EXPECT_EQ(expected.size(), 60U);
+    EXPECT_TRUE(proposed == expected) << proposed.size() << " digests asked for a key";
+    // The later-read file of every pair of equal fingerprints (160 here), but for the rare
+    // pair two workers read at the very same time.
+    EXPECT_GE(keys.LastStatistics().DigestsFromFingerprintReads, 150U);
 }

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -100,9 +101,11 @@ protected:
     }
 
     // A chosen folder, reached again through its folder-access token, walked to the end.
-    void Scan(const fs::path& folder) {
+    // afterQueries runs once the folders are enumerated, before the walk.
+    void Scan(const fs::path& folder, const std::function<void()>& afterQueries = {}) {
         scan_->Initialize(store_, std::make_shared<BinComponent>());
         Tests::Await(scan_->GetQueryListFromFolderModels({Folder(folder)}));
+        if (afterQueries) afterQueries();
         auto progress = std::make_shared<Platform::Progress<double>>([](double) {});
         Tests::Await(scan_->ProcessFiles(progress));
         dispatcher_->RunUntilIdle();
@@ -168,37 +171,86 @@ TEST_F(HostileNameScanTest, ANameThatIsNotUtf8TravelsFromScanToTrashAndBack) {
     EXPECT_EQ(Tests::ReadFile(odd), Content(20000, 'q'));
 }
 
+// The walk compares a file with the status the enumeration read: a file rewritten after that
+// (before its keying reads it) is keyed by what it holds then. New bytes of the same size part
+// it from its twin, whether they fall inside the sampled ranges or before them; a touch that
+// keeps its bytes keeps the pair.
+TEST_F(HostileNameScanTest, AFileRewrittenAfterTheEnumerationIsKeyedByItsNewContent) {
+    struct Case {
+        const char* what;
+        std::size_t at; // the byte changed; npos: only the times change
+        bool paired;
+    };
+    const auto twin = Content(20000, 'w');
+    for (const Case c : {Case{"sampled byte", 3000, false}, Case{"byte before the samples", 100, false},
+                         Case{"touch", std::string::npos, true}}) {
+        SCOPED_TRACE(c.what);
+        db_->CleanFileContents();
+        fs::remove_all(tree_.Path() / "r");
+        tree_.Write("r/a.bin", twin);
+        const auto b = tree_.Write("r/b.bin", twin);
+        for (int i = 0; i < 150; ++i) tree_.Write("r/m" + std::to_string(1000 + i) + ".bin", Content(9000 + i, 'm'));
+        Scan(tree_.Path() / "r", [&] {
+            auto bytes = twin;
+            if (c.at != std::string::npos) bytes[c.at] ^= 0x5A;
+            struct stat before {}, after {};
+            ASSERT_EQ(::stat(b.c_str(), &before), 0);
+            // Written until its status shows the change, however coarse the file system's clock.
+            do {
+                std::ofstream(b, std::ios::binary | std::ios::trunc) << bytes;
+                ASSERT_EQ(::stat(b.c_str(), &after), 0);
+            } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+        });
+        const auto sets = ContentSets();
+        EXPECT_EQ(sets.size(), c.paired ? 1u : 0u);
+    }
+}
+
 // A file replaced by a pipe after the folder was enumerated is refused when it is opened;
-// the scan ends instead of waiting for a writer that never comes. The swap comes with the
-// first batch's store, before the walk looks ahead at the eighth batch, where the file is.
+// the scan ends instead of waiting for a writer that never comes. Swapped in before the walk,
+// the keying meets the pipe and the file is not listed; swapped in with the first batch's
+// store, the keying may have read the file already, and the walk never opens it again.
 TEST_F(HostileNameScanTest, AFifoSwappedInAfterEnumerationDoesNotHangTheScan) {
     for (int i = 0; i < 750; ++i) tree_.Write("t/f" + std::to_string(1000 + i) + ".bin", Content(10000, 'p'));
     const std::string swapped = (tree_.Path() / "t" / "f1749.bin").string();
-    bool swappedIn = false;
-    store_->OnAddFiles = [&] {
-        if (swappedIn) return;
-        swappedIn = true;
-        fs::remove(swapped);
-        ASSERT_EQ(::mkfifo(swapped.c_str(), 0600), 0);
-    };
-    // Should the walk block on the pipe, a writer opening it ends the wait and the test fails.
-    std::atomic<bool> done{false}, rescued{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (done) return;
-        int fd = ::open(swapped.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            rescued = true;
-            ::close(fd);
+    for (const bool beforeTheWalk : {true, false}) {
+        SCOPED_TRACE(beforeTheWalk ? "before the walk" : "with the first store");
+        db_->CleanFileContents();
+        if (!fs::is_regular_file(swapped)) {
+            fs::remove(swapped);
+            tree_.Write("t/f1749.bin", Content(10000, 'p'));
         }
-    });
-    Scan(tree_.Path() / "t");
-    done = true;
-    watchdog.join();
-    EXPECT_TRUE(swappedIn);
-    EXPECT_FALSE(rescued);
-    std::size_t stored = 0;
-    for (auto& set : ContentSets()) stored += set.size();
-    EXPECT_GE(stored, 100u);
-    EXPECT_EQ(ContentSets().front().count(swapped), 0u);
+        bool swappedIn = false;
+        const auto swap = [&] {
+            if (swappedIn) return;
+            swappedIn = true;
+            fs::remove(swapped);
+            ASSERT_EQ(::mkfifo(swapped.c_str(), 0600), 0);
+        };
+        store_->OnAddFiles = beforeTheWalk ? std::function<void()>() : std::function<void()>(swap);
+        // Should the walk block on the pipe, a writer opening it ends the wait and the test fails.
+        std::atomic<bool> done{false}, rescued{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (done) return;
+            int fd = ::open(swapped.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                rescued = true;
+                ::close(fd);
+            }
+        });
+        Scan(tree_.Path() / "t", beforeTheWalk ? std::function<void()>(swap) : std::function<void()>());
+        done = true;
+        watchdog.join();
+        store_->OnAddFiles = nullptr;
+        EXPECT_TRUE(swappedIn);
+        EXPECT_FALSE(rescued);
+        std::size_t stored = 0;
+        for (auto& set : ContentSets()) stored += set.size();
+        EXPECT_GE(stored, 100u);
+        if (beforeTheWalk) {
+            ASSERT_FALSE(ContentSets().empty());
+            EXPECT_EQ(ContentSets().front().count(swapped), 0u);
+        }
+    }
 }
