@@ -509,7 +509,7 @@ void ShareOut(std::size_t items, std::size_t helpers, const Work& work) {
 std::atomic<std::size_t> parallelReadFrom{0};
 std::size_t ParallelReadFrom() {
     const auto set = parallelReadFrom.load();
-    return set ? set : 200000;
+    return set ? set : 50000;
 }
 
 // How many connections read a large store at once.
