@@ -1,6 +1,7 @@
 #include "Platform/DateTimeText.h"
 
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
 
 namespace Velmora::Platform {
@@ -31,6 +32,16 @@ bool Expect(std::string_view text, std::size_t& pos, char c) {
 
 // value in decimal with at least width digits (zero-padded); a wider value keeps all of its.
 char* Digits(char* out, long long value, int width) {
+    // The usual case, a value of at most width digits, is written from its last digit back.
+    static constexpr long long Limits[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if (width > 0 && width < static_cast<int>(std::size(Limits)) && value >= 0 && value < Limits[width]) {
+        auto v = static_cast<unsigned>(value);
+        for (int i = width - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+        return out + width;
+    }
     char tmp[24];
     int n = 0;
     unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
