@@ -181,23 +181,40 @@ void InsertAll(StorageContext& context, const char* sql, std::vector<T>& records
     for (std::size_t i = 0; i < records.size(); ++i) records[i].ID = keys[i];
 }
 
-// Scan records are inserted up to this many rows per statement: one statement step for all
-// of them instead of one per row (a scan stores every file that shares its size).
-constexpr std::size_t RowsPerFileInsert = 32;
+// Scan records are inserted many rows per statement: one statement step for all of them
+// instead of one per row (a scan stores every file that shares its size). Only these row
+// counts are used, the largest that fits first: any run of rows takes one statement per bit
+// of its length, and a connection keeps few of these statements prepared.
+constexpr std::array<std::size_t, 8> RowsPerFileInsert = {128, 64, 32, 16, 8, 4, 2, 1};
 constexpr int FileColumns = 12;
 
-const std::string& FileInsertSql(std::size_t rows) {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> all(RowsPerFileInsert + 1);
-        const std::string one = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        for (std::size_t n = 1; n <= RowsPerFileInsert; ++n) {
-            std::string sql = InsertFileSql;
-            for (std::size_t i = 1; i < n; ++i) sql += ", " + one;
-            all[n] = std::move(sql);
+// A row as a scan makes it: its key assigned by the database, no modification date and the
+// earliest modification stamp. Its statement holds those three values as they are stored, so
+// the row binds nine values instead of twelve.
+bool IsScanRow(const FileContentModel& m) {
+    return m.ID == 0 && !m.ModifiedDate && m.ModifiedDateStamp.EqualsExact(Platform::DateTimeOffset::MinValue());
+}
+constexpr int ScanRowValues = 9;
+
+const std::string& FileInsertSql(std::size_t rows, bool scanRows) {
+    using Texts = std::array<std::string, RowsPerFileInsert.size()>;
+    static const std::array<Texts, 2> texts = [] {
+        std::array<Texts, 2> all;
+        const std::string full = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        const std::string scan = "(NULL, ?, ?, ?, ?, ?, ?, ?, ?, NULL, '" + std::string(MinimumStampText) + "', ?)";
+        const std::string head = std::string(InsertFileSql).substr(0, std::string_view(InsertFileSql).rfind('('));
+        for (int form = 0; form < 2; ++form) {
+            for (std::size_t k = 0; k < RowsPerFileInsert.size(); ++k) {
+                std::string sql = head;
+                for (std::size_t i = 0; i < RowsPerFileInsert[k]; ++i) sql += (i ? ", " : "") + (form ? scan : full);
+                all[form][k] = std::move(sql);
+            }
         }
         return all;
     }();
-    return texts[rows];
+    for (std::size_t k = 0; k < RowsPerFileInsert.size(); ++k)
+        if (RowsPerFileInsert[k] == rows) return texts[scanRows ? 1 : 0][k];
+    throw std::logic_error("No file insert of " + std::to_string(rows) + " rows.");
 }
 
 // Inserts the records in their order inside the caller's transaction; their keys are put in
@@ -209,48 +226,58 @@ void InsertFileRecords(StorageContext& context, const std::vector<FileContentMod
     // Both date texts of each row of a statement, alive until it has run (one byte more for
     // the terminating zero).
     constexpr std::size_t StampSize = Platform::DateTimeText::DatabaseTextCapacity + 1;
-    std::vector<char> stamps(RowsPerFileInsert * 2 * StampSize);
+    std::vector<char> stamps(RowsPerFileInsert.front() * 2 * StampSize);
     std::size_t first = 0;
     while (first < records.size()) {
-        // Rows whose keys the database assigns go together; a row with a key of its own goes
-        // alone, so every assigned key follows from the last one.
+        // Rows whose keys the database assigns go together, scan rows apart from the others;
+        // a row with a key of its own goes alone, so every assigned key follows from the last
+        // one.
+        const bool scanRows = IsScanRow(records[first]);
         std::size_t rows = 0;
-        while (first + rows < records.size() && rows < RowsPerFileInsert && records[first + rows].ID == 0) ++rows;
+        while (first + rows < records.size() && rows < RowsPerFileInsert.front() && records[first + rows].ID == 0 &&
+               IsScanRow(records[first + rows]) == scanRows)
+            ++rows;
         const bool assigned = rows > 0;
         if (!assigned) rows = 1;
-        auto& insert = context.Statement(FileInsertSql(rows));
+        rows = *std::find_if(RowsPerFileInsert.begin(), RowsPerFileInsert.end(), [&](std::size_t n) { return n <= rows; });
+        auto& insert = context.Statement(FileInsertSql(rows, scanRows));
         for (std::size_t r = 0; r < rows; ++r) {
             const auto& m = records[first + r];
-            const int base = static_cast<int>(r) * FileColumns;
+            // The place of each column's value in the statement (0: held in the statement).
+            int at[FileColumns + 1];
+            for (int c = 1, next = static_cast<int>(r) * (scanRows ? ScanRowValues : FileColumns); c <= FileColumns; ++c)
+                at[c] = scanRows && (c == 1 || c == 10 || c == 11) ? 0 : ++next;
             char* created = stamps.data() + (2 * r) * StampSize;
             char* modified = created + StampSize;
-            const auto bindText = [&](int index, const std::optional<std::string>& text) {
+            const auto bindText = [&](int column, const std::optional<std::string>& text) {
                 if (text)
-                    insert.bindNoCopy(base + index, *text);
+                    insert.bindNoCopy(at[column], *text);
                 else
-                    insert.bind(base + index);
+                    insert.bind(at[column]);
             };
-            const auto bindStamp = [&](int index, const Platform::DateTimeOffset& stamp, char* buffer) {
+            const auto bindStamp = [&](int column, const Platform::DateTimeOffset& stamp, char* buffer) {
                 if (stamp.EqualsExact(Platform::DateTimeOffset::MinValue())) {
-                    insert.bindNoCopy(base + index, MinimumStampText.data()); // a literal: ends in a zero
+                    insert.bindNoCopy(at[column], MinimumStampText.data()); // a literal: ends in a zero
                     return;
                 }
                 const auto length = Platform::DateTimeText::WriteDatabaseText(stamp, buffer);
                 buffer[length] = '\0';
-                insert.bindNoCopy(base + index, static_cast<const char*>(buffer));
+                insert.bindNoCopy(at[column], static_cast<const char*>(buffer));
             };
-            BindKey(insert, base + 1, m.ID);
-            insert.bind(base + 2, Signed(m.FileSize));
+            if (!scanRows) BindKey(insert, at[1], m.ID);
+            insert.bind(at[2], Signed(m.FileSize));
             bindText(3, m.AccessKey);
             bindText(4, m.Name);
             bindText(5, m.CreatedDate);
             bindStamp(6, m.CreatedDateStamp, created);
             bindText(7, m.Path);
-            insert.bind(base + 8, Signed(m.Hash));
+            insert.bind(at[8], Signed(m.Hash));
             bindText(9, m.NSHash);
-            bindText(10, m.ModifiedDate);
-            bindStamp(11, m.ModifiedDateStamp, modified);
-            insert.bind(base + 12, Signed(m.SimHash));
+            if (!scanRows) {
+                bindText(10, m.ModifiedDate);
+                bindStamp(11, m.ModifiedDateStamp, modified);
+            }
+            insert.bind(at[12], Signed(m.SimHash));
         }
         insert.exec();
         const auto last = db.getLastInsertRowid();
