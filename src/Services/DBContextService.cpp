@@ -557,37 +557,52 @@ public:
     // its own connection and thread, each range's texts in blocks of its own, joined after.
     void Read() {
         std::int64_t first = 0, last = -1;
-        std::size_t count = 0;
         {
             // Apart, as SQLite finds the least and the greatest key alone without a scan.
             StorageContext context;
             const LockWaitNote note("read", context);
             RowReader least(context.Database(), R"(SELECT MIN("ID") FROM "FileContentModels")");
             RowReader greatest(context.Database(), R"(SELECT MAX("ID") FROM "FileContentModels")");
-            RowReader counted(context.Database(), R"(SELECT COUNT(*) FROM "FileContentModels")");
-            if (least.Step() && !least.IsNull(0) && greatest.Step() && counted.Step()) {
+            if (least.Step() && !least.IsNull(0) && greatest.Step()) {
                 first = least.Integer(0);
                 last = greatest.Integer(0);
-                count = static_cast<std::size_t>(counted.Integer(0));
             }
         }
-        if (count == 0) return;
-        // Each range's records go to the slots from its first key on, so the keys must leave
-        // few gaps (records removed since they were stored); else it is one range.
+        if (last < first) return;
         const auto span = static_cast<std::uint64_t>(last - first) + 1;
-        const bool dense = span <= count + count / 8 + 1024;
-        const std::size_t parts = dense && count >= ParallelReadFrom() ? std::min(StoreReaders(), count / PartRecords) : 1;
-        const std::size_t slots = parts > 1 ? static_cast<std::size_t>(span) : count;
+        // A wide span of keys is cut in ranges of equal spans, counted on their own connections
+        // at once (a count is a pass over the records, as long as a read of one column); each
+        // range's records then go to slots of their own, after those of the ranges before it.
+        // A store with few records in its span is read as one range.
+        std::vector<Part> read;
+        std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(span, std::numeric_limits<std::uint32_t>::max()));
+        if (span >= ParallelReadFrom()) {
+            read.resize(StoreReaders());
+            const auto ranges = read.size();
+            for (std::size_t p = 0; p < ranges; ++p) {
+                read[p].First = first + static_cast<std::int64_t>(span * p / ranges);
+                read[p].Last = p + 1 == ranges ? last : first + static_cast<std::int64_t>(span * (p + 1) / ranges) - 1;
+            }
+            ShareOut(ranges, ranges - 1, [&](std::size_t p) { CountPart(read[p]); });
+            count = 0;
+            for (const auto& part : read) count += part.Room;
+            if (count < ParallelReadFrom() || count / PartRecords < 2) read.clear();
+        }
+        if (read.empty()) {
+            read.resize(1);
+            read[0].First = first;
+            read[0].Last = last;
+            read[0].Room = count;
+            read[0].Grows = true;
+        }
+        std::size_t slots = 0;
+        for (auto& part : read) {
+            part.Slot = slots;
+            slots += part.Room;
+        }
         records_.resize(slots);
         if (ByName()) nameSizes_.resize(slots);
-        std::vector<Part> read(parts);
-        for (std::size_t p = 0; p < parts; ++p) {
-            read[p].First = first + static_cast<std::int64_t>(span * p / parts);
-            read[p].Last = p + 1 == parts ? last : first + static_cast<std::int64_t>(span * (p + 1) / parts) - 1;
-            read[p].Slot = parts > 1 ? static_cast<std::size_t>(read[p].First - first) : 0;
-            read[p].Room = parts > 1 ? static_cast<std::size_t>(read[p].Last - read[p].First) + 1 : slots;
-            read[p].Grows = parts == 1;
-        }
+        const auto parts = read.size();
         ShareOut(parts, parts - 1, [&](std::size_t p) { ReadPart(read[p]); });
         // The ranges' texts are joined in one list of blocks, their records moved together.
         std::size_t next = 0;
@@ -779,6 +794,16 @@ private:
         Shared::TextBlocks Texts;
     };
     static constexpr std::size_t PartRecords = 8192; // the least a range is worth a thread for
+
+    // How many records the range holds, as the room for them.
+    static void CountPart(Part& part) {
+        StorageContext context;
+        const LockWaitNote note("read", context, true);
+        RowReader counted(context.Database(), R"(SELECT COUNT(*) FROM "FileContentModels" WHERE "ID" BETWEEN ? AND ?)");
+        counted.Bind(1, part.First);
+        counted.Bind(2, part.Last);
+        part.Room = counted.Step() ? static_cast<std::size_t>(counted.Integer(0)) : 0;
+    }
 
     void ReadPart(Part& part) {
         StorageContext context;
