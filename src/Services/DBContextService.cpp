@@ -226,7 +226,7 @@ void InsertFileRecords(StorageContext& context, const std::vector<FileContentMod
     // Both date texts of each row of a statement, alive until it has run (one byte more for
     // the terminating zero).
     constexpr std::size_t StampSize = Platform::DateTimeText::DatabaseTextCapacity + 1;
-    std::vector<char> stamps(RowsPerFileInsert.front() * 2 * StampSize);
+    const auto stamps = std::make_unique_for_overwrite<char[]>(RowsPerFileInsert.front() * 2 * StampSize);
     std::size_t first = 0;
     while (first < records.size()) {
         // Rows whose keys the database assigns go together, scan rows apart from the others;
@@ -243,41 +243,44 @@ void InsertFileRecords(StorageContext& context, const std::vector<FileContentMod
         auto& insert = context.Statement(FileInsertSql(rows, scanRows));
         for (std::size_t r = 0; r < rows; ++r) {
             const auto& m = records[first + r];
-            // The place of each column's value in the statement (0: held in the statement).
-            int at[FileColumns + 1];
-            for (int c = 1, next = static_cast<int>(r) * (scanRows ? ScanRowValues : FileColumns); c <= FileColumns; ++c)
-                at[c] = scanRows && (c == 1 || c == 10 || c == 11) ? 0 : ++next;
-            char* created = stamps.data() + (2 * r) * StampSize;
+            // The place of each column's value in the statement (by column from 1; a scan row's
+            // key, modification date and stamp are held in the statement).
+            static constexpr std::array<int, FileColumns + 1> FullPlaces = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+            static constexpr std::array<int, FileColumns + 1> ScanPlaces = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 9};
+            const auto& places = scanRows ? ScanPlaces : FullPlaces;
+            const int base = static_cast<int>(r) * (scanRows ? ScanRowValues : FileColumns);
+            const auto at = [&](int column) { return base + places[static_cast<std::size_t>(column)]; };
+            char* created = stamps.get() + (2 * r) * StampSize;
             char* modified = created + StampSize;
             const auto bindText = [&](int column, const std::optional<std::string>& text) {
                 if (text)
-                    insert.bindNoCopy(at[column], *text);
+                    insert.bindNoCopy(at(column), *text);
                 else
-                    insert.bind(at[column]);
+                    insert.bind(at(column));
             };
             const auto bindStamp = [&](int column, const Platform::DateTimeOffset& stamp, char* buffer) {
                 if (stamp.EqualsExact(Platform::DateTimeOffset::MinValue())) {
-                    insert.bindNoCopy(at[column], MinimumStampText.data()); // a literal: ends in a zero
+                    insert.bindNoCopy(at(column), MinimumStampText.data()); // a literal: ends in a zero
                     return;
                 }
                 const auto length = Platform::DateTimeText::WriteDatabaseText(stamp, buffer);
                 buffer[length] = '\0';
-                insert.bindNoCopy(at[column], static_cast<const char*>(buffer));
+                insert.bindNoCopy(at(column), static_cast<const char*>(buffer));
             };
-            if (!scanRows) BindKey(insert, at[1], m.ID);
-            insert.bind(at[2], Signed(m.FileSize));
+            if (!scanRows) BindKey(insert, at(1), m.ID);
+            insert.bind(at(2), Signed(m.FileSize));
             bindText(3, m.AccessKey);
             bindText(4, m.Name);
             bindText(5, m.CreatedDate);
             bindStamp(6, m.CreatedDateStamp, created);
             bindText(7, m.Path);
-            insert.bind(at[8], Signed(m.Hash));
+            insert.bind(at(8), Signed(m.Hash));
             bindText(9, m.NSHash);
             if (!scanRows) {
                 bindText(10, m.ModifiedDate);
                 bindStamp(11, m.ModifiedDateStamp, modified);
             }
-            insert.bind(at[12], Signed(m.SimHash));
+            insert.bind(at(12), Signed(m.SimHash));
         }
         insert.exec();
         const auto last = db.getLastInsertRowid();
