@@ -578,7 +578,8 @@ public:
         // range's records then go to slots of their own, after those of the ranges before it.
         // A store with few records in its span is read as one range.
         std::vector<Part> read;
-        std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(span, std::numeric_limits<std::uint32_t>::max()));
+        // Below that span the keys bound the count: a narrow span is one range with room for all.
+        std::size_t count = static_cast<std::size_t>(span);
         if (span >= ParallelReadFrom()) {
             read.resize(StoreReaders());
             const auto ranges = read.size();
