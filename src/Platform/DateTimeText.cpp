@@ -1,6 +1,8 @@
 #include "Platform/DateTimeText.h"
 
+#include <array>
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
 
 namespace Velmora::Platform {
@@ -31,6 +33,29 @@ bool Expect(std::string_view text, std::size_t& pos, char c) {
 
 // value in decimal with at least width digits (zero-padded); a wider value keeps all of its.
 char* Digits(char* out, long long value, int width) {
+    // The usual case, a value of at most width digits, is written from its last digits back,
+    // two at a time.
+    static constexpr long long Limits[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    static constexpr auto Pairs = [] {
+        std::array<char, 200> pairs {};
+        for (int i = 0; i < 100; ++i) {
+            pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
+    if (width > 0 && width < static_cast<int>(std::size(Limits)) && value >= 0 && value < Limits[width]) {
+        auto v = static_cast<unsigned>(value);
+        int i = width;
+        for (; i >= 2; i -= 2) {
+            const auto pair = static_cast<std::size_t>(2 * (v % 100));
+            out[i - 2] = Pairs[pair];
+            out[i - 1] = Pairs[pair + 1];
+            v /= 100;
+        }
+        if (i == 1) out[0] = static_cast<char>('0' + v);
+        return out + width;
+    }
     char tmp[24];
     int n = 0;
     unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);

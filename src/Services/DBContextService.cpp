@@ -181,23 +181,40 @@ void InsertAll(StorageContext& context, const char* sql, std::vector<T>& records
     for (std::size_t i = 0; i < records.size(); ++i) records[i].ID = keys[i];
 }
 
-// Scan records are inserted up to this many rows per statement: one statement step for all
-// of them instead of one per row (a scan stores every file that shares its size).
-constexpr std::size_t RowsPerFileInsert = 32;
+// Scan records are inserted many rows per statement: one statement step for all of them
+// instead of one per row (a scan stores every file that shares its size). Only these row
+// counts are used, the largest that fits first: any run of rows takes one statement per bit
+// of its length, and a connection keeps few of these statements prepared.
+constexpr std::array<std::size_t, 8> RowsPerFileInsert = {128, 64, 32, 16, 8, 4, 2, 1};
 constexpr int FileColumns = 12;
 
-const std::string& FileInsertSql(std::size_t rows) {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> all(RowsPerFileInsert + 1);
-        const std::string one = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        for (std::size_t n = 1; n <= RowsPerFileInsert; ++n) {
-            std::string sql = InsertFileSql;
-            for (std::size_t i = 1; i < n; ++i) sql += ", " + one;
-            all[n] = std::move(sql);
+// A row as a scan makes it: its key assigned by the database, no modification date and the
+// earliest modification stamp. Its statement holds those three values as they are stored, so
+// the row binds nine values instead of twelve.
+bool IsScanRow(const FileContentModel& m) {
+    return m.ID == 0 && !m.ModifiedDate && m.ModifiedDateStamp.EqualsExact(Platform::DateTimeOffset::MinValue());
+}
+constexpr int ScanRowValues = 9;
+
+const std::string& FileInsertSql(std::size_t rows, bool scanRows) {
+    using Texts = std::array<std::string, RowsPerFileInsert.size()>;
+    static const std::array<Texts, 2> texts = [] {
+        std::array<Texts, 2> all;
+        const std::string full = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        const std::string scan = "(NULL, ?, ?, ?, ?, ?, ?, ?, ?, NULL, '" + std::string(MinimumStampText) + "', ?)";
+        const std::string head = std::string(InsertFileSql).substr(0, std::string_view(InsertFileSql).rfind('('));
+        for (int form = 0; form < 2; ++form) {
+            for (std::size_t k = 0; k < RowsPerFileInsert.size(); ++k) {
+                std::string sql = head;
+                for (std::size_t i = 0; i < RowsPerFileInsert[k]; ++i) sql += (i ? ", " : "") + (form ? scan : full);
+                all[form][k] = std::move(sql);
+            }
         }
         return all;
     }();
-    return texts[rows];
+    for (std::size_t k = 0; k < RowsPerFileInsert.size(); ++k)
+        if (RowsPerFileInsert[k] == rows) return texts[scanRows ? 1 : 0][k];
+    throw std::logic_error("No file insert of " + std::to_string(rows) + " rows.");
 }
 
 // Inserts the records in their order inside the caller's transaction; their keys are put in
@@ -209,48 +226,61 @@ void InsertFileRecords(StorageContext& context, const std::vector<FileContentMod
     // Both date texts of each row of a statement, alive until it has run (one byte more for
     // the terminating zero).
     constexpr std::size_t StampSize = Platform::DateTimeText::DatabaseTextCapacity + 1;
-    std::vector<char> stamps(RowsPerFileInsert * 2 * StampSize);
+    const auto stamps = std::make_unique_for_overwrite<char[]>(RowsPerFileInsert.front() * 2 * StampSize);
     std::size_t first = 0;
     while (first < records.size()) {
-        // Rows whose keys the database assigns go together; a row with a key of its own goes
-        // alone, so every assigned key follows from the last one.
+        // Rows whose keys the database assigns go together, scan rows apart from the others;
+        // a row with a key of its own goes alone, so every assigned key follows from the last
+        // one.
+        const bool scanRows = IsScanRow(records[first]);
         std::size_t rows = 0;
-        while (first + rows < records.size() && rows < RowsPerFileInsert && records[first + rows].ID == 0) ++rows;
+        while (first + rows < records.size() && rows < RowsPerFileInsert.front() && records[first + rows].ID == 0 &&
+               IsScanRow(records[first + rows]) == scanRows)
+            ++rows;
         const bool assigned = rows > 0;
         if (!assigned) rows = 1;
-        auto& insert = context.Statement(FileInsertSql(rows));
+        rows = *std::find_if(RowsPerFileInsert.begin(), RowsPerFileInsert.end(), [&](std::size_t n) { return n <= rows; });
+        auto& insert = context.Statement(FileInsertSql(rows, scanRows));
         for (std::size_t r = 0; r < rows; ++r) {
             const auto& m = records[first + r];
-            const int base = static_cast<int>(r) * FileColumns;
-            char* created = stamps.data() + (2 * r) * StampSize;
+            // The place of each column's value in the statement (by column from 1; a scan row's
+            // key, modification date and stamp are held in the statement).
+            static constexpr std::array<int, FileColumns + 1> FullPlaces = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+            static constexpr std::array<int, FileColumns + 1> ScanPlaces = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 9};
+            const auto& places = scanRows ? ScanPlaces : FullPlaces;
+            const int base = static_cast<int>(r) * (scanRows ? ScanRowValues : FileColumns);
+            const auto at = [&](int column) { return base + places[static_cast<std::size_t>(column)]; };
+            char* created = stamps.get() + (2 * r) * StampSize;
             char* modified = created + StampSize;
-            const auto bindText = [&](int index, const std::optional<std::string>& text) {
+            const auto bindText = [&](int column, const std::optional<std::string>& text) {
                 if (text)
-                    insert.bindNoCopy(base + index, *text);
+                    insert.bindNoCopy(at(column), *text);
                 else
-                    insert.bind(base + index);
+                    insert.bind(at(column));
             };
-            const auto bindStamp = [&](int index, const Platform::DateTimeOffset& stamp, char* buffer) {
+            const auto bindStamp = [&](int column, const Platform::DateTimeOffset& stamp, char* buffer) {
                 if (stamp.EqualsExact(Platform::DateTimeOffset::MinValue())) {
-                    insert.bindNoCopy(base + index, MinimumStampText.data()); // a literal: ends in a zero
+                    insert.bindNoCopy(at(column), MinimumStampText.data()); // a literal: ends in a zero
                     return;
                 }
                 const auto length = Platform::DateTimeText::WriteDatabaseText(stamp, buffer);
                 buffer[length] = '\0';
-                insert.bindNoCopy(base + index, static_cast<const char*>(buffer));
+                insert.bindNoCopy(at(column), static_cast<const char*>(buffer));
             };
-            BindKey(insert, base + 1, m.ID);
-            insert.bind(base + 2, Signed(m.FileSize));
+            if (!scanRows) BindKey(insert, at(1), m.ID);
+            insert.bind(at(2), Signed(m.FileSize));
             bindText(3, m.AccessKey);
             bindText(4, m.Name);
             bindText(5, m.CreatedDate);
             bindStamp(6, m.CreatedDateStamp, created);
             bindText(7, m.Path);
-            insert.bind(base + 8, Signed(m.Hash));
+            insert.bind(at(8), Signed(m.Hash));
             bindText(9, m.NSHash);
-            bindText(10, m.ModifiedDate);
-            bindStamp(11, m.ModifiedDateStamp, modified);
-            insert.bind(base + 12, Signed(m.SimHash));
+            if (!scanRows) {
+                bindText(10, m.ModifiedDate);
+                bindStamp(11, m.ModifiedDateStamp, modified);
+            }
+            insert.bind(at(12), Signed(m.SimHash));
         }
         insert.exec();
         const auto last = db.getLastInsertRowid();
@@ -509,7 +539,7 @@ void ShareOut(std::size_t items, std::size_t helpers, const Work& work) {
 std::atomic<std::size_t> parallelReadFrom{0};
 std::size_t ParallelReadFrom() {
     const auto set = parallelReadFrom.load();
-    return set ? set : 200000;
+    return set ? set : 50000;
 }
 
 // How many connections read a large store at once.
@@ -530,37 +560,53 @@ public:
     // its own connection and thread, each range's texts in blocks of its own, joined after.
     void Read() {
         std::int64_t first = 0, last = -1;
-        std::size_t count = 0;
         {
             // Apart, as SQLite finds the least and the greatest key alone without a scan.
             StorageContext context;
             const LockWaitNote note("read", context);
             RowReader least(context.Database(), R"(SELECT MIN("ID") FROM "FileContentModels")");
             RowReader greatest(context.Database(), R"(SELECT MAX("ID") FROM "FileContentModels")");
-            RowReader counted(context.Database(), R"(SELECT COUNT(*) FROM "FileContentModels")");
-            if (least.Step() && !least.IsNull(0) && greatest.Step() && counted.Step()) {
+            if (least.Step() && !least.IsNull(0) && greatest.Step()) {
                 first = least.Integer(0);
                 last = greatest.Integer(0);
-                count = static_cast<std::size_t>(counted.Integer(0));
             }
         }
-        if (count == 0) return;
-        // Each range's records go to the slots from its first key on, so the keys must leave
-        // few gaps (records removed since they were stored); else it is one range.
+        if (last < first) return;
         const auto span = static_cast<std::uint64_t>(last - first) + 1;
-        const bool dense = span <= count + count / 8 + 1024;
-        const std::size_t parts = dense && count >= ParallelReadFrom() ? std::min(StoreReaders(), count / PartRecords) : 1;
-        const std::size_t slots = parts > 1 ? static_cast<std::size_t>(span) : count;
+        // A wide span of keys is cut in ranges of equal spans, counted on their own connections
+        // at once (a count is a pass over the records, as long as a read of one column); each
+        // range's records then go to slots of their own, after those of the ranges before it.
+        // A store with few records in its span is read as one range.
+        std::vector<Part> read;
+        // Below that span the keys bound the count: a narrow span is one range with room for all.
+        std::size_t count = static_cast<std::size_t>(span);
+        if (span >= ParallelReadFrom()) {
+            read.resize(StoreReaders());
+            const auto ranges = read.size();
+            for (std::size_t p = 0; p < ranges; ++p) {
+                read[p].First = first + static_cast<std::int64_t>(span * p / ranges);
+                read[p].Last = p + 1 == ranges ? last : first + static_cast<std::int64_t>(span * (p + 1) / ranges) - 1;
+            }
+            ShareOut(ranges, ranges - 1, [&](std::size_t p) { CountPart(read[p]); });
+            count = 0;
+            for (const auto& part : read) count += part.Room;
+            if (count < ParallelReadFrom() || count / PartRecords < 2) read.clear();
+        }
+        if (read.empty()) {
+            read.resize(1);
+            read[0].First = first;
+            read[0].Last = last;
+            read[0].Room = count;
+            read[0].Grows = true;
+        }
+        std::size_t slots = 0;
+        for (auto& part : read) {
+            part.Slot = slots;
+            slots += part.Room;
+        }
         records_.resize(slots);
         if (ByName()) nameSizes_.resize(slots);
-        std::vector<Part> read(parts);
-        for (std::size_t p = 0; p < parts; ++p) {
-            read[p].First = first + static_cast<std::int64_t>(span * p / parts);
-            read[p].Last = p + 1 == parts ? last : first + static_cast<std::int64_t>(span * (p + 1) / parts) - 1;
-            read[p].Slot = parts > 1 ? static_cast<std::size_t>(read[p].First - first) : 0;
-            read[p].Room = parts > 1 ? static_cast<std::size_t>(read[p].Last - read[p].First) + 1 : slots;
-            read[p].Grows = parts == 1;
-        }
+        const auto parts = read.size();
         ShareOut(parts, parts - 1, [&](std::size_t p) { ReadPart(read[p]); });
         // The ranges' texts are joined in one list of blocks, their records moved together.
         std::size_t next = 0;
@@ -752,6 +798,16 @@ private:
         Shared::TextBlocks Texts;
     };
     static constexpr std::size_t PartRecords = 8192; // the least a range is worth a thread for
+
+    // How many records the range holds, as the room for them.
+    static void CountPart(Part& part) {
+        StorageContext context;
+        const LockWaitNote note("read", context, true);
+        RowReader counted(context.Database(), R"(SELECT COUNT(*) FROM "FileContentModels" WHERE "ID" BETWEEN ? AND ?)");
+        counted.Bind(1, part.First);
+        counted.Bind(2, part.Last);
+        part.Room = counted.Step() ? static_cast<std::size_t>(counted.Integer(0)) : 0;
+    }
 
     void ReadPart(Part& part) {
         StorageContext context;

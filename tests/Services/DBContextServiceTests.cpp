@@ -119,20 +119,25 @@ TEST(DBContextServiceTests, ALargeBatchKeepsItsOrderKeysAndFieldsAcrossStatement
     ScopedDataDir dir;
     DBContextService service;
     service.MigrateDB();
-    // Rows go in several statements; one record with a key of its own breaks a run of
-    // assigned keys in the middle.
+    // Rows go in several statements of several sizes; one record with a key of its own breaks
+    // a run of assigned keys in the middle, and records with a modification date or stamp
+    // (not as a scan makes them) break runs of scan records.
+    constexpr int Count = 300;
     std::vector<FileContentModel> batch;
-    for (int i = 0; i < 75; ++i) {
+    for (int i = 0; i < Count; ++i) {
         auto m = File("/t/f" + std::to_string(i), 100 + static_cast<std::uint64_t>(i));
         m.Hash = static_cast<std::uint64_t>(i) * 7;
+        m.SimHash = static_cast<std::uint64_t>(i) * 3;
         m.CreatedDateStamp = DateTimeOffset::FromParts(2020, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0, i, 60);
         if (i % 3 == 0) m.NSHash = std::to_string(i);
+        if (i % 50 == 7) m.ModifiedDate = "March 05, 2024 - 02:07 PM";
+        if (i % 70 == 9) m.ModifiedDateStamp = DateTimeOffset::FromParts(2021, 2, 3, 4, 5, 6, 7, -60);
         batch.push_back(m);
     }
     batch[40].ID = 500;
     ASSERT_TRUE(service.AddFiles(batch));
     std::vector<std::int32_t> expected;
-    for (int i = 0; i < 75; ++i) expected.push_back(i < 40 ? i + 1 : i == 40 ? 500 : 500 + (i - 40));
+    for (int i = 0; i < Count; ++i) expected.push_back(i < 40 ? i + 1 : i == 40 ? 500 : 500 + (i - 40));
     EXPECT_EQ(Keys(batch), expected);
 
     auto read = service.GetFileContentModels();
@@ -144,8 +149,22 @@ TEST(DBContextServiceTests, ALargeBatchKeepsItsOrderKeysAndFieldsAcrossStatement
         EXPECT_EQ(read[i].FileSize, batch[i].FileSize);
         EXPECT_EQ(read[i].Hash, batch[i].Hash);
         EXPECT_EQ(read[i].NSHash, batch[i].NSHash);
+        EXPECT_EQ(read[i].SimHash, batch[i].SimHash);
+        EXPECT_EQ(read[i].Name, batch[i].Name);
+        EXPECT_EQ(read[i].ModifiedDate, batch[i].ModifiedDate);
         EXPECT_TRUE(read[i].CreatedDateStamp.EqualsExact(batch[i].CreatedDateStamp)) << i;
+        EXPECT_TRUE(read[i].ModifiedDateStamp.EqualsExact(batch[i].ModifiedDateStamp)) << i;
     }
+    // Every row in the stored form, whichever statement wrote it.
+    SQLite::Database db(DbPath(dir));
+    const auto unset = [&](auto field) { return std::count_if(batch.begin(), batch.end(), field); };
+    SQLite::Statement raw(db, "SELECT SUM(ModifiedDate IS NULL), SUM(ModifiedDateStamp = '0001-01-01 00:00:00+00:00'), "
+                              "SUM(typeof(ModifiedDateStamp) = 'text'), SUM(typeof(ID) = 'integer') FROM FileContentModels");
+    ASSERT_TRUE(raw.executeStep());
+    EXPECT_EQ(raw.getColumn(0).getInt(), unset([](const auto& m) { return !m.ModifiedDate; }));
+    EXPECT_EQ(raw.getColumn(1).getInt(), unset([](const auto& m) { return m.ModifiedDateStamp.EqualsExact(DateTimeOffset::MinValue()); }));
+    EXPECT_EQ(raw.getColumn(2).getInt(), Count);
+    EXPECT_EQ(raw.getColumn(3).getInt(), Count);
 }
 
 TEST(DBContextServiceTests, BatchesStoredTogetherKeepTheirOrderAndAreStoredAllOrNone) {

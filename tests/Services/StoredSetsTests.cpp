@@ -224,7 +224,8 @@ TEST_F(StoredSets, AnEmptyStoreGivesNoRecord) {
 }
 
 // A store large enough to be read in several key ranges at once, with paths repeated across
-// those ranges; then with most records removed, so the keys leave wide gaps.
+// those ranges; then with one range's records nearly all removed, and with most records
+// removed, so the keys leave wide gaps.
 TEST_F(StoredSets, ALargeStoreReadInRangesAndWithGapsGivesTheGroupingServicesSets) {
     Services::DBContextService::SetParallelReadFrom(16384);
     struct Usual {
@@ -251,7 +252,13 @@ TEST_F(StoredSets, ALargeStoreReadInRangesAndWithGapsGivesTheGroupingServicesSet
     ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingByContentService(), "content");
     ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameNameService(), "name");
 
+    // One range's keys nearly all gone: the ranges hold very different counts.
     std::vector<std::string> gone;
+    for (int i = 20000; i < 36000; ++i) gone.push_back(*records[static_cast<std::size_t>(i)].Path);
+    ASSERT_TRUE(store.RemoveFileContentsOfPaths(gone));
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingByContentService(), "content, a range emptied");
+
+    gone.clear();
     for (int i = 0; i < Count; ++i)
         if (i % 4 != 0 || (i > 20000 && i < 50000)) gone.push_back(*records[static_cast<std::size_t>(i)].Path);
     ASSERT_TRUE(store.RemoveFileContentsOfPaths(gone));
