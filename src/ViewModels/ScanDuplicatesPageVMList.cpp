@@ -6,6 +6,7 @@
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
 #include "Platform/Memory.h"
+#include "Models/RowBlocks.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
@@ -135,6 +136,9 @@ class ScanDuplicatesPageVM::ListMaker {
 public:
     ListMaker(bool autoSelect, std::shared_ptr<const RowCommands> commands)
         : autoSelect_(autoSelect), commands_(std::move(commands)) {}
+    ~ListMaker() { blocks_->Done(); }
+    ListMaker(const ListMaker&) = delete;
+    ListMaker& operator=(const ListMaker&) = delete;
 
     // How many records each set has, in list order.
     void Layout(std::vector<std::uint32_t> setSizes) {
@@ -155,7 +159,7 @@ public:
         // those of the sets before it come first.
         const auto set = static_cast<std::size_t>(std::upper_bound(setStarts_.begin(), setStarts_.end(), place) -
                                                   setStarts_.begin()) - 1;
-        auto row = std::make_shared<Models::FileContentModelToDisplay>();
+        auto row = Models::MakeRowIn<Models::FileContentModelToDisplay>(blocks_);
         row->FileSize = record.FileSize;
         row->AccessKey = texts_.Of(std::move(record.AccessKey));
         row->CreatedDate = texts_.Of(std::move(record.CreatedDate));
@@ -180,7 +184,7 @@ public:
                 auto row = std::move(rows_[slot]);
                 if (!row) continue;
                 if (first) {
-                    auto made = std::make_shared<Models::FileContentModelToDisplay>();
+                    auto made = Models::MakeRowIn<Models::FileContentModelToDisplay>(blocks_);
                     made->DuplicateSetCount = ++count;
                     made->IsDuplicateSetCompleted = true;
                     rows_[next++] = std::move(made);
@@ -213,6 +217,8 @@ private:
     std::vector<std::uint32_t> setSizes_;
     std::vector<std::size_t> setStarts_; // the place of each set's first record
     std::vector<Row> rows_;              // a header slot before each set's records, by place
+    // The rows themselves, made one after another: the list's memory goes back whole with it.
+    Models::RowBlocks* blocks_ = Models::RowBlocks::Open();
     Models::SharedTexts texts_;
     // The folder parts of the paths: a large tree has many folders, each shared by its rows.
     Models::SharedTexts folders_{65536};
