@@ -1,63 +1,74 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
-#include <utility>
-#include <vector>
 
 namespace Velmora::Models {
 
-// The storage of one list's rows: rows are made one after another in large blocks instead
-// of one allocation each, so a row carries no allocator header, and a list freed as a whole
-// gives its blocks back whole instead of leaving many small holes among other memory (which
-// the allocator cannot hand back to the system). A row's storage is not reused when the row
-// goes; the blocks go when the maker is done and the last row made in them is gone.
+// The storage of one list's rows as it is made: rows are made one after another in 1 MB
+// blocks instead of one allocation each, so a row carries no allocator header, and a list
+// freed as a whole gives its blocks back whole instead of leaving many small holes among
+// other memory (which the allocator cannot hand back to the system). A row's room is not
+// reused when the row goes; a block goes when the maker has moved past it and the last row
+// made in it is gone, so a row kept longer keeps only its own block.
 //
-// Rows are made on one thread at a time (the list's maker); they may be dropped anywhere.
+// Rows are made on the maker's thread; they may be dropped on any thread, also after the
+// maker is gone.
 class RowBlocks {
 public:
-    // Holds itself for the caller until Done().
-    static RowBlocks* Open() { return new RowBlocks(); }
+    static constexpr std::size_t BlockBytes = 1 << 20;
+
+    RowBlocks() = default;
+    ~RowBlocks() {
+        if (current_) Release(current_);
+    }
     RowBlocks(const RowBlocks&) = delete;
     RowBlocks& operator=(const RowBlocks&) = delete;
 
-    // Room for one row, held until Give(); on the maker's thread only.
+    // Room for one row, held until Give.
     void* Take(std::size_t bytes, std::size_t align) {
-        if (bytes > BlockBytes / 4) throw std::bad_alloc(); // rows are small
+        if (bytes > BlockBytes / 4 || align > alignof(std::max_align_t)) throw std::bad_alloc(); // rows are small
         auto at = (next_ + (align - 1)) & ~(align - 1);
-        if (blocks_.empty() || at + bytes > BlockBytes) {
-            blocks_.push_back(std::unique_ptr<Block>(new Block)); // not zeroed: rows are made over it
-            at = 0;
+        if (!current_ || at + bytes > BlockBytes) {
+            auto* block = new (::operator new(BlockBytes, std::align_val_t(BlockBytes))) Block;
+            if (current_) Release(current_); // the maker's hold on the block it leaves
+            current_ = block;
+            ++made_;
+            at = (sizeof(Block) + (align - 1)) & ~(align - 1);
         }
         next_ = at + bytes;
-        holds_.fetch_add(1, std::memory_order_relaxed);
-        return blocks_.back()->Bytes + at;
+        current_->Holds.fetch_add(1, std::memory_order_relaxed);
+        return reinterpret_cast<std::byte*>(current_) + at;
     }
     // A row made by Take is gone; from any thread.
-    void Give() noexcept { Release(); }
-    // The maker makes no more rows.
-    void Done() noexcept { Release(); }
+    static void Give(void* row) noexcept {
+        Release(reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(row) & ~(std::uintptr_t{BlockBytes} - 1)));
+    }
 
-    // How many blocks hold rows (for tests).
-    std::size_t BlockCount() const { return blocks_.size(); }
-    static constexpr std::size_t BlockBytes = 1 << 20;
+    // How many blocks were made (for tests).
+    std::size_t BlockCount() const { return made_; }
 
 private:
-    RowBlocks() = default;
-    ~RowBlocks() = default;
-    struct Block {
-        alignas(std::max_align_t) std::byte Bytes[BlockBytes];
+    // At the start of each block, which is aligned to its size: a row's block is found from
+    // the row's address.
+    struct alignas(std::max_align_t) Block {
+        std::atomic<std::size_t> Holds{1}; // its rows, and the maker while it makes rows there
     };
-    void Release() noexcept {
-        if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    static void Release(Block* block) noexcept {
+        if (block->Holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            block->~Block();
+            ::operator delete(block, BlockBytes, std::align_val_t(BlockBytes));
+        }
     }
-    std::atomic<std::size_t> holds_{1};
-    std::vector<std::unique_ptr<Block>> blocks_;
-    std::size_t next_ = 0; // in the last block
+    Block* current_ = nullptr;
+    std::size_t next_ = 0; // in the current block
+    std::size_t made_ = 0;
 };
 
-// Makes std::allocate_shared put a row (with its count) in RowBlocks.
+// Makes std::allocate_shared put a row (with its count) in RowBlocks. Only allocate uses
+// the maker; a row's room is given back by its address.
 template <class T>
 struct RowAllocator {
     using value_type = T;
@@ -65,18 +76,18 @@ struct RowAllocator {
     template <class U>
     RowAllocator(const RowAllocator<U>& other) noexcept : Blocks(other.Blocks) {}
     T* allocate(std::size_t n) { return static_cast<T*>(Blocks->Take(n * sizeof(T), alignof(T))); }
-    void deallocate(T*, std::size_t) noexcept { Blocks->Give(); }
+    void deallocate(T* p, std::size_t) noexcept { RowBlocks::Give(p); }
     template <class U>
-    bool operator==(const RowAllocator<U>& other) const noexcept {
-        return Blocks == other.Blocks;
+    bool operator==(const RowAllocator<U>&) const noexcept {
+        return true; // any one gives back what another took
     }
     RowBlocks* Blocks;
 };
 
 // A shared row of type T made in blocks.
 template <class T>
-std::shared_ptr<T> MakeRowIn(RowBlocks* blocks) {
-    return std::allocate_shared<T>(RowAllocator<T>(blocks));
+std::shared_ptr<T> MakeRowIn(RowBlocks& blocks) {
+    return std::allocate_shared<T>(RowAllocator<T>(&blocks));
 }
 
 } // namespace Velmora::Models

@@ -153,22 +153,24 @@ TEST(DisplayModelTest, FileCheckedNotifiesOnlyOnChange) {
 }
 
 TEST(DisplayModelTest, RowsMadeInBlocksArePackedAndOutliveTheirMakerWhereverTheyAreDropped) {
-    auto* blocks = RowBlocks::Open();
     constexpr int Rows = 30000;
     std::vector<std::shared_ptr<FileContentModelToDisplay>> rows;
-    for (int i = 0; i < Rows; ++i) {
-        auto row = MakeRowIn<FileContentModelToDisplay>(blocks);
-        row->FileSize = static_cast<std::uint64_t>(i);
-        row->SetPath("/data/folder " + std::to_string(i % 7) + "/a file name longer than fifteen " + std::to_string(i));
-        rows.push_back(std::move(row));
-        if (i % 3 == 2) rows.erase(rows.end() - 2); // some go while others are made
+    {
+        RowBlocks blocks;
+        for (int i = 0; i < Rows; ++i) {
+            auto row = MakeRowIn<FileContentModelToDisplay>(blocks);
+            row->FileSize = static_cast<std::uint64_t>(i);
+            row->SetPath("/data/folder " + std::to_string(i % 7) + "/a file name longer than fifteen " + std::to_string(i));
+            rows.push_back(std::move(row));
+            if (i % 3 == 2) rows.erase(rows.end() - 2); // some go while others are made
+        }
+        // A row takes its size and its count's, with no room of its own per row.
+        EXPECT_LE(blocks.BlockCount(), Rows * (sizeof(FileContentModelToDisplay) + 32) / RowBlocks::BlockBytes + 1);
     }
-    // A row takes its size and its count's, with no room of its own per row.
-    EXPECT_LE(blocks->BlockCount(), Rows * (sizeof(FileContentModelToDisplay) + 32) / RowBlocks::BlockBytes + 1);
-    blocks->Done();
-    // The maker is done: half the rows go on another thread, the rest stay whole.
-    std::vector<std::shared_ptr<FileContentModelToDisplay>> elsewhere(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2));
-    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2));
+    // The maker is gone: half the rows go on another thread, the rest stay whole.
+    const auto half = static_cast<std::ptrdiff_t>(rows.size() / 2);
+    std::vector<std::shared_ptr<FileContentModelToDisplay>> elsewhere(rows.begin(), rows.begin() + half);
+    rows.erase(rows.begin(), rows.begin() + half);
     std::thread([dropped = std::move(elsewhere)]() mutable { dropped.clear(); }).join();
     for (const auto& row : rows) {
         const auto i = static_cast<int>(row->FileSize);
@@ -176,7 +178,8 @@ TEST(DisplayModelTest, RowsMadeInBlocksArePackedAndOutliveTheirMakerWhereverThey
         EXPECT_EQ(row->Path(), "/data/folder " + std::to_string(i % 7) + "/a file name longer than fifteen " + std::to_string(i));
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(row.get()) % alignof(FileContentModelToDisplay), 0u);
     }
-    rows.clear(); // the last row gives the blocks back (a leak or a double free shows under a checker)
+    // The last rows give their blocks back (a leak or a double free shows under a checker).
+    rows.clear();
 }
 
 } // namespace
