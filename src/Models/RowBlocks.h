@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace Velmora::Models {
 
@@ -47,6 +48,19 @@ public:
         Release(reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(row) & ~(std::uintptr_t{BlockBytes} - 1)));
     }
 
+    // The blocks rows are being made in on this thread, if any.
+    static RowBlocks* Making() noexcept { return making_; }
+    class MakingIn {
+    public:
+        explicit MakingIn(RowBlocks& blocks) noexcept : before_(std::exchange(making_, &blocks)) {}
+        ~MakingIn() { making_ = before_; }
+        MakingIn(const MakingIn&) = delete;
+        MakingIn& operator=(const MakingIn&) = delete;
+
+    private:
+        RowBlocks* before_;
+    };
+
     // How many blocks were made (for tests).
     std::size_t BlockCount() const { return made_; }
 
@@ -62,32 +76,38 @@ private:
             ::operator delete(block, BlockBytes, std::align_val_t(BlockBytes));
         }
     }
+    static inline thread_local RowBlocks* making_ = nullptr;
     Block* current_ = nullptr;
     std::size_t next_ = 0; // in the current block
     std::size_t made_ = 0;
 };
 
-// Makes std::allocate_shared put a row (with its count) in RowBlocks. Only allocate uses
-// the maker; a row's room is given back by its address.
+// Makes std::allocate_shared put a row (with its count) in the RowBlocks that MakeRowIn
+// names for the thread. It holds nothing, so a row's count takes no room for it; a row's
+// room is given back by its address.
 template <class T>
 struct RowAllocator {
     using value_type = T;
-    explicit RowAllocator(RowBlocks* blocks) noexcept : Blocks(blocks) {}
+    RowAllocator() noexcept = default;
     template <class U>
-    RowAllocator(const RowAllocator<U>& other) noexcept : Blocks(other.Blocks) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(Blocks->Take(n * sizeof(T), alignof(T))); }
+    RowAllocator(const RowAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        auto* blocks = RowBlocks::Making();
+        if (!blocks) throw std::bad_alloc(); // only MakeRowIn makes rows
+        return static_cast<T*>(blocks->Take(n * sizeof(T), alignof(T)));
+    }
     void deallocate(T* p, std::size_t) noexcept { RowBlocks::Give(p); }
     template <class U>
     bool operator==(const RowAllocator<U>&) const noexcept {
-        return true; // any one gives back what another took
+        return true;
     }
-    RowBlocks* Blocks;
 };
 
 // A shared row of type T made in blocks.
 template <class T>
 std::shared_ptr<T> MakeRowIn(RowBlocks& blocks) {
-    return std::allocate_shared<T>(RowAllocator<T>(&blocks));
+    const RowBlocks::MakingIn making(blocks);
+    return std::allocate_shared<T>(RowAllocator<T>());
 }
 
 } // namespace Velmora::Models

@@ -166,7 +166,7 @@ private:
     struct PreparedList {
         // The rows in list order, in parts of at most PartRows: the fill lets each part go
         // once its rows are in the shown list, so the two are never both held whole.
-        static constexpr std::size_t PartRows = 65536;
+        static constexpr std::size_t PartRows = 16384;
         std::vector<std::vector<Row>> Rows;
         std::size_t RowCount() const {
             std::size_t n = 0;

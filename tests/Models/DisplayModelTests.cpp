@@ -164,8 +164,8 @@ TEST(DisplayModelTest, RowsMadeInBlocksArePackedAndOutliveTheirMakerWhereverThey
             rows.push_back(std::move(row));
             if (i % 3 == 2) rows.erase(rows.end() - 2); // some go while others are made
         }
-        // A row takes its size and its count's, with no room of its own per row.
-        EXPECT_LE(blocks.BlockCount(), Rows * (sizeof(FileContentModelToDisplay) + 32) / RowBlocks::BlockBytes + 1);
+        // A row takes its own size and its count's (two numbers and a table pointer), no more.
+        EXPECT_LE(blocks.BlockCount(), Rows * (sizeof(FileContentModelToDisplay) + 16) / RowBlocks::BlockBytes + 1);
     }
     // The maker is gone: half the rows go on another thread, the rest stay whole.
     const auto half = static_cast<std::ptrdiff_t>(rows.size() / 2);
