@@ -4,8 +4,26 @@
 
 namespace Velmora::Platform::Memory {
 
+namespace {
+#if defined(__GLIBC__)
+// Fixed allocator thresholds, set once at start. By default glibc raises both as large
+// blocks are freed: a block up to 32 MB is then taken from an arena instead of being mapped,
+// and each arena keeps up to twice that free at its end, which neither a later free nor
+// malloc_trim gives back for the workers' arenas. A large scan's workers (each with its own
+// arena) then kept tens of MB each after their work was freed. Here blocks up to 32 MB come
+// from the arenas as they would after the first large free, and an arena gives back what it
+// has free at its end beyond 4 MB.
+const bool allocatorSet = [] {
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    return true;
+}();
+#endif
+} // namespace
+
 void ReturnFreedPages() {
 #if defined(__GLIBC__)
+    (void)allocatorSet;
     ::malloc_trim(0);
 #endif
 }

@@ -164,8 +164,16 @@ private:
         std::vector<Kept> byPath_;
     };
     struct PreparedList {
-        std::vector<Row> Rows;
-        std::vector<std::size_t> SetEnds;
+        // The rows in list order, in parts of at most PartRows: the fill lets each part go
+        // once its rows are in the shown list, so the two are never both held whole.
+        static constexpr std::size_t PartRows = 16384;
+        std::vector<std::vector<Row>> Rows;
+        std::size_t RowCount() const {
+            std::size_t n = 0;
+            for (const auto& part : Rows) n += part.size();
+            return n;
+        }
+        std::vector<std::size_t> SetEnds; // the row after each set's last, counted over all parts
         std::vector<std::string> Folders;
         // The size of the checked file rows as made, so the summary need not read every row
         // on the UI thread.
@@ -226,7 +234,7 @@ private:
     void CheckUnchanged(const Row& row, const StorageFilePtr& file) const;
     // The identity of every file row's file, read where it is called (a worker): the status
     // of each listed file as the list is made.
-    static ListedIdentities ReadListedIdentities(const std::vector<Row>& rows, std::int64_t scanStartedNs);
+    static ListedIdentities ReadListedIdentities(const std::vector<std::vector<Row>>& rows, std::int64_t scanStartedNs);
 
     ListedIdentities listedIdentities_;
     // Whether the sets are copies (content, or a results file of unknown criterion), whose

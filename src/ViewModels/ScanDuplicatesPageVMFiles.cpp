@@ -104,12 +104,13 @@ void ScanDuplicatesPageVM::CheckUnchanged(const Row& row, const StorageFilePtr& 
     if (now.ChangedNanoseconds >= listMadeNs) throw changed();
 }
 
-ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentities(const std::vector<Row>& rows,
+ScanDuplicatesPageVM::ListedIdentities ScanDuplicatesPageVM::ReadListedIdentities(const std::vector<std::vector<Row>>& rows,
                                                                                  std::int64_t scanStartedNs) {
     // A row's path is made from its shared parts on demand; the reading threads make their own.
     std::vector<const Row*> listed;
-    for (const auto& row : rows)
-        if (row->DuplicateSetCount == 0 && row->HasPath()) listed.push_back(&row);
+    for (const auto& part : rows)
+        for (const auto& row : part)
+            if (row->DuplicateSetCount == 0 && row->HasPath()) listed.push_back(&row);
     ListedIdentities read;
     read.Resize(listed.size());
     // Each status read is a system call, and on a cold drive a wait for the drive: a few

@@ -6,6 +6,7 @@
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Log.h"
 #include "Platform/Memory.h"
+#include "Models/RowBlocks.h"
 #include "Platform/Mvvm/ServiceCollection.h"
 #include "Shared/Constants.h"
 #include "Shared/PathText.h"
@@ -135,6 +136,8 @@ class ScanDuplicatesPageVM::ListMaker {
 public:
     ListMaker(bool autoSelect, std::shared_ptr<const RowCommands> commands)
         : autoSelect_(autoSelect), commands_(std::move(commands)) {}
+    ListMaker(const ListMaker&) = delete;
+    ListMaker& operator=(const ListMaker&) = delete;
 
     // How many records each set has, in list order.
     void Layout(std::vector<std::uint32_t> setSizes) {
@@ -155,7 +158,7 @@ public:
         // those of the sets before it come first.
         const auto set = static_cast<std::size_t>(std::upper_bound(setStarts_.begin(), setStarts_.end(), place) -
                                                   setStarts_.begin()) - 1;
-        auto row = std::make_shared<Models::FileContentModelToDisplay>();
+        auto row = Models::MakeRowIn<Models::FileContentModelToDisplay>(blocks_);
         row->FileSize = record.FileSize;
         row->AccessKey = texts_.Of(std::move(record.AccessKey));
         row->CreatedDate = texts_.Of(std::move(record.CreatedDate));
@@ -166,13 +169,22 @@ public:
     }
 
     // A header row before each set's first record; that file row stays unchecked, the others
-    // follow the automatic selection. A set none of whose records came is left out.
+    // follow the automatic selection. A set none of whose records came is left out. The rows
+    // go into parts of the prepared list, each made at its full size once.
     PreparedList Finish() {
         PreparedList list;
         std::unordered_set<std::string> folders;
         std::int32_t count = 0;
-        std::size_t next = 0; // where the next row goes: never after the slot it comes from
+        std::size_t next = 0; // rows put in the list so far
         std::size_t slot = 0;
+        auto put = [&](Row row) {
+            if (list.Rows.empty() || list.Rows.back().size() == PreparedList::PartRows) {
+                list.Rows.emplace_back();
+                list.Rows.back().reserve(std::min(PreparedList::PartRows, rows_.size() - slot + 1));
+            }
+            list.Rows.back().push_back(std::move(row));
+            ++next;
+        };
         for (const auto size : setSizes_) {
             ++slot; // the set's header slot
             bool first = true;
@@ -180,10 +192,10 @@ public:
                 auto row = std::move(rows_[slot]);
                 if (!row) continue;
                 if (first) {
-                    auto made = std::make_shared<Models::FileContentModelToDisplay>();
+                    auto made = Models::MakeRowIn<Models::FileContentModelToDisplay>(blocks_);
                     made->DuplicateSetCount = ++count;
                     made->IsDuplicateSetCompleted = true;
-                    rows_[next++] = std::move(made);
+                    put(std::move(made));
                     first = false;
                 } else if (autoSelect_) {
                     row->SetFileChecked(true);
@@ -194,13 +206,13 @@ public:
                     auto folder = Shared::PathText::DirectoryName(*row->Path());
                     if (folder && !folder->empty() && folders.insert(*folder).second) list.Folders.push_back(std::move(*folder));
                 }
-                rows_[next++] = std::move(row);
+                put(std::move(row));
             }
             if (!first) list.SetEnds.push_back(next);
         }
-        rows_.resize(next);
-        if (rows_.capacity() - next > next / 8) rows_.shrink_to_fit(); // many records did not come
-        list.Rows = std::move(rows_);
+        // The last part is made for all the slots left; many records may not have come.
+        if (!list.Rows.empty() && list.Rows.back().capacity() - list.Rows.back().size() > list.Rows.back().size() / 8)
+            list.Rows.back().shrink_to_fit();
         rows_ = {};
         setSizes_ = {};
         setStarts_ = {};
@@ -213,6 +225,8 @@ private:
     std::vector<std::uint32_t> setSizes_;
     std::vector<std::size_t> setStarts_; // the place of each set's first record
     std::vector<Row> rows_;              // a header slot before each set's records, by place
+    // The rows themselves, made one after another: the list's memory goes back whole with it.
+    Models::RowBlocks blocks_;
     Models::SharedTexts texts_;
     // The folder parts of the paths: a large tree has many folders, each shared by its rows.
     Models::SharedTexts folders_{65536};
@@ -294,8 +308,10 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
 Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList& list, std::int32_t count) {
     auto self = shared_from_this();
     auto rows = FileContentModels();
-    rows->Reserve(rows->size() + list.Rows.size());
-    std::size_t next = 0;  // the first row not yet appended
+    rows->Reserve(rows->size() + list.RowCount());
+    std::size_t next = 0;  // the first row not yet appended, counted over all parts
+    std::size_t part = 0;  // the part that row is in
+    std::size_t taken = 0; // the rows of the parts before it
     std::size_t set = 0;   // the first set not yet appended
     auto sliceStart = std::chrono::steady_clock::now();
     while (set < list.SetEnds.size()) {
@@ -303,9 +319,22 @@ Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList&
         std::size_t end = list.SetEnds[set++];
         if (set > 1)
             while (set < list.SetEnds.size() && end - next < PopulationBatchRows) end = list.SetEnds[set++];
-        std::vector<Row> batch(std::make_move_iterator(list.Rows.begin() + static_cast<std::ptrdiff_t>(next)),
-                               std::make_move_iterator(list.Rows.begin() + static_cast<std::ptrdiff_t>(end)));
-        next = end;
+        std::vector<Row> batch;
+        batch.reserve(end - next);
+        while (next < end) {
+            auto& rowsOfPart = list.Rows[part];
+            const auto from = next - taken;
+            const auto upTo = std::min(rowsOfPart.size(), end - taken);
+            batch.insert(batch.end(), std::make_move_iterator(rowsOfPart.begin() + static_cast<std::ptrdiff_t>(from)),
+                         std::make_move_iterator(rowsOfPart.begin() + static_cast<std::ptrdiff_t>(upTo)));
+            next = taken + upTo;
+            if (upTo == rowsOfPart.size()) {
+                // All its rows are in the shown list now.
+                taken += rowsOfPart.size();
+                rowsOfPart = {};
+                ++part;
+            }
+        }
         rows->AddRange(std::move(batch));
         if (set == 1 || std::chrono::steady_clock::now() - sliceStart >= Platform::UiTimeSlice) {
             co_await Platform::Delay(1);

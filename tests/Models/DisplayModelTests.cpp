@@ -3,12 +3,14 @@
 #include "Models/FolderContentModelToDisplay.h"
 #include "Models/FolderModel.h"
 #include "Models/MenuFlyoutItemModel.h"
+#include "Models/RowBlocks.h"
 #include "Models/SharedText.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Velmora::Tests {
@@ -148,6 +150,36 @@ TEST(DisplayModelTest, FileCheckedNotifiesOnlyOnChange) {
     FileContentModelToDisplay::PropertyChanged().Unsubscribe(token);
     EXPECT_EQ(raised, (std::vector<std::string>{"FileChecked", "other", "FileChecked"}));
     EXPECT_FALSE(row.FileChecked());
+}
+
+TEST(DisplayModelTest, RowsMadeInBlocksArePackedAndOutliveTheirMakerWhereverTheyAreDropped) {
+    constexpr int Rows = 30000;
+    std::vector<std::shared_ptr<FileContentModelToDisplay>> rows;
+    {
+        RowBlocks blocks;
+        for (int i = 0; i < Rows; ++i) {
+            auto row = MakeRowIn<FileContentModelToDisplay>(blocks);
+            row->FileSize = static_cast<std::uint64_t>(i);
+            row->SetPath("/data/folder " + std::to_string(i % 7) + "/a file name longer than fifteen " + std::to_string(i));
+            rows.push_back(std::move(row));
+            if (i % 3 == 2) rows.erase(rows.end() - 2); // some go while others are made
+        }
+        // A row takes its own size and its count's (two numbers and a table pointer), no more.
+        EXPECT_LE(blocks.BlockCount(), Rows * (sizeof(FileContentModelToDisplay) + 16) / RowBlocks::BlockBytes + 1);
+    }
+    // The maker is gone: half the rows go on another thread, the rest stay whole.
+    const auto half = static_cast<std::ptrdiff_t>(rows.size() / 2);
+    std::vector<std::shared_ptr<FileContentModelToDisplay>> elsewhere(rows.begin(), rows.begin() + half);
+    rows.erase(rows.begin(), rows.begin() + half);
+    std::thread([dropped = std::move(elsewhere)]() mutable { dropped.clear(); }).join();
+    for (const auto& row : rows) {
+        const auto i = static_cast<int>(row->FileSize);
+        ASSERT_NE(i % 3, 1) << "the dropped rows are gone";
+        EXPECT_EQ(row->Path(), "/data/folder " + std::to_string(i % 7) + "/a file name longer than fifteen " + std::to_string(i));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(row.get()) % alignof(FileContentModelToDisplay), 0u);
+    }
+    // The last rows give their blocks back (a leak or a double free shows under a checker).
+    rows.clear();
 }
 
 } // namespace

@@ -151,6 +151,37 @@ TEST_F(SortTest, SortingALoadedListSortsItsOwnSets) {
     EXPECT_TRUE(page->IsLoadedList());
 }
 
+// A list longer than the parts its rows are handed over in: every row comes once, in order,
+// across the parts' ends and the fill's batches.
+TEST_F(SortTest, ASortedListOfManyPartsHasEveryRowOnceInOrder) {
+    constexpr std::size_t Sets = 6000, Members = 3; // 24 000 rows
+    std::vector<Models::DuplicateResultItem> items;
+    for (std::size_t s = 0; s < Sets; ++s) {
+        Models::DuplicateResultItem header;
+        header.IsDuplicateSetCompleted = true;
+        header.DuplicateSetCount = static_cast<std::int32_t>(s + 1);
+        items.push_back(header);
+        for (std::size_t m = 0; m < Members; ++m)
+            items.push_back(ResultFile("/x/f" + std::to_string(s) + "_" + std::to_string(m) + ".bin", 1000 + (s * 37) % Sets));
+    }
+    Models::DuplicateResultsSnapshot snapshot;
+    snapshot.Items = items;
+    auto page = MakePage();
+    page->ApplyDuplicateResultsSnapshot(snapshot);
+    Run(page->SortCommand, std::string("BySize"));
+    // By size: the sets in the order of their sizes (each a different one), members as listed.
+    std::vector<std::size_t> order(Sets);
+    for (std::size_t s = 0; s < Sets; ++s) order[(s * 37) % Sets] = s;
+    std::vector<std::string> expected;
+    for (std::size_t n = 0; n < Sets; ++n) {
+        expected.push_back("#" + std::to_string(n + 1));
+        for (std::size_t m = 0; m < Members; ++m)
+            expected.push_back(std::string(m > 0 ? "+" : "") + "f" + std::to_string(order[n]) + "_" + std::to_string(m) + ".bin");
+    }
+    EXPECT_EQ(Rows(*page), expected);
+    EXPECT_EQ(page->TotalDuplicatesSize(), CheckedSum(*page));
+}
+
 // A content scan stores same-size files that matched nothing, each under its own key. When
 // the stored criterion changes after the list was made (another process wrote it), a sort
 // must still form the list's own sets: another criterion would put those files in a set,

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
+#include <QPixmapCache>
 #include <QStandardPaths>
 #include <QThread>
 #include <QGuiApplication>
@@ -149,14 +150,20 @@ std::optional<ThumbnailImage> Thumbnails::ThemeIcon(const std::pair<std::string,
     const auto key = std::make_tuple(names.first, names.second, isFolder, width);
     if (auto found = made.find(key); found != made.end()) return found->second;
     UseInstalledIconTheme();
-    const QIcon icon = isFolder ? QIcon::fromTheme(QStringLiteral("folder"))
-                                : QIcon::fromTheme(QString::fromStdString(names.first),
-                                                   QIcon::fromTheme(QString::fromStdString(names.second)));
+    QIcon icon = isFolder ? QIcon::fromTheme(QStringLiteral("folder"))
+                          : QIcon::fromTheme(QString::fromStdString(names.first),
+                                             QIcon::fromTheme(QString::fromStdString(names.second)));
+    // Qt keeps every icon found by name with the picture file it drew from, and a theme may
+    // have only 512-pixel pictures of a type: 1 MB for each type ever shown. This copy reads
+    // the file for itself and lets go of it when done; only the small picture is kept here.
+    icon.detach();
     std::optional<ThumbnailImage> picture;
     if (!icon.isNull()) {
         const QImage image = icon.pixmap(width, width).toImage();
         if (!image.isNull())
             picture = FromQImage(image.width() == width ? image : image.scaledToWidth(width, Qt::SmoothTransformation));
+        // The file read is kept in Qt's pixmap cache too (up to 10 MB of them).
+        QPixmapCache::clear();
     }
     // Types and widths are few; a bound keeps odd callers from growing it for ever.
     if (made.size() >= 256) made.clear();
