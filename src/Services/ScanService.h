@@ -10,6 +10,7 @@
 #include "Shared/OrdinalIgnoreCaseComparer.h"
 
 #include <atomic>
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
@@ -74,8 +75,15 @@ public:
         storeQueue_->MaxBytesWhileCopying = bytes;
     }
 
+    // A test seam: how long the walk takes at least for a step of the shown value while the
+    // store copies its log; 0 lets it run on as fast as the queue's room allows.
+    void SetCopyPaceStep(std::chrono::milliseconds step) { copyPaceStep_ = step; }
+
 private:
     std::weak_ptr<void> reservation_;
+    // While the store copies its log, the walk moves on by a hundredth of its files (one step
+    // of the shown value) per this time at most, so the queue's room lasts through a long copy.
+    std::chrono::milliseconds copyPaceStep_{400};
     // Records in insertion order, a path at most once (the batch is stored in that order).
     // Equal paths are what makes records equal under Comparer, so only the paths are kept.
     // The paths are looked up by their hash among the records themselves, not copied: a
@@ -224,6 +232,11 @@ private:
     void StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
     // Whether the store takes another batch without the walk waiting.
     bool RoomInStoreNow() const;
+    // Whether the store is copying its log with more than the usual few batches waiting.
+    bool StoreCopying() const {
+        std::lock_guard lock(storeQueue_->Mutex);
+        return storeQueue_->Copying && storeQueue_->Unstored >= StoreQueue::MaxBatches;
+    }
     bool StoreFailed() const {
         std::lock_guard lock(storeQueue_->Mutex);
         return storeQueue_->Failed;

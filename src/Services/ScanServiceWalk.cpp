@@ -456,6 +456,13 @@ std::size_t HeldBytes(const std::vector<DataModel::Model::FileContentModel>& rec
 
 void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
     auto queue = storeQueue_;
+    // A batch that waits behind more than the usual few (while the store copies its log)
+    // gives back what its list grew by beyond its records: room for more of the walk.
+    const bool backlog = [&] {
+        std::lock_guard lock(queue->Mutex);
+        return queue->Unstored >= StoreQueue::MaxBatches;
+    }();
+    if (backlog) records.shrink_to_fit();
     {
         std::lock_guard lock(queue->Mutex);
         queue->UnstoredBytes += HeldBytes(records);
@@ -688,6 +695,13 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         std::shared_ptr<Shown> shown;
         ~EndTicker() { shown->Walking = false; }
     } endTicker{shown};
+    // While the store copies its log, when the walk last took a step and from which file.
+    struct CopyPace {
+        std::chrono::steady_clock::time_point Since;
+        std::uint32_t From = 0;
+        bool On = false;
+    } pace;
+    const std::uint32_t paceFiles = std::max(BatchSize, (totalFilesCount_ + 99) / 100);
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
     // stretch of checks run long, after one UI time slice.
     auto sliceStart = std::chrono::steady_clock::now();
@@ -772,6 +786,21 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             // wait there, so the walk runs ahead of the store without holding many rows.
             // A failed write ends the walk here with that failure.
             if (StoreFailed()) co_await FinishStore();
+            // While the store copies its log, the room the queue has then is spread over the
+            // copy, a step of the shown value at a time, rather than filled at once and
+            // waited on with progress standing still until the copy is done.
+            if (copyPaceStep_.count() <= 0 || !StoreCopying()) {
+                pace.On = false;
+            } else if (!pace.On) {
+                pace = {std::chrono::steady_clock::now(), processed, true};
+            } else if (processed - pace.From >= paceFiles) {
+                const auto due = pace.Since + copyPaceStep_;
+                if (const auto now = std::chrono::steady_clock::now(); now < due) {
+                    co_await Platform::Delay(static_cast<int>(
+                        std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
+                }
+                pace = {std::chrono::steady_clock::now(), processed, true};
+            }
             // Only until a batch is written, not until every one is: the walk keeps ahead.
             if (!RoomInStoreNow()) {
                 // A named awaiter: GCC 12 destroys a temporary one inside co_await twice.

@@ -213,6 +213,37 @@ TEST(DBContextServiceTests, ScanBatchesKeepTheLogWithinItsCapAndReachTheFileOnce
     EXPECT_EQ(inFile, static_cast<std::int64_t>(stored));
 }
 
+// A copy of the whole log that the writer makes itself ends, for its listener, only with the
+// writer's next commit: that one starts the log again from its beginning and waits for the
+// disk too. A listener let go of before another commit hears of the end then.
+TEST(DBContextServiceTests, TheWritersOwnLogCopyEndsForItsListenerOnceTheLogStartsAgain) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    struct Thresholds {
+        ~Thresholds() { StorageContext::SetCheckpointPages(0, 0); }
+    } restore;
+    // A cap of four pages: every batch below outgrows it, so its commit copies the log.
+    StorageContext::SetCheckpointPages(1000, 4);
+    std::vector<bool> told;
+    const auto write = [&] {
+        std::vector<std::vector<FileContentModel>> batches(1);
+        for (int i = 0; i < 40; ++i) batches[0].push_back(File("/t/" + std::string(300, 'x') + std::to_string(told.size() * 100 + i)));
+        ASSERT_TRUE(service.AddFileBatches(batches));
+    };
+    {
+        StorageContext::LogCopyListener listener([&](bool copying) { told.push_back(copying); });
+        write();
+        EXPECT_EQ(told, (std::vector<bool> {true}));
+        write();
+        EXPECT_EQ(told, (std::vector<bool> {true, false, true}));
+    }
+    EXPECT_EQ(told, (std::vector<bool> {true, false, true, false}));
+    write(); // no listener now
+    EXPECT_EQ(told.size(), 4U);
+    EXPECT_EQ(service.GetFileContentModels().size(), 120U);
+}
+
 // Emptying the scan records leaves their freed pages as they are, but every other deletion
 // of the connection still overwrites what it deletes, also after a failed emptying.
 TEST(DBContextServiceTests, EmptyingTheRecordsKeepsHowTheStoreOverwritesDeletions) {
