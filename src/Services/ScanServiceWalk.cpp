@@ -471,14 +471,7 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
         if (queue->Draining) return; // the store under way takes this batch too
         queue->Draining = true;
     }
-    // Resumes the walk waiting for room, if there is room now; with the queue's lock held.
-    const auto roomMade = [](StoreQueue& q) {
-        if (!q.Waiter || !q.HasRoom()) return;
-        auto waiter = std::exchange(q.Waiter, {});
-        auto* dispatcher = std::exchange(q.WaiterDispatcher, nullptr);
-        dispatcher->Post([waiter] { waiter.resume(); });
-        dispatcher->EndBackgroundWork();
-    };
+    const auto roomMade = [](StoreQueue& q) { q.ResumeWalkIfRoom(); };
     // The batches that came meanwhile are written together (a few at most in one transaction)
     // while the walk goes on.
     auto drain = [queue, roomMade, store = _fileStorageContextService] {
@@ -506,6 +499,10 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
                 }
             }
             for (const auto& batch : batches) bytes += HeldBytes(batch);
+            {
+                std::lock_guard lock(queue->Mutex);
+                queue->WriteBegan = std::chrono::steady_clock::now();
+            }
             std::exception_ptr failure;
             try {
                 store->AddFileBatches(batches);
@@ -516,6 +513,9 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
             batches.clear(); // let go before the walk is let on
             {
                 std::lock_guard lock(queue->Mutex);
+                // A backlog that grew during a long write is worked off before the walk waits.
+                if (queue->WaitingForDisk() && queue->Unstored - written >= StoreQueue::MaxBatches) queue->CatchingUp = true;
+                queue->WriteBegan.reset();
                 queue->Unstored -= written;
                 queue->UnstoredBytes -= bytes;
                 if (!queue->Copying && queue->Unstored < StoreQueue::MaxBatches) queue->CatchingUp = false;
@@ -537,6 +537,24 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
     storing_.push_back(OnSerialLane(std::move(drain)));
 }
 
+void ScanService::StoreQueue::ResumeWalkIfRoom() {
+    if (!Waiter || !HasRoom()) return;
+    auto waiter = std::exchange(Waiter, {});
+    auto* dispatcher = std::exchange(WaiterDispatcher, nullptr);
+    dispatcher->Post([waiter] { waiter.resume(); });
+    dispatcher->EndBackgroundWork();
+}
+
+void ScanService::WatchSlowWrite(std::shared_ptr<StoreQueue> queue, std::uint64_t wait) {
+    constexpr std::chrono::milliseconds Every {50};
+    queue->WaiterDispatcher->PostDelayed(Every, [queue, wait] {
+        std::lock_guard lock(queue->Mutex);
+        if (!queue->Waiter || queue->Waits != wait) return;
+        queue->ResumeWalkIfRoom();
+        if (queue->Waiter) WatchSlowWrite(queue, wait);
+    });
+}
+
 bool ScanService::RoomInStore::await_suspend(std::coroutine_handle<> h) {
     auto& dispatcher = Platform::Dispatcher::Current();
     std::lock_guard lock(Queue->Mutex);
@@ -544,6 +562,7 @@ bool ScanService::RoomInStore::await_suspend(std::coroutine_handle<> h) {
     dispatcher.BeginBackgroundWork();
     Queue->Waiter = h;
     Queue->WaiterDispatcher = &dispatcher;
+    WatchSlowWrite(Queue, ++Queue->Waits);
     return true;
 }
 
@@ -695,8 +714,8 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         std::shared_ptr<Shown> shown;
         ~EndTicker() { shown->Walking = false; }
     } endTicker{shown};
-    // While the store copies its log, when the walk last took a step and from which file.
-    struct CopyPace {
+    // While the store waits for the disk, when the walk last took a step and from which file.
+    struct DiskPace {
         std::chrono::steady_clock::time_point Since;
         std::uint32_t From = 0;
         bool On = false;
@@ -786,10 +805,10 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             // wait there, so the walk runs ahead of the store without holding many rows.
             // A failed write ends the walk here with that failure.
             if (StoreFailed()) co_await FinishStore();
-            // While the store copies its log, the room the queue has then is spread over the
-            // copy, a step of the shown value at a time, rather than filled at once and
-            // waited on with progress standing still until the copy is done.
-            if (copyPaceStep_.count() <= 0 || !StoreCopying()) {
+            // While the store waits for the disk (copying its log, or a long write), the room
+            // the queue has then is spread over the wait, a step of the shown value at a time,
+            // rather than filled at once and waited on with progress standing still.
+            if (copyPaceStep_.count() <= 0 || !StoreWaitsForDisk()) {
                 pace.On = false;
             } else if (!pace.On) {
                 pace = {std::chrono::steady_clock::now(), processed, true};
