@@ -681,12 +681,14 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         shown->Value = value;
         progress->Report(value);
     };
-    // While the walk waits for the workers to key a size group, a timer moves the value on
-    // with that group's keying (by bytes once its files are digested), by one at a time and
-    // at most half way to where the walk will be once the group's last file is keyed (the
-    // walk still has to pass the files up to there), or, when the walk waits at that last
-    // file (a pair of huge files), up to just short of its next whole value; the walk's own
-    // values take over once they are higher.
+    // While the walk goes at the pace of the keys (their reads waiting for a busy disk, or
+    // one size group keyed for a long while), a timer moves the value on within the whole step
+    // the walk is in: by the walk's own place in hundredths, by the keying of the group it
+    // waits for (by bytes once its files are digested), and by at least a hundredth a tick
+    // while either goes on, up to just short of the next whole value. Never further: a value
+    // ahead of the walk stands until the walk catches up (a ticker that ran ahead by the
+    // keying of groups spread over the whole tree stood for 10-14 s at a time). The walk's
+    // own values take over once they are higher.
     struct Ticker {
         static void Arm(std::shared_ptr<Shown> shown, std::function<void()> tick) {
             Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(250), [shown, tick] {
@@ -697,17 +699,26 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         }
     };
     const std::uint32_t total = totalFilesCount_;
-    auto tick = [this, report, shown, &processed, total] {
-        auto waiting = contentKeys_.WaitingOn();
-        if (!waiting) return;
-        const double walked = static_cast<double>(static_cast<std::uint64_t>(processed - 1) * 100U / total);
+    struct Ticked {
+        std::uint32_t Processed = 0;
+        double Done = -1;
+    };
+    auto tick = [this, report, shown, &processed, total, ticked = std::make_shared<Ticked>()] {
+        const auto walkedFiles = static_cast<std::uint64_t>(processed - 1);
+        const double walked = static_cast<double>(walkedFiles * 100U / total);
         if (walked >= 100.0) return;
-        const double reach = std::min(99.0, std::floor(waiting->Reach * 100.0));
-        const double limit = reach > walked ? walked + (reach - walked) * 0.5 : walked + 0.99;
+        double value = static_cast<double>(walkedFiles * 10000U / total) / 100.0;
         // In hundredths, so one huge file being digested moves it on too.
-        const double target = walked + std::floor((limit - walked) * waiting->Done * 100.0) / 100.0;
-        // From the whole value shown: the preparation's hundredths are no offset.
-        report(std::min(target, std::max(walked, std::floor(shown->Value.value_or(0.0))) + 1.0));
+        const auto waiting = contentKeys_.WaitingOn();
+        if (waiting) value = std::max(value, walked + std::floor(99.0 * waiting->Done) / 100.0);
+        // A hundredth a tick while the walk or the keying it waits for goes on, also from a
+        // value that the preparation's hundredths (or an earlier tick) took ahead of both.
+        const bool movedOn = processed != ticked->Processed || (waiting && waiting->Done > ticked->Done);
+        ticked->Processed = processed;
+        ticked->Done = waiting ? waiting->Done : -1;
+        const double now = shown->Value.value_or(0.0);
+        if (movedOn && std::floor(now) == walked) value = std::max(value, std::round(now * 100.0 + 1.0) / 100.0);
+        report(std::min(value, walked + 0.99));
     };
     if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);
     struct EndTicker {
