@@ -682,13 +682,13 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         progress->Report(value);
     };
     // While the walk goes at the pace of the keys (their reads waiting for a busy disk, or
-    // one size group keyed for a long while), a timer moves the value on within the whole step
-    // the walk is in: by the walk's own place in hundredths, by the keying of the group it
-    // waits for (by bytes once its files are digested), and by at least a hundredth a tick
-    // while either goes on, up to just short of the next whole value. Never further: a value
-    // ahead of the walk stands until the walk catches up (a ticker that ran ahead by the
-    // keying of groups spread over the whole tree stood for 10-14 s at a time). The walk's
-    // own values take over once they are higher.
+    // one size group keyed for a long while), a timer moves the value on in hundredths within
+    // the whole step the walk is in, by the walk's own way through that step or the keying of
+    // the group it waits for (by bytes once its files are digested), whichever is further, up
+    // to just short of the next whole value. Never further: a value ahead of the walk stands
+    // until the walk catches up (a timer that ran ahead by the keying of groups spread over
+    // the whole tree stood for 10-14 s at a time). The walk's own values take over once they
+    // are higher.
     struct Ticker {
         static void Arm(std::shared_ptr<Shown> shown, std::function<void()> tick) {
             Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(250), [shown, tick] {
@@ -699,26 +699,18 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         }
     };
     const std::uint32_t total = totalFilesCount_;
-    struct Ticked {
-        std::uint32_t Processed = 0;
-        double Done = -1;
-    };
-    auto tick = [this, report, shown, &processed, total, ticked = std::make_shared<Ticked>()] {
+    // The first step starts where the preparation's hundredths left it.
+    const double firstStepFrom = std::min(0.98, std::floor(shownBefore * 100.0) / 100.0);
+    auto tick = [this, report, &processed, total, firstStepFrom] {
         const auto walkedFiles = static_cast<std::uint64_t>(processed - 1);
         const double walked = static_cast<double>(walkedFiles * 100U / total);
         if (walked >= 100.0) return;
-        double value = static_cast<double>(walkedFiles * 10000U / total) / 100.0;
+        const double from = walked == 0 ? firstStepFrom : walked;
+        // How far the walk is through its step, or the group it waits for through its keying.
+        double share = static_cast<double>(walkedFiles * 100U - static_cast<std::uint64_t>(walked) * total) / total;
+        if (const auto waiting = contentKeys_.WaitingOn()) share = std::max(share, waiting->Done);
         // In hundredths, so one huge file being digested moves it on too.
-        const auto waiting = contentKeys_.WaitingOn();
-        if (waiting) value = std::max(value, walked + std::floor(99.0 * waiting->Done) / 100.0);
-        // A hundredth a tick while the walk or the keying it waits for goes on, also from a
-        // value that the preparation's hundredths (or an earlier tick) took ahead of both.
-        const bool movedOn = processed != ticked->Processed || (waiting && waiting->Done > ticked->Done);
-        ticked->Processed = processed;
-        ticked->Done = waiting ? waiting->Done : -1;
-        const double now = shown->Value.value_or(0.0);
-        if (movedOn && std::floor(now) == walked) value = std::max(value, std::round(now * 100.0 + 1.0) / 100.0);
-        report(std::min(value, walked + 0.99));
+        report(from + std::floor((walked + 0.99 - from) * std::min(1.0, share) * 100.0) / 100.0);
     };
     if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);
     struct EndTicker {
