@@ -11,6 +11,7 @@
 #include "Shared/OrdinalIgnoreCaseComparer.h"
 
 #include <atomic>
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
@@ -75,8 +76,15 @@ public:
         storeQueue_->MaxBytesWhileCopying = bytes;
     }
 
+    // A test seam: how long the walk takes at least for a step of the shown value while the
+    // store waits for the disk; 0 lets it run on as fast as the queue's room allows.
+    void SetCopyPaceStep(std::chrono::milliseconds step) { copyPaceStep_ = step; }
+
 private:
     std::weak_ptr<void> reservation_;
+    // While the store waits for the disk, the walk moves on by a hundredth of its files (one
+    // step of the shown value) per this time at most, so the queue's room lasts through a long wait.
+    std::chrono::milliseconds copyPaceStep_{400};
     // Records in insertion order, a path at most once (the batch is stored in that order).
     // Equal paths are what makes records equal under Comparer, so only the paths are kept.
     // The paths are looked up by their hash among the records themselves, not copied: an
@@ -226,6 +234,11 @@ private:
     void StoreBatch(std::vector<DataModel::Model::FileContentModel> records);
     // Whether the store takes another batch without the walk waiting.
     bool RoomInStoreNow() const;
+    // Whether the store waits for the disk with more than the usual few batches waiting.
+    bool StoreWaitsForDisk() const {
+        std::lock_guard lock(storeQueue_->Mutex);
+        return storeQueue_->WaitingForDisk() && storeQueue_->Unstored >= StoreQueue::MaxBatches;
+    }
     bool StoreFailed() const {
         std::lock_guard lock(storeQueue_->Mutex);
         return storeQueue_->Failed;
@@ -298,10 +311,12 @@ private:
         // then starts only after the batch MaxBatches + 2 back has been stored.
         static constexpr std::size_t MaxBatches = 4;
         // While the store copies its log into the database file (the disk syncs take most of
-        // a second on a busy disk, and only the largest scans get there), the walk runs on
-        // until the queue holds this much, and then at the store's pace until it is back
-        // within MaxBatches: the copy does not hold progress up, nor does the backlog after it.
+        // a second on a busy disk, and only the largest scans get there), or a write has
+        // waited for a busy disk for SlowWrite, the walk runs on until the queue holds this
+        // much, and then at the store's pace until it is back within MaxBatches: the wait
+        // does not hold progress up, nor does the backlog after it.
         std::size_t MaxBytesWhileCopying = 32U << 20;
+        static constexpr std::chrono::milliseconds SlowWrite {150};
         // Batches written in one transaction at most, so a backlog frees room as it goes.
         static constexpr std::size_t MaxBatchesPerWrite = 8;
 
@@ -310,16 +325,29 @@ private:
         std::size_t Unstored = 0;      // pending or being written
         std::size_t UnstoredBytes = 0; // what those batches hold, about
         bool Copying = false;          // the store is copying its log
-        bool CatchingUp = false;       // the queue grew during a copy and is not back yet
+        bool CatchingUp = false;       // the queue grew during a wait for the disk and is not back yet
         bool Draining = false;         // a store on the serial lane takes what comes
         bool Failed = false;           // a write failed; FinishStore passes the failure on
-        bool HasRoom() const {
-            return Failed || Unstored < MaxBatches || ((Copying || CatchingUp) && UnstoredBytes < MaxBytesWhileCopying);
+        std::optional<std::chrono::steady_clock::time_point> WriteBegan; // of the write under way
+        // Whether the store waits for the disk: it copies its log, or its write runs long.
+        bool WaitingForDisk() const {
+            return Copying || (WriteBegan && std::chrono::steady_clock::now() - *WriteBegan >= SlowWrite);
         }
-        // The walk waiting for fewer unstored batches, and the dispatcher it resumes on.
+        bool HasRoom() const {
+            return Failed || Unstored < MaxBatches ||
+                   ((CatchingUp || WaitingForDisk()) && UnstoredBytes < MaxBytesWhileCopying);
+        }
+        // The walk waiting for fewer unstored batches, the dispatcher it resumes on, and the
+        // number of its wait (a check of an earlier wait must not resume a later one).
         std::coroutine_handle<> Waiter;
         Platform::IDispatcher* WaiterDispatcher = nullptr;
+        std::uint64_t Waits = 0;
+        // Resumes the waiting walk if there is room now; with the lock held.
+        void ResumeWalkIfRoom();
     };
+    // While the walk waits for room, looks again now and then whether the write under way has
+    // come to wait for the disk (nothing else tells the walk then).
+    static void WatchSlowWrite(std::shared_ptr<StoreQueue> queue, std::uint64_t wait);
     // Resumes once the store queue has room, or a write failed.
     struct RoomInStore {
         std::shared_ptr<StoreQueue> Queue;

@@ -456,6 +456,13 @@ std::size_t HeldBytes(const std::vector<DataModel::Model::FileContentModel>& rec
 
 void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> records) {
     auto queue = storeQueue_;
+    // A batch that waits behind more than the usual few (while the store copies its log)
+    // gives back what its list grew by beyond its records: room for more of the walk.
+    const bool backlog = [&] {
+        std::lock_guard lock(queue->Mutex);
+        return queue->Unstored >= StoreQueue::MaxBatches;
+    }();
+    if (backlog) records.shrink_to_fit();
     {
         std::lock_guard lock(queue->Mutex);
         queue->UnstoredBytes += HeldBytes(records);
@@ -464,14 +471,7 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
         if (queue->Draining) return; // the store under way takes this batch too
         queue->Draining = true;
     }
-    // Resumes the walk waiting for room, if there is room now; with the queue's lock held.
-    const auto roomMade = [](StoreQueue& q) {
-        if (!q.Waiter || !q.HasRoom()) return;
-        auto waiter = std::exchange(q.Waiter, {});
-        auto* dispatcher = std::exchange(q.WaiterDispatcher, nullptr);
-        dispatcher->Post([waiter] { waiter.resume(); });
-        dispatcher->EndBackgroundWork();
-    };
+    const auto roomMade = [](StoreQueue& q) { q.ResumeWalkIfRoom(); };
     // The batches that came meanwhile are written together (a few at most in one transaction)
     // while the walk goes on.
     auto drain = [queue, roomMade, store = _fileStorageContextService] {
@@ -499,6 +499,10 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
                 }
             }
             for (const auto& batch : batches) bytes += HeldBytes(batch);
+            {
+                std::lock_guard lock(queue->Mutex);
+                queue->WriteBegan = std::chrono::steady_clock::now();
+            }
             std::exception_ptr failure;
             try {
                 store->AddFileBatches(batches);
@@ -509,6 +513,9 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
             batches.clear(); // let go before the walk is let on
             {
                 std::lock_guard lock(queue->Mutex);
+                // A backlog that grew during a long write is worked off before the walk waits.
+                if (queue->WaitingForDisk() && queue->Unstored - written >= StoreQueue::MaxBatches) queue->CatchingUp = true;
+                queue->WriteBegan.reset();
                 queue->Unstored -= written;
                 queue->UnstoredBytes -= bytes;
                 if (!queue->Copying && queue->Unstored < StoreQueue::MaxBatches) queue->CatchingUp = false;
@@ -530,6 +537,24 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
     storing_.push_back(OnSerialLane(std::move(drain)));
 }
 
+void ScanService::StoreQueue::ResumeWalkIfRoom() {
+    if (!Waiter || !HasRoom()) return;
+    auto waiter = std::exchange(Waiter, {});
+    auto* dispatcher = std::exchange(WaiterDispatcher, nullptr);
+    dispatcher->Post([waiter] { waiter.resume(); });
+    dispatcher->EndBackgroundWork();
+}
+
+void ScanService::WatchSlowWrite(std::shared_ptr<StoreQueue> queue, std::uint64_t wait) {
+    constexpr std::chrono::milliseconds Every {50};
+    queue->WaiterDispatcher->PostDelayed(Every, [queue, wait] {
+        std::lock_guard lock(queue->Mutex);
+        if (!queue->Waiter || queue->Waits != wait) return;
+        queue->ResumeWalkIfRoom();
+        if (queue->Waiter) WatchSlowWrite(queue, wait);
+    });
+}
+
 bool ScanService::RoomInStore::await_suspend(std::coroutine_handle<> h) {
     auto& dispatcher = Platform::Dispatcher::Current();
     std::lock_guard lock(Queue->Mutex);
@@ -537,6 +562,7 @@ bool ScanService::RoomInStore::await_suspend(std::coroutine_handle<> h) {
     dispatcher.BeginBackgroundWork();
     Queue->Waiter = h;
     Queue->WaiterDispatcher = &dispatcher;
+    WatchSlowWrite(Queue, ++Queue->Waits);
     return true;
 }
 
@@ -655,12 +681,14 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         shown->Value = value;
         progress->Report(value);
     };
-    // While the walk waits for the workers to key a size group, a timer moves the value on
-    // with that group's keying (by bytes once its files are digested), by one at a time and
-    // at most half way to where the walk will be once the group's last file is keyed (the
-    // walk still has to pass the files up to there), or, when the walk waits at that last
-    // file (a pair of huge files), up to just short of its next whole value; the walk's own
-    // values take over once they are higher.
+    // While the walk goes at the pace of the keys (their reads waiting for a busy disk, or
+    // one size group keyed for a long while), a timer moves the value on in hundredths within
+    // the whole step the walk is in, by the walk's own way through that step or the keying of
+    // the group it waits for (by bytes once its files are digested), whichever is further, up
+    // to just short of the next whole value. Never further: a value ahead of the walk stands
+    // until the walk catches up (a timer that ran ahead by the keying of groups spread over
+    // the whole tree stood for 10-14 s at a time). The walk's own values take over once they
+    // are higher.
     struct Ticker {
         static void Arm(std::shared_ptr<Shown> shown, std::function<void()> tick) {
             Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(250), [shown, tick] {
@@ -671,23 +699,31 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         }
     };
     const std::uint32_t total = totalFilesCount_;
-    auto tick = [this, report, shown, &processed, total] {
-        auto waiting = contentKeys_.WaitingOn();
-        if (!waiting) return;
-        const double walked = static_cast<double>(static_cast<std::uint64_t>(processed - 1) * 100U / total);
+    // The first step starts where the preparation's hundredths left it.
+    const double firstStepFrom = std::min(0.98, std::floor(shownBefore * 100.0) / 100.0);
+    auto tick = [this, report, &processed, total, firstStepFrom] {
+        const auto walkedFiles = static_cast<std::uint64_t>(processed - 1);
+        const double walked = static_cast<double>(walkedFiles * 100U / total);
         if (walked >= 100.0) return;
-        const double reach = std::min(99.0, std::floor(waiting->Reach * 100.0));
-        const double limit = reach > walked ? walked + (reach - walked) * 0.5 : walked + 0.99;
+        const double from = walked == 0 ? firstStepFrom : walked;
+        // How far the walk is through its step, or the group it waits for through its keying.
+        double share = static_cast<double>(walkedFiles * 100U - static_cast<std::uint64_t>(walked) * total) / total;
+        if (const auto waiting = contentKeys_.WaitingOn()) share = std::max(share, waiting->Done);
         // In hundredths, so one huge file being digested moves it on too.
-        const double target = walked + std::floor((limit - walked) * waiting->Done * 100.0) / 100.0;
-        // From the whole value shown: the preparation's hundredths are no offset.
-        report(std::min(target, std::max(walked, std::floor(shown->Value.value_or(0.0))) + 1.0));
+        report(from + std::floor((walked + 0.99 - from) * std::min(1.0, share) * 100.0) / 100.0);
     };
     if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);
     struct EndTicker {
         std::shared_ptr<Shown> shown;
         ~EndTicker() { shown->Walking = false; }
     } endTicker{shown};
+    // While the store waits for the disk, when the walk last took a step and from which file.
+    struct DiskPace {
+        std::chrono::steady_clock::time_point Since;
+        std::uint32_t From = 0;
+        bool On = false;
+    } pace;
+    const std::uint32_t paceFiles = std::max(BatchSize, (totalFilesCount_ + 99) / 100);
     // The walk hands the UI thread back at every worker trip (once per batch) and, should a
     // stretch of checks run long, after one UI time slice.
     auto sliceStart = std::chrono::steady_clock::now();
@@ -772,6 +808,21 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             // wait there, so the walk runs ahead of the store without holding many rows.
             // A failed write ends the walk here with that failure.
             if (StoreFailed()) co_await FinishStore();
+            // While the store waits for the disk (copying its log, or a long write), the room
+            // the queue has then is spread over the wait, a step of the shown value at a time,
+            // rather than filled at once and waited on with progress standing still.
+            if (copyPaceStep_.count() <= 0 || !StoreWaitsForDisk()) {
+                pace.On = false;
+            } else if (!pace.On) {
+                pace = {std::chrono::steady_clock::now(), processed, true};
+            } else if (processed - pace.From >= paceFiles) {
+                const auto due = pace.Since + copyPaceStep_;
+                if (const auto now = std::chrono::steady_clock::now(); now < due) {
+                    co_await Platform::Delay(static_cast<int>(
+                        std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
+                }
+                pace = {std::chrono::steady_clock::now(), processed, true};
+            }
             // Only until a batch is written, not until every one is: the walk keeps ahead.
             if (!RoomInStoreNow()) {
                 // A named awaiter: GCC 12 destroys a temporary one inside co_await twice.

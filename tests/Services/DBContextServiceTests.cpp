@@ -232,6 +232,75 @@ TEST(DBContextServiceTests, ScanBatchesKeepTheLogWithinItsCapAndReachTheFileOnce
     EXPECT_EQ(inFile, static_cast<std::int64_t>(stored));
 }
 
+// A copy of the whole log that the writer makes itself ends, for its listener, only with the
+// writer's next commit: that one starts the log again from its beginning and waits for the
+// disk too. A listener let go of before another commit hears of the end then.
+TEST(DBContextServiceTests, TheWritersOwnLogCopyEndsForItsListenerOnceTheLogStartsAgain) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    struct Thresholds {
+        ~Thresholds() { StorageContext::SetCheckpointPages(0, 0); }
+    } restore;
+    // A cap of four pages: every batch below outgrows it, so its commit copies the log.
+    StorageContext::SetCheckpointPages(1000, 4);
+    std::vector<bool> told;
+    const auto write = [&] {
+        std::vector<std::vector<FileContentModel>> batches(1);
+        for (int i = 0; i < 40; ++i) batches[0].push_back(File("/t/" + std::string(300, 'x') + std::to_string(told.size() * 100 + i)));
+        ASSERT_TRUE(service.AddFileBatches(batches));
+    };
+    {
+        StorageContext::LogCopyListener listener([&](bool copying) { told.push_back(copying); });
+        write();
+        EXPECT_EQ(told, (std::vector<bool> {true}));
+        write();
+        EXPECT_EQ(told, (std::vector<bool> {true, false, true}));
+    }
+    EXPECT_EQ(told, (std::vector<bool> {true, false, true, false}));
+    write(); // no listener now
+    EXPECT_EQ(told.size(), 4U);
+    EXPECT_EQ(service.GetFileContentModels().size(), 120U);
+}
+
+// A scan's batches write their log over in place when it starts again (cutting it back would
+// hold the writer on a busy disk); the next other write that starts it again cuts it back.
+TEST(DBContextServiceTests, AScansLogIsCutBackOnlyOnceItsBatchesAreDone) {
+    ScopedDataDir dir;
+    DBContextService service;
+    service.MigrateDB();
+    struct Thresholds {
+        ~Thresholds() { StorageContext::SetCheckpointPages(0, 0); }
+    } restore;
+    // A cap above the 4 MB the log is cut back to.
+    StorageContext::SetCheckpointPages(1000, 1300);
+    const std::string wal = DbPath(dir) + "-wal";
+    const std::string padding(300, 'x');
+    std::size_t stored = 0;
+    std::uintmax_t largest = 0;
+    bool startedAgain = false;
+    for (int b = 0; b < 300; ++b) {
+        std::vector<std::vector<FileContentModel>> batches(1);
+        for (int i = 0; i < 40; ++i) batches[0].push_back(File("/t/" + padding + std::to_string(stored++)));
+        ASSERT_TRUE(service.AddFileBatches(batches));
+        const auto size = std::filesystem::file_size(wal);
+        startedAgain = startedAgain || size < largest;
+        largest = std::max(largest, size);
+    }
+    EXPECT_FALSE(startedAgain); // not cut back
+    ASSERT_GT(largest, 4u << 20);
+    EXPECT_EQ(service.GetFileContentModels().size(), stored); // has a worker copy the log
+    // Once the worker's copy is done, the next write starts the log again and cuts it back.
+    ExcludeFolderModel excluded;
+    for (int attempt = 0; attempt < 1000 && std::filesystem::file_size(wal) > (4u << 20) + 8 * 4120u; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        excluded = {};
+        excluded.ExcludeFolderPath = "/skip" + std::to_string(attempt);
+        ASSERT_TRUE(service.AddExcludedFolder(excluded));
+    }
+    EXPECT_LE(std::filesystem::file_size(wal), (4u << 20) + 8 * 4120u);
+}
+
 // Emptying the scan records leaves their freed pages as they are, but every other deletion
 // of the connection still overwrites what it deletes, also after a failed emptying.
 TEST(DBContextServiceTests, EmptyingTheRecordsKeepsHowTheStoreOverwritesDeletions) {

@@ -468,6 +468,8 @@ TEST_F(ScanServiceTest, TheWalkRunsOnWhileTheStoreCopiesItsLogUpToTheQueuesBound
     } restore;
     // A log cap of one page: the writer copies the log itself after each of its commits.
     StorageContext::SetCheckpointPages(1000, 1);
+    // As fast as the room allows: the time a copy lasts is not this test's.
+    scan_.SetCopyPaceStep(std::chrono::milliseconds(0));
     struct Case {
         std::size_t bytes; // what the queue may hold while the store copies
         double holdUntil;  // progress the walk reaches while the copy is held

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 namespace Velmora::DataModel::Context {
 
@@ -132,6 +133,15 @@ std::atomic<int> g_workerCheckpointPages {DefaultWorkerCheckpointPages};
 std::atomic<int> g_writerCheckpointPages {DefaultWriterCheckpointPages};
 thread_local int t_deferredCheckpoints = 0;
 thread_local StorageContext::LogCopyListener* t_logCopyListener = nullptr;
+// The listener told of a copy that left the whole log in the file: the next commit starts the
+// log again from its beginning and waits for the disk once more (the new header is synced),
+// so the listener hears of the copy's end only once that commit is done.
+thread_local StorageContext::LogCopyListener* t_restartAwaited = nullptr;
+// The log is cut back to this whenever it starts again from its beginning; not while a long
+// run of writes goes on (cutting a log of hundreds of megabytes takes the writer most of a
+// second on a busy disk), so then the log is written over in place and cut at a later start.
+constexpr const char* LogSizeLimitSql = "PRAGMA journal_size_limit = 4194304";
+constexpr const char* NoLogSizeLimitSql = "PRAGMA journal_size_limit = -1";
 
 Hook& LogCopyHook() {
     static Hook hook;
@@ -208,6 +218,8 @@ void CheckpointOnWorkerIfDue(const std::string& path, int pages) {
 
 int AfterCommit(void* pathText, sqlite3* db, const char* schema, int logFrames) {
     const std::string& path = *static_cast<const std::string*>(pathText);
+    if (auto* awaited = std::exchange(t_restartAwaited, nullptr); awaited && awaited == t_logCopyListener)
+        awaited->Tell(false);
     const int cap = g_writerCheckpointPages.load();
     bool pending = false;
     int uncopied = 0;
@@ -238,13 +250,19 @@ int AfterCommit(void* pathText, sqlite3* db, const char* schema, int logFrames) 
             int copied = -1;
             struct Told {
                 StorageContext::LogCopyListener* listener = t_logCopyListener;
-                Told() {
+                const int& copied;
+                int logFrames;
+                Told(const int& copiedFrames, int frames) : copied(copiedFrames), logFrames(frames) {
                     if (listener) listener->Tell(true);
                 }
                 ~Told() {
-                    if (listener) listener->Tell(false);
+                    if (!listener) return;
+                    if (copied >= logFrames)
+                        t_restartAwaited = listener;
+                    else
+                        listener->Tell(false);
                 }
-            } told;
+            } told(copied, logFrames);
             {
                 const auto hook = LogCopyHook().Get();
                 try {
@@ -290,7 +308,7 @@ SQLite::Database& Acquire(const std::string& path) {
     ::sqlite3_busy_handler(db->getHandle(), OnBusy, nullptr);
     c.Path = path;
     // The log is cut back to a few megabytes whenever it starts again from its beginning.
-    db->exec("PRAGMA journal_size_limit = 4194304");
+    db->exec(LogSizeLimitSql);
     // Every thread that touches the store keeps a connection, each with its page cache: the
     // store is written in appends and read in whole passes, which a small cache serves as well.
     db->exec("PRAGMA cache_size = -512");
@@ -308,14 +326,26 @@ StorageContext::StorageContext()
 
 StorageContext::StorageContext(std::string databasePath) : path_(std::move(databasePath)), waitedAtStart_(t_lockWaitMs) {}
 
-StorageContext::DeferredCheckpoints::DeferredCheckpoints() { ++t_deferredCheckpoints; }
-StorageContext::DeferredCheckpoints::~DeferredCheckpoints() { --t_deferredCheckpoints; }
+StorageContext::DeferredCheckpoints::DeferredCheckpoints() {
+    if (t_deferredCheckpoints++ == 0 && t_connection.Db)
+        ::sqlite3_exec(t_connection.Db->getHandle(), NoLogSizeLimitSql, nullptr, nullptr, nullptr);
+}
+StorageContext::DeferredCheckpoints::~DeferredCheckpoints() {
+    if (--t_deferredCheckpoints == 0 && t_connection.Db)
+        ::sqlite3_exec(t_connection.Db->getHandle(), LogSizeLimitSql, nullptr, nullptr, nullptr);
+}
 
 StorageContext::LogCopyListener::LogCopyListener(std::function<void(bool copying)> listener)
     : listener_(std::move(listener)), outer_(t_logCopyListener) {
     t_logCopyListener = this;
 }
-StorageContext::LogCopyListener::~LogCopyListener() { t_logCopyListener = outer_; }
+StorageContext::LogCopyListener::~LogCopyListener() {
+    if (t_restartAwaited == this) {
+        t_restartAwaited = nullptr;
+        Tell(false);
+    }
+    t_logCopyListener = outer_;
+}
 
 void StorageContext::LogCopyListener::Tell(bool copying) noexcept {
     try {

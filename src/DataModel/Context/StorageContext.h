@@ -55,7 +55,8 @@ public:
     // Commits copy the write-ahead log into the database file on a worker, never in the
     // writer, unless the log has grown past its cap. While a DeferredCheckpoints lives, this
     // thread's commits leave the log uncopied until half the cap is (a worker then copies
-    // it), so a long run of writes does not wait for the disk every few megabytes.
+    // it), so a long run of writes does not wait for the disk every few megabytes; and a log
+    // that starts again from its beginning meanwhile is written over in place, not cut back.
     class DeferredCheckpoints {
     public:
         DeferredCheckpoints();
@@ -71,8 +72,9 @@ public:
 
     // While one lives, this thread is told just before (true) and after (false) one of its
     // commits copies the log into the database file itself, which waits for the disk for a
-    // while: a writer fed from a queue lets whoever fills it run on meanwhile. The listener
-    // must not use the store.
+    // while: a writer fed from a queue lets whoever fills it run on meanwhile. A copy that
+    // took the whole log ends only with the next commit, which starts the log again from its
+    // beginning and waits for the disk too. The listener must not use the store.
     class LogCopyListener {
     public:
         explicit LogCopyListener(std::function<void(bool copying)> listener);
