@@ -1159,15 +1159,15 @@ void DBContextService::SetParallelReadFrom(std::size_t records) { parallelReadFr
 bool DBContextService::ReadStoredSets(const Interfaces::StoredSetsQuery& query, const StoredSetsLayout& layout,
                                       const StoredSetRecord& each) {
     StorageContext().CopyLogSoon();
+    // The readers' memory is made on their threads and freed on this one: their arenas give
+    // it back as it is freed, so the list made after does not come on top of it.
+    const Platform::Memory::PromptReturn promptly;
     // First only the keys of the sets' records in list order: the columns the sorts and
     // groupings need are read and what they held is freed before a single record is made, so
     // the records (which outlive the read) do not sit among those freed blocks.
     std::vector<std::pair<std::int64_t, std::uint32_t>> places; // (key, place in the list)
     std::vector<std::uint32_t> setSizes;
     {
-        // The readers' texts are made on their threads and freed on this one: their arenas
-        // give them back as they are freed, so the list made after does not come on top.
-        const Platform::Memory::PromptReturn promptly;
         StoredSetsForming forming(query);
         forming.Read();
         forming.Form(setSizes, places);
