@@ -532,8 +532,6 @@ void ShareOut(std::size_t items, std::size_t helpers, const Work& work) {
     if (shared->Failure) std::rethrow_exception(shared->Failure);
 }
 
-// Frees the pages a read left in the thread's connection: each reader of a large store
-// would otherwise keep its own full page cache after the read.
 // From how many records on a store is read on several threads: below it the gain is small
 // and each thread's allocator arena keeps some of the read's memory.
 std::atomic<std::size_t> parallelReadFrom{0};
