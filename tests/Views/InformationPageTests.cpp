@@ -18,6 +18,7 @@
 #include "Views/Pages/WhatsNewPage.h"
 
 #include <QDate>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,26 @@ TEST_F(InformationPageTest, WhatsNewRemembersTheVersionAndContinuesToTheMainPage
     EXPECT_EQ(Shared::CoreAppSettings::LastSeenVersion(), "3.1.0.0");
     EXPECT_EQ(harness.RootFrame()->currentPageType(), "MainPage");
     EXPECT_NE(harness.Find("mainStandIn"), nullptr);
+}
+
+// What's new opens with Continue focused and framed, so Enter alone goes on to the main page.
+TEST_F(InformationPageTest, WhatsNewOpensWithContinueFocusedAndEnterContinues) {
+    TempDir dir;
+    const auto markup = dir.Write("Main.qml", "import QtQuick\nItem { objectName: \"mainStandIn\"; required property QtObject page }\n");
+    Views::PageRegistry::Register<Views::Page>("MainPage", QUrl::fromLocalFile(QString::fromStdString(markup.string())));
+    PageHarness harness;
+    ASSERT_TRUE(harness.Navigate("WhatsNewPage", std::string("3.2.0.0")));
+    auto* button = harness.Find("ContinueButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        harness.Pump();
+        return button->hasActiveFocus();
+    }));
+    EXPECT_TRUE(button->property("visualFocus").toBool()) << "the focus frame shows";
+    QTest::keyClick(harness.Window(), Qt::Key_Return);
+    harness.Pump();
+    EXPECT_EQ(Shared::CoreAppSettings::LastSeenVersion(), "3.2.0.0");
+    EXPECT_EQ(harness.RootFrame()->currentPageType(), "MainPage");
 }
 
 TEST_F(InformationPageTest, UpdateCheckAnswersWithTheRightDialog) {

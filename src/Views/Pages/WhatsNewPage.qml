@@ -12,6 +12,10 @@ Page {
 
     KeepFocusInView { flickable: scroller.contentItem as Flickable }
 
+    // The page's one action has the keyboard once the page is in its window, with its focus
+    // frame: Enter continues, as the highlighted button promises.
+    Window.onWindowChanged: if (Window.window) continueButton.forceActiveFocus(Qt.TabFocusReason)
+
     ScrollView {
         id: scroller
         anchors.fill: parent
@@ -65,6 +69,7 @@ Page {
                 Layout.fillWidth: true
             }
             Button {
+                id: continueButton
                 objectName: "ContinueButton"
                 text: Texts.text("ContinueText")
                 highlighted: true
