@@ -284,6 +284,41 @@ struct ScanService::Forecaster {
             if (Queries[i].first == files) return static_cast<std::uint32_t>(i + 1);
         return 0;
     }
+    // Several preparations may be under way at once; their forecasts run one at a time in
+    // the order the preparations were asked for (each takes a turn when it is asked for).
+    std::mutex TurnMutex;
+    std::condition_variable TurnTaken;
+    std::uint64_t Turns = 0; // handed out
+    std::uint64_t Turn = 0;  // whose forecast may run
+    // A preparation's turn: taken before its forecast, passed on after it, and passed on by
+    // the end of the preparation whatever happened, so no later one waits for ever.
+    class OwnTurn {
+    public:
+        OwnTurn(Forecaster* f, std::uint64_t turn) : f_(f), turn_(turn) {}
+        ~OwnTurn() { Pass(); }
+        OwnTurn(const OwnTurn&) = delete;
+        OwnTurn& operator=(const OwnTurn&) = delete;
+        void Take() {
+            if (!f_ || taken_) return;
+            std::unique_lock lock(f_->TurnMutex);
+            f_->TurnTaken.wait(lock, [&] { return f_->Turn == turn_; });
+            taken_ = true;
+        }
+        void Pass() {
+            if (!f_ || passed_) return;
+            Take();
+            std::lock_guard lock(f_->TurnMutex);
+            ++f_->Turn;
+            passed_ = true;
+            f_->TurnTaken.notify_all();
+        }
+
+    private:
+        Forecaster* f_;
+        std::uint64_t turn_;
+        bool taken_ = false;
+        bool passed_ = false;
+    };
 };
 
 namespace {
@@ -325,13 +360,15 @@ void ShareOut(std::size_t items, std::size_t most, const std::function<void(std:
 Platform::Task<std::vector<ScanService::PreparedBatch>> ScanService::PrepareBatches(
     std::shared_ptr<const Platform::Storage::FoundFiles> files, std::uint32_t start, std::uint32_t batches,
     std::string token, std::vector<PreparedBatch> walked) {
+    const std::uint64_t turn = forecaster_ ? forecaster_->Turns++ : 0;
     auto work = [files = std::move(files), start, batches, token = std::move(token), walked = std::move(walked),
-                 forecaster = forecaster_, stop = stopRequested_]() mutable {
+                 forecaster = forecaster_, stop = stopRequested_, turn]() mutable {
         // The batches walked before are let go of here, off the UI thread.
         walked = {};
         std::vector<PreparedBatch> prepared;
         const std::size_t first = start;
         const std::size_t last = std::min<std::size_t>(files->Count(), first + std::size_t{batches} * BatchSize);
+        Forecaster::OwnTurn forecasting(forecaster.get(), turn);
         if (first >= last) return prepared;
         // A trip of several batches shares its work with more helpers.
         const std::size_t helpers = batches > 1 ? 7 : 3;
@@ -352,6 +389,8 @@ Platform::Task<std::vector<ScanService::PreparedBatch>> ScanService::PrepareBatc
         std::vector<Plan> plans;
         prepared.reserve((last - first + BatchSize - 1) / BatchSize);
         plans.reserve(prepared.capacity());
+        // The forecast follows the one asked for before, in walk order.
+        forecasting.Take();
         for (std::size_t from = first; from < last; from += BatchSize) {
             const std::size_t end = std::min<std::size_t>(last, from + BatchSize);
             auto& batch = prepared.emplace_back();
@@ -385,6 +424,7 @@ Platform::Task<std::vector<ScanService::PreparedBatch>> ScanService::PrepareBatc
             }
             plan.Reopened.resize(plan.Reopen.size());
         }
+        forecasting.Pass(); // the next preparation's forecast may run
         std::vector<std::pair<std::uint32_t, std::uint32_t>> items; // a batch, an item of its plan
         for (std::uint32_t b = 0; b < plans.size(); ++b)
             for (std::uint32_t k = 0; k < plans[b].Reopen.size() + plans[b].Pairing.size(); ++k) items.emplace_back(b, k);
@@ -764,15 +804,18 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         // reaches its partner), several per worker trip for the other criteria, so the walk
         // does not wait a trip for each.
         const std::uint32_t perTrip = forecaster_->Content ? 1 : BatchesPerTrip;
+        // Without content keys two trips are under way at once: the walk is quicker than one
+        // trip's reads, and a trip that waits for a busy machine's threads then holds it up less.
+        const std::size_t tripsAhead = forecaster_->Content ? 1 : 2;
         std::vector<PreparedBatch> walked;
         std::deque<PreparedBatch> ready;
-        std::optional<Platform::Task<std::vector<PreparedBatch>>> ahead;
+        std::deque<Platform::Task<std::vector<PreparedBatch>>> ahead;
         std::uint32_t preparedUpTo = BatchSize; // the batches from here are not asked for yet
         for (std::uint32_t index = 0; index < count; index += BatchSize) {
             lookups_ = std::move(batch.Lookups);
-            if (found && !ahead && preparedUpTo < count) {
+            while (found && ahead.size() < tripsAhead && preparedUpTo < count) {
                 const auto batches = std::min<std::uint32_t>(perTrip, (count - preparedUpTo + BatchSize - 1) / BatchSize);
-                ahead.emplace(PrepareBatches(found, preparedUpTo, batches, token, std::exchange(walked, {})));
+                ahead.push_back(PrepareBatches(found, preparedUpTo, batches, token, std::exchange(walked, {})));
                 preparedUpTo = static_cast<std::uint32_t>(
                     std::min<std::uint64_t>(count, std::uint64_t{preparedUpTo} + std::uint64_t{batches} * BatchSize));
             }
@@ -797,9 +840,9 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 if (!WalkFileAtOnce(file, token, algorithm, appearance)) co_await WalkFile(file, token, algorithm, appearance);
             }
             if (stopped || stop->load()) {
-                if (ahead) {
-                    auto pending = std::move(*ahead); // no read is left running
-                    ahead.reset();
+                while (!ahead.empty()) {
+                    auto pending = std::move(ahead.front()); // no read is left running
+                    ahead.pop_front();
                     co_await pending;
                 }
                 co_return true;
@@ -834,9 +877,9 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             batch.Lookups = std::move(lookups_);
             lookups_ = {};
             walked.push_back(std::exchange(batch, {}));
-            if (ready.empty() && ahead) {
-                auto pending = std::move(*ahead);
-                ahead.reset();
+            if (ready.empty() && !ahead.empty()) {
+                auto pending = std::move(ahead.front());
+                ahead.pop_front();
                 for (auto& next : co_await pending) ready.push_back(std::move(next));
             }
             if (!ready.empty()) {
