@@ -237,7 +237,7 @@ private:
     // Whether the store waits for the disk with more than the usual few batches waiting.
     bool StoreWaitsForDisk() const {
         std::lock_guard lock(storeQueue_->Mutex);
-        return storeQueue_->WaitingForDisk() && storeQueue_->Unstored >= StoreQueue::MaxBatches;
+        return storeQueue_->WaitingForDisk() && storeQueue_->Unstored >= storeQueue_->MaxBatches;
     }
     bool StoreFailed() const {
         std::lock_guard lock(storeQueue_->Mutex);
@@ -308,8 +308,12 @@ private:
     // The batches walked and not yet stored, taken by the store on the serial lane in order.
     struct StoreQueue {
         // Batches that may wait for the store while the walk goes on. A batch's look-ahead
-        // then starts only after the batch MaxBatches + 2 back has been stored.
-        static constexpr std::size_t MaxBatches = 4;
+        // then starts only after the batch MaxBatches + 2 back has been stored. Without
+        // content keys the walk is quicker than the store: more batches may wait, so the walk
+        // goes on while a write takes the ones before and each write takes more of them.
+        static constexpr std::size_t MaxContentBatches = 4;
+        static constexpr std::size_t MaxOtherBatches = 12;
+        std::size_t MaxBatches = MaxContentBatches; // set for each walk
         // While the store copies its log into the database file (the disk syncs take most of
         // a second on a busy disk, and only the largest scans get there), or a write has
         // waited for a busy disk for SlowWrite, the walk runs on until the queue holds this

@@ -500,7 +500,7 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
     // gives back what its list grew by beyond its records: room for more of the walk.
     const bool backlog = [&] {
         std::lock_guard lock(queue->Mutex);
-        return queue->Unstored >= StoreQueue::MaxBatches;
+        return queue->Unstored >= queue->MaxBatches;
     }();
     if (backlog) records.shrink_to_fit();
     {
@@ -554,11 +554,11 @@ void ScanService::StoreBatch(std::vector<DataModel::Model::FileContentModel> rec
             {
                 std::lock_guard lock(queue->Mutex);
                 // A backlog that grew during a long write is worked off before the walk waits.
-                if (queue->WaitingForDisk() && queue->Unstored - written >= StoreQueue::MaxBatches) queue->CatchingUp = true;
+                if (queue->WaitingForDisk() && queue->Unstored - written >= queue->MaxBatches) queue->CatchingUp = true;
                 queue->WriteBegan.reset();
                 queue->Unstored -= written;
                 queue->UnstoredBytes -= bytes;
-                if (!queue->Copying && queue->Unstored < StoreQueue::MaxBatches) queue->CatchingUp = false;
+                if (!queue->Copying && queue->Unstored < queue->MaxBatches) queue->CatchingUp = false;
                 if (failure) {
                     // The batches left are not written either; the walk learns of it at its
                     // next wait, and the next scan starts with an empty queue.
@@ -649,6 +649,8 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
         // A write that failed in an earlier scan has been passed on by now.
         std::lock_guard lock(storeQueue_->Mutex);
         storeQueue_->Failed = false;
+        const bool content = algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance);
+        storeQueue_->MaxBatches = content ? StoreQueue::MaxContentBatches : StoreQueue::MaxOtherBatches;
     }
     seenFiles_.clear();
     if (QueryList.size() > 1) seenFiles_.reserve(totalFilesCount_);

@@ -457,8 +457,9 @@ TEST_F(ScanServiceTest, AFileRewrittenDuringTheWalkIsNotPairedByItsOldContent) {
 // batches wait. Every batch is stored in the end.
 TEST_F(ScanServiceTest, TheWalkRunsOnWhileTheStoreCopiesItsLogUpToTheQueuesBound) {
     using DataModel::Context::StorageContext;
-    // 1200 files of one size: 12 batches of about 100 records each.
-    for (int i = 0; i < 1200; ++i) tree_.Write("f" + std::to_string(1000 + i) + ".bin", Bytes(10, 'x'));
+    // 2400 files of one size: 24 batches of about 100 records each; by size 12 of them may
+    // wait for the store.
+    for (int i = 0; i < 2400; ++i) tree_.Write("f" + std::to_string(1000 + i) + ".bin", Bytes(10, 'x'));
     Settings(SettingsModel::ScanAlgorithm::SameSize);
     struct Restore {
         ~Restore() {
@@ -475,7 +476,7 @@ TEST_F(ScanServiceTest, TheWalkRunsOnWhileTheStoreCopiesItsLogUpToTheQueuesBound
         double holdUntil;  // progress the walk reaches while the copy is held
         int slack;         // batches handed over and not yet written at most
     };
-    for (const Case c : {Case{32U << 20, 99, 12}, Case{1, 33, 4}}) {
+    for (const Case c : {Case{32U << 20, 99, 24}, Case{1, 50, 12}}) {
         db_->CleanFileContents();
         store_->AddFilesCalls = 0;
         store_->AddFilesDone = 0;
@@ -492,9 +493,9 @@ TEST_F(ScanServiceTest, TheWalkRunsOnWhileTheStoreCopiesItsLogUpToTheQueuesBound
         scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
         Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree_.Path())}));
         auto progress = std::make_shared<Platform::Progress<double>>([&](double v) {
-            // The walk first reports v before file 12 × v - 1 (from 0): the batches before that
+            // The walk first reports v before file 24 × v - 1 (from 0): the batches before that
             // file's have been handed over.
-            const int handed = (static_cast<int>(12 * v) - 1) / 100;
+            const int handed = (static_cast<int>(24 * v) - 1) / 100;
             EXPECT_LE(handed - store_->AddFilesDone.load(), c.slack) << c.bytes << " at " << v;
             std::lock_guard lock(mutex);
             shown = v;
@@ -505,10 +506,10 @@ TEST_F(ScanServiceTest, TheWalkRunsOnWhileTheStoreCopiesItsLogUpToTheQueuesBound
         StorageContext::SetLogCopyHook(nullptr);
         EXPECT_TRUE(held) << c.bytes;
         EXPECT_TRUE(reached) << c.bytes;
-        EXPECT_EQ(store_->AddFilesDone, 12);
+        EXPECT_EQ(store_->AddFilesDone, 24);
         auto sets = ContentSets(SettingsModel::ScanAlgorithm::SameSize);
         ASSERT_EQ(sets.size(), 1U);
-        EXPECT_EQ(sets.front().size(), 1200U);
+        EXPECT_EQ(sets.front().size(), 2400U);
     }
 }
 
