@@ -569,6 +569,44 @@ TEST_F(ScanServiceTest, AStoppedScanLeavesWholeBatchesAndNoPendingWork) {
     EXPECT_EQ(ContentSets().size(), 100U);
 }
 
+// By size the walk has several trips of batches prepared ahead when it is stopped: it ends
+// with none of them left running, stores only whole batches, and the next scan pairs every
+// file again.
+TEST_F(ScanServiceTest, AStoppedSizeScanEndsWithNoPreparationLeftAndTheNextScanPairsEveryFile) {
+    // 2000 files in 20 sizes: 20 batches, each after the first pairing all of its files.
+    for (int i = 0; i < 2000; ++i)
+        tree_.Write("f" + std::to_string(10000 + i) + ".bin", Bytes(20 + static_cast<std::size_t>(i % 20), 's'));
+    Settings(SettingsModel::ScanAlgorithm::SameSize);
+    scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
+    Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree_.Path())}));
+    std::vector<double> values;
+    auto progress = std::make_shared<Platform::Progress<double>>([&](double v) {
+        values.push_back(v);
+        if (v >= 30) scan_.Stop();
+    });
+    auto walk = scan_.ProcessFiles(progress);
+    dispatcher_->RunUntilIdle();
+    ASSERT_TRUE(walk.IsCompleted());
+    walk.Result();
+    EXPECT_TRUE(scan_.FirstSeenMapsEmpty());
+    EXPECT_LT(values.back(), 100.0);
+    EXPECT_TRUE(Contains(LogLines(), "Scan stopped."));
+    // Whole batches only: the first with its 80 pairing files and their 20 first files, every
+    // later one with its 100 files and the 20 first files again.
+    const int batches = store_->AddFilesCalls.load();
+    ASSERT_GE(batches, 1);
+    EXPECT_LT(batches, 20);
+    EXPECT_EQ(db_->GetFileContentModels().size(), 100U + 120U * static_cast<std::size_t>(batches - 1));
+
+    db_->CleanFileContents();
+    store_->AddFilesCalls = 0;
+    Scan({tree_.Path()});
+    EXPECT_EQ(store_->AddFilesCalls, 20);
+    const auto sets = ContentSets(SettingsModel::ScanAlgorithm::SameSize);
+    ASSERT_EQ(sets.size(), 20U);
+    for (const auto& set : sets) EXPECT_EQ(set.size(), 100U);
+}
+
 // A store that fails during the walk ends the scan with its failure, and the next scan stores
 // every batch again: nothing of the failed scan is left queued in its way.
 TEST_F(ScanServiceTest, AFailedStoreEndsTheScanAndTheNextScanStoresEveryBatch) {
