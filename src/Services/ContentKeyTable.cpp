@@ -129,11 +129,39 @@ struct ContentKeyTable::Pipeline {
         // fingerprint was read at.
         std::optional<std::uint64_t> Fingerprint;
     };
-    // The first member of a job to hold a fingerprint.
-    struct Holder {
-        std::uint32_t Member = 0;
-        bool Read = false;                // its reading is over (bound to its key when it went well)
-        std::vector<std::uint32_t> Parked; // members read whole that wait for it
+    // The first member of a job to hold each fingerprint, by fingerprint: open addressing
+    // with linear probing, made once for all the job's members (about 20 bytes a member where
+    // a map of nodes takes about 70: a large job's table lives while the walk goes on).
+    struct Holders {
+        struct Holder {
+            std::uint64_t Fingerprint = 0;
+            std::uint32_t Member = None;
+            bool Read = false; // its reading is over (bound to its key when it went well)
+        };
+        std::vector<Holder> slots;
+        // Members read whole that wait for their holder's reading, by holder: copies only.
+        std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> parked;
+
+        void Prepare(std::size_t members) { slots.assign(members + members / 4 + 1, Holder{}); }
+        std::size_t Home(std::uint64_t fingerprint) const {
+            return static_cast<std::size_t>(Shared::MixBits(fingerprint) % slots.size());
+        }
+        // The holder of the fingerprint, made with member when there is none yet (then true).
+        std::pair<Holder*, bool> TryEmplace(std::uint64_t fingerprint, std::uint32_t member) {
+            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1) {
+                auto& h = slots[i];
+                if (h.Member == None) {
+                    h.Fingerprint = fingerprint;
+                    h.Member = member;
+                    return {&h, true};
+                }
+                if (h.Fingerprint == fingerprint) return {&h, false};
+            }
+        }
+        Holder& At(std::uint64_t fingerprint) {
+            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1)
+                if (slots[i].Fingerprint == fingerprint && slots[i].Member != None) return slots[i];
+        }
     };
     struct Task {
         std::uint32_t Member = 0;
@@ -146,13 +174,17 @@ struct ContentKeyTable::Pipeline {
         std::vector<std::uint32_t> Members;
         std::uint64_t Pieces = 1;
         std::size_t LastCandidate = 0; // walk position of its last file among the candidates
+        // Per segment, the walk position at which the walk first asks for one of its keys: its
+        // first member's, the job's second file's for the first segment (the walk asks for
+        // no key before a size's second file).
+        std::vector<std::uint32_t> SegmentNeed;
         // Under mutex.
         std::size_t Segments = 0, SegmentsClaimed = 0, SegmentsResolved = 0;
         std::vector<bool> SegmentRead;
         std::size_t Fingerprinted = 0; // members whose fingerprint was read (or failed)
         std::vector<Task> Tasks;
         std::size_t TasksClaimed = 0;
-        std::unordered_map<std::uint64_t, Holder> Holders;
+        Pipeline::Holders Holders;
         std::unordered_map<std::uint32_t, Reading> Readings;
         std::coroutine_handle<> Waiter;
         std::uint32_t WaitRank = 0;
@@ -176,6 +208,13 @@ struct ContentKeyTable::Pipeline {
         bool Done() const { return KeyedUpTo.load(std::memory_order_acquire) >= Members.size(); }
         bool HasWork() const { return TasksClaimed < Tasks.size() || SegmentsClaimed < Segments; }
         bool CanGrow() const { return SegmentsResolved < Segments; }
+        // Under mutex, when it has work: where the walk will first wait for that work. Digests
+        // hold up the keys from the first member not keyed yet.
+        std::uint32_t NextNeed() const {
+            if (TasksClaimed < Tasks.size())
+                return SegmentNeed[std::min(Segments - 1, KeyedUpTo.load(std::memory_order_relaxed) / SegmentSize)];
+            return SegmentNeed[SegmentsClaimed];
+        }
     };
     struct Claim {
         std::size_t Job = 0;
@@ -349,23 +388,35 @@ struct ContentKeyTable::Pipeline {
         return c;
     }
 
-    // Under mutex: the next piece of work in the order of need, if any is free now.
+    // Under mutex: the next piece of work in the order the walk needs it, if any is free now:
+    // the free work the walk will wait for first, of the jobs handed out or the next fresh one
+    // (jobs are in order of need). So a large job's later segments do not hold up the smaller
+    // jobs whose keys the walk asks for first, and the walk goes on while it is read.
     std::optional<Claim> TakeLocked() {
+        std::optional<std::size_t> best;
+        std::uint32_t bestNeed = None;
         for (std::size_t i = 0; i < open.size();) {
-            auto& job = jobs[open[i]];
-            if (job.HasWork()) return ClaimIn(open[i]);
-            if (!job.CanGrow()) {
+            const auto& job = jobs[open[i]];
+            if (job.HasWork()) {
+                if (const auto need = job.NextNeed(); !best || need < bestNeed) {
+                    best = open[i];
+                    bestNeed = need;
+                }
+            } else if (!job.CanGrow()) {
                 open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
             ++i;
         }
         while (nextFresh < jobs.size()) {
-            const auto j = nextFresh++;
+            const auto j = nextFresh;
+            if (best && jobs[j].HasWork() && bestNeed <= jobs[j].NextNeed()) break;
+            ++nextFresh;
             ++unsettled;
             open.push_back(j);
             if (jobs[j].HasWork()) return ClaimIn(j);
         }
+        if (best) return ClaimIn(*best);
         return std::nullopt;
     }
     // Under mutex: nothing is left to hand out and no job still running can bring more.
@@ -498,7 +549,7 @@ struct ContentKeyTable::Pipeline {
         if (job.Waiter && upTo > job.WaitRank) Resume(std::exchange(job.Waiter, {}));
         if (upTo == job.Members.size()) {
             --unsettled;
-            decltype(job.Holders)().swap(job.Holders);
+            job.Holders = Pipeline::Holders{};
             decltype(job.Readings)().swap(job.Readings);
             job.Whole.reset(); // every member is fingerprinted: no worker uses it any more
         }
@@ -509,7 +560,7 @@ struct ContentKeyTable::Pipeline {
     // the earlier member that holds it.
     void Resolve(Job& job) {
         // Grown at once: rehashing a large job's map would hold every worker and the walk.
-        if (job.SegmentsResolved == 0 && !ContentHasher::DigestOnly(job.Size)) job.Holders.reserve(job.Members.size());
+        if (job.SegmentsResolved == 0 && !ContentHasher::DigestOnly(job.Size)) job.Holders.Prepare(job.Members.size());
         std::vector<std::uint32_t> read;
         while (job.SegmentsResolved < job.Segments && job.SegmentRead[job.SegmentsResolved]) {
             const auto begin = job.SegmentsResolved * SegmentSize;
@@ -528,7 +579,7 @@ struct ContentKeyTable::Pipeline {
                     continue;
                 }
                 lookups.fetch_add(1, std::memory_order_relaxed);
-                auto [holder, first] = job.Holders.try_emplace(m.Fingerprint, Holder{index});
+                auto [holder, first] = job.Holders.TryEmplace(m.Fingerprint, index);
                 if (first) {
                     {
                         std::lock_guard keysLock(keys->mutex);
@@ -538,8 +589,8 @@ struct ContentKeyTable::Pipeline {
                     continue;
                 }
                 Enqueue(job, index, read);
-                auto& earlier = members[holder->second.Member];
-                if (!earlier.Digested) Enqueue(job, holder->second.Member, read);
+                const auto earlierIndex = holder->Member;
+                if (!members[earlierIndex].Digested) Enqueue(job, earlierIndex, read);
             }
         }
         for (const auto index : read) Read(job, index);
@@ -582,10 +633,10 @@ struct ContentKeyTable::Pipeline {
             KeyRead(job, index);
             return;
         }
-        auto& holder = job.Holders.find(m.Fingerprint)->second;
+        auto& holder = job.Holders.At(m.Fingerprint);
         if (holder.Member != index) {
             if (holder.Read) KeyRead(job, index);
-            else holder.Parked.push_back(index);
+            else job.Holders.parked[holder.Member].push_back(index);
             return;
         }
         // The holder was keyed when it was sorted out; its copies get that key, as long as it
@@ -598,7 +649,11 @@ struct ContentKeyTable::Pipeline {
         }
         job.Readings.erase(index);
         holder.Read = true;
-        for (auto parked : std::exchange(holder.Parked, {})) KeyRead(job, parked);
+        if (auto parked = job.Holders.parked.find(index); parked != job.Holders.parked.end()) {
+            const auto waiting = std::move(parked->second);
+            job.Holders.parked.erase(parked);
+            for (auto member : waiting) KeyRead(job, member);
+        }
     }
 
     // Under mutex: a claim has run.
@@ -838,12 +893,15 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
                 auto& job = p->jobs[info.Job];
                 job.Size = c.Size;
                 job.Members.reserve(info.Count);
+                job.SegmentNeed.reserve((info.Count + Pipeline::SegmentSize - 1) / Pipeline::SegmentSize);
                 job.Members.push_back(info.First);
                 p->members[info.First].Job = info.Job;
                 p->jobOfSize.emplace(c.Size, info.Job);
             }
             member.Job = info.Job;
             member.Rank = static_cast<std::uint32_t>(p->jobs[info.Job].Members.size());
+            if (member.Rank == 1 || member.Rank % Pipeline::SegmentSize == 0)
+                p->jobs[info.Job].SegmentNeed.push_back(position);
             p->jobs[info.Job].Members.push_back(index);
             p->jobs[info.Job].LastCandidate = position;
         }
