@@ -6,6 +6,7 @@
 #include "Platform/Storage/StorageFile.h"
 #include "Platform/Storage/StorageFileQueryResult.h"
 #include "Shared/HashMix.h"
+#include "Shared/OpenTable.h"
 #include "Shared/Utility.h"
 
 #include <xxhash.h>
@@ -25,7 +26,6 @@
 #include <thread>
 
 namespace Velmora::Services {
-
 namespace {
 
 using Shared::Utility;
@@ -71,7 +71,11 @@ struct ContentKeyTable::Keys {
     // A key nobody holds yet; 0 means "no key", and a key taken moves on to the next.
     std::uint64_t Fresh(std::uint64_t proposed) {
         for (auto key = proposed;; ++key)
-            if (key != 0 && taken.insert(key).second) return key;
+            if (key != 0 && Take(key)) return key;
+    }
+    // Room for this many more keys without growing the set.
+    void Reserve(std::size_t more) {
+        while ((taken.size() + more) * 4 > taken.SlotCount() * 3) taken.Grow(HashOf);
     }
     // The stored key of a digest: always the same for one digest, never one of another.
     std::uint64_t ForDigest(const ContentHasher::Digest& digest) {
@@ -85,7 +89,22 @@ struct ContentKeyTable::Keys {
     KeyProposal proposal;
     std::mutex mutex;
     std::unordered_map<ContentHasher::Digest, std::uint64_t, DigestHash> ofDigest;
-    std::unordered_set<std::uint64_t> taken;
+    // Every key handed out (one a keyed file, so a flat set: 8 to 16 bytes a key where a set
+    // of nodes takes about 40).
+    struct IsFree {
+        bool operator()(std::uint64_t key) const { return key == 0; }
+    };
+    static std::size_t HashOf(std::uint64_t key) { return static_cast<std::size_t>(Shared::MixBits(key)); }
+    Shared::OpenTable<std::uint64_t, IsFree> taken;
+    // Whether the key (not 0) was free; it is taken now.
+    bool Take(std::uint64_t key) {
+        if (taken.Full()) taken.Grow(HashOf);
+        auto& slot = taken.Probe(HashOf(key), [key](std::uint64_t held) { return held == key; });
+        if (slot == key) return false;
+        slot = key;
+        taken.Added();
+        return true;
+    }
 };
 
 // What the workers and the UI thread share. Members and jobs are fixed when the workers
@@ -937,7 +956,7 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<std::shared_ptr<const Pl
         // Every member takes a key: room for all at once, so no rehash of a million keys
         // holds the workers (and, through them, the walk) for tens of milliseconds.
         std::lock_guard lock(keys->mutex);
-        keys->taken.reserve(keys->taken.size() + p->members.size());
+        keys->Reserve(p->members.size());
         return p;
     };
     auto p = co_await Platform::RunOnWorker(std::move(plan));
