@@ -761,8 +761,8 @@ struct ContentKeyTable::DrainAwaiter {
     void await_resume() const noexcept {}
 };
 
-ContentKeyTable::ContentKeyTable(KeyProposal proposal)
-    : keys_(std::make_shared<Keys>(proposal ? std::move(proposal) : KeyProposal(&DefaultProposal))) {}
+ContentKeyTable::ContentKeyTable(KeyProposal proposal, unsigned workers)
+    : keys_(std::make_shared<Keys>(proposal ? std::move(proposal) : KeyProposal(&DefaultProposal))), workers_(workers) {}
 
 ContentKeyTable::~ContentKeyTable() { Stop(); }
 
@@ -968,7 +968,7 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<std::shared_ptr<const Pl
     // The keys are computed while the walk goes on: one core each stays free for the UI
     // thread, the walk's own file work on the pool and the store's lane.
     const auto threads = Platform::WorkerPool::ThreadCount();
-    auto workers = threads > 5 ? threads - 3 : 2u;
+    const auto workers = workers_ ? workers_ : threads > 5 ? threads - 3 : 2u;
     p->running = static_cast<int>(workers);
     for (unsigned i = 0; i < workers; ++i) {
         p->dispatcher->BeginBackgroundWork();

@@ -56,7 +56,8 @@ public:
     // is taken. Replaceable so tests can force two digests onto one proposal.
     using KeyProposal = std::function<std::uint64_t(const ContentHasher::Digest&)>;
 
-    explicit ContentKeyTable(KeyProposal proposal = {});
+    // workers: how many workers key the files (0: as many as the pool spares).
+    explicit ContentKeyTable(KeyProposal proposal = {}, unsigned workers = 0);
     ~ContentKeyTable();
     ContentKeyTable(const ContentKeyTable&) = delete;
     ContentKeyTable& operator=(const ContentKeyTable&) = delete;
@@ -136,6 +137,7 @@ private:
                                              std::optional<ContentHasher::Stamp> now);
 
     std::shared_ptr<Keys> keys_;
+    unsigned workers_ = 0;
     std::shared_ptr<Pipeline> pipeline_;
     // Set by Stop while a Start is still planning.
     std::shared_ptr<std::atomic<bool>> planning_ = std::make_shared<std::atomic<bool>>(false);
