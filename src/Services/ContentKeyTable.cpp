@@ -177,9 +177,11 @@ struct ContentKeyTable::Pipeline {
                 if (h.Fingerprint == fingerprint) return {&h, false};
             }
         }
-        Holder& At(std::uint64_t fingerprint) {
-            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1)
-                if (slots[i].Fingerprint == fingerprint && slots[i].Member != None) return slots[i];
+        Holder* Find(std::uint64_t fingerprint) {
+            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1) {
+                if (slots[i].Member == None) return nullptr;
+                if (slots[i].Fingerprint == fingerprint) return &slots[i];
+            }
         }
     };
     struct Task {
@@ -579,7 +581,7 @@ struct ContentKeyTable::Pipeline {
     // the earlier member that holds it.
     void Resolve(Job& job) {
         // Grown at once: rehashing a large job's map would hold every worker and the walk.
-        if (job.SegmentsResolved == 0 && !ContentHasher::DigestOnly(job.Size)) job.Holders.Prepare(job.Members.size());
+        if (job.Holders.slots.empty() && !ContentHasher::DigestOnly(job.Size)) job.Holders.Prepare(job.Members.size());
         std::vector<std::uint32_t> read;
         while (job.SegmentsResolved < job.Segments && job.SegmentRead[job.SegmentsResolved]) {
             const auto begin = job.SegmentsResolved * SegmentSize;
@@ -652,7 +654,12 @@ struct ContentKeyTable::Pipeline {
             KeyRead(job, index);
             return;
         }
-        auto& holder = job.Holders.At(m.Fingerprint);
+        auto* held = job.Holders.Find(m.Fingerprint);
+        if (!held) { // every member read whole shares a holder's fingerprint
+            KeyRead(job, index);
+            return;
+        }
+        auto& holder = *held;
         if (holder.Member != index) {
             if (holder.Read) KeyRead(job, index);
             else job.Holders.parked[holder.Member].push_back(index);
