@@ -330,11 +330,14 @@ struct ContentKeyTable::Pipeline {
 
     mutable std::mutex mutex;
     std::condition_variable moreWork;
-    // Jobs from nextFresh on were never handed out; open holds, in job order, the earlier
-    // ones that have or may get work to hand out; unsettled counts the jobs handed out whose
-    // members are not all keyed.
+    // Jobs from nextFresh on were never handed out. ready holds the earlier ones that have
+    // work to hand out, by the walk position of their next work (need, job), as a heap of
+    // the least need: an entry whose job's need moved since is put back with its new need
+    // when it comes up, one whose job has no work then is dropped (its job comes back when
+    // its segments bring digests). unsettled counts the jobs handed out whose members are
+    // not all keyed.
     std::size_t nextFresh = 0;
-    std::vector<std::size_t> open;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ready;
     std::size_t unsettled = 0;
     int running = 0;
     std::vector<std::coroutine_handle<>> drainWaiters;
@@ -413,32 +416,35 @@ struct ContentKeyTable::Pipeline {
     // the free work the walk will wait for first, of the jobs handed out or the next fresh one
     // (jobs are in order of need). So a large job's later segments do not hold up the smaller
     // jobs whose keys the walk asks for first, and the walk goes on while it is read.
+    static bool LaterNeed(const std::pair<std::uint32_t, std::uint32_t>& a, const std::pair<std::uint32_t, std::uint32_t>& b) {
+        return a > b;
+    }
+    void MakeReady(std::size_t j) {
+        ready.emplace_back(jobs[j].NextNeed(), static_cast<std::uint32_t>(j));
+        std::push_heap(ready.begin(), ready.end(), LaterNeed);
+    }
     std::optional<Claim> TakeLocked() {
-        std::optional<std::size_t> best;
-        std::uint32_t bestNeed = None;
-        for (std::size_t i = 0; i < open.size();) {
-            const auto& job = jobs[open[i]];
-            if (job.HasWork()) {
-                if (const auto need = job.NextNeed(); !best || need < bestNeed) {
-                    best = open[i];
-                    bestNeed = need;
-                }
-            } else if (!job.CanGrow()) {
-                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
-            ++i;
+        while (!ready.empty()) {
+            const auto [need, j] = ready.front();
+            if (jobs[j].HasWork() && jobs[j].NextNeed() == need) break;
+            std::pop_heap(ready.begin(), ready.end(), LaterNeed);
+            ready.pop_back();
+            if (jobs[j].HasWork()) MakeReady(j);
         }
-        while (nextFresh < jobs.size()) {
-            const auto j = nextFresh;
-            if (best && jobs[j].HasWork() && bestNeed <= jobs[j].NextNeed()) break;
-            ++nextFresh;
+        std::size_t j = 0;
+        if (nextFresh < jobs.size() && (ready.empty() || jobs[nextFresh].NextNeed() < ready.front().first)) {
+            j = nextFresh++;
             ++unsettled;
-            open.push_back(j);
-            if (jobs[j].HasWork()) return ClaimIn(j);
+        } else if (!ready.empty()) {
+            j = ready.front().second;
+            std::pop_heap(ready.begin(), ready.end(), LaterNeed);
+            ready.pop_back();
+        } else {
+            return std::nullopt;
         }
-        if (best) return ClaimIn(*best);
-        return std::nullopt;
+        auto claim = ClaimIn(j);
+        if (jobs[j].HasWork()) MakeReady(j);
+        return claim;
     }
     // Under mutex: nothing is left to hand out and no job still running can bring more.
     bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
@@ -690,7 +696,10 @@ struct ContentKeyTable::Pipeline {
             job.Fingerprinted += std::min(job.Members.size(), (c.Segment + 1) * SegmentSize) - c.Segment * SegmentSize;
             const auto tasks = job.Tasks.size();
             Resolve(job);
-            if (job.Tasks.size() > tasks) moreWork.notify_all();
+            if (job.Tasks.size() > tasks) {
+                MakeReady(c.Job); // its digests' need, before the segments it may still have
+                moreWork.notify_all();
+            }
             return;
         }
         for (const auto& t : c.Tasks)
