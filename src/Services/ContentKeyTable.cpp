@@ -149,39 +149,45 @@ struct ContentKeyTable::Pipeline {
         std::optional<std::uint64_t> Fingerprint;
     };
     // The first member of a job to hold each fingerprint, by fingerprint: open addressing
-    // with linear probing, made once for all the job's members (about 20 bytes a member where
-    // a map of nodes takes about 70: a large job's table lives while the walk goes on).
+    // with linear probing, made once for all the job's members, 8 bytes a slot (a member's
+    // number and its fingerprint's upper half; the whole is the member's own): about 10 bytes
+    // a member where a map of nodes takes about 70. Every size group's table lives while the
+    // walk goes on.
     struct Holders {
-        struct Holder {
-            std::uint64_t Fingerprint = 0;
+        struct Slot {
+            std::uint32_t Tag = 0;
             std::uint32_t Member = None;
-            bool Read = false; // its reading is over (bound to its key when it went well)
         };
-        std::vector<Holder> slots;
+        std::vector<Slot> slots;
         // Members read whole that wait for their holder's reading, by holder: copies only.
         std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> parked;
 
-        void Prepare(std::size_t members) { slots.assign(members + members / 4 + 1, Holder{}); }
+        void Prepare(std::size_t members) { slots.assign(members + members / 4 + 1, Slot{}); }
+        // The member holding the fingerprint, made member when none holds it yet (then true).
+        std::pair<std::uint32_t, bool> TryEmplace(const std::vector<Member>& all, std::uint64_t fingerprint,
+                                                  std::uint32_t member) {
+            const auto tag = static_cast<std::uint32_t>(fingerprint >> 32);
+            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1) {
+                auto& slot = slots[i];
+                if (slot.Member == None) {
+                    slot = Slot{tag, member};
+                    return {member, true};
+                }
+                if (slot.Tag == tag && all[slot.Member].Fingerprint == fingerprint) return {slot.Member, false};
+            }
+        }
+        std::optional<std::uint32_t> Find(const std::vector<Member>& all, std::uint64_t fingerprint) const {
+            const auto tag = static_cast<std::uint32_t>(fingerprint >> 32);
+            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1) {
+                const auto& slot = slots[i];
+                if (slot.Member == None) return std::nullopt;
+                if (slot.Tag == tag && all[slot.Member].Fingerprint == fingerprint) return slot.Member;
+            }
+        }
+
+    private:
         std::size_t Home(std::uint64_t fingerprint) const {
             return static_cast<std::size_t>(Shared::MixBits(fingerprint) % slots.size());
-        }
-        // The holder of the fingerprint, made with member when there is none yet (then true).
-        std::pair<Holder*, bool> TryEmplace(std::uint64_t fingerprint, std::uint32_t member) {
-            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1) {
-                auto& h = slots[i];
-                if (h.Member == None) {
-                    h.Fingerprint = fingerprint;
-                    h.Member = member;
-                    return {&h, true};
-                }
-                if (h.Fingerprint == fingerprint) return {&h, false};
-            }
-        }
-        Holder* Find(std::uint64_t fingerprint) {
-            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1) {
-                if (slots[i].Member == None) return nullptr;
-                if (slots[i].Fingerprint == fingerprint) return &slots[i];
-            }
         }
     };
     struct Task {
@@ -606,7 +612,7 @@ struct ContentKeyTable::Pipeline {
                     continue;
                 }
                 lookups.fetch_add(1, std::memory_order_relaxed);
-                auto [holder, first] = job.Holders.TryEmplace(m.Fingerprint, index);
+                const auto [earlierIndex, first] = job.Holders.TryEmplace(members, m.Fingerprint, index);
                 if (first) {
                     {
                         std::lock_guard keysLock(keys->mutex);
@@ -616,7 +622,6 @@ struct ContentKeyTable::Pipeline {
                     continue;
                 }
                 Enqueue(job, index, read);
-                const auto earlierIndex = holder->Member;
                 if (!members[earlierIndex].Digested) Enqueue(job, earlierIndex, read);
             }
         }
@@ -660,15 +665,15 @@ struct ContentKeyTable::Pipeline {
             KeyRead(job, index);
             return;
         }
-        auto* held = job.Holders.Find(m.Fingerprint);
-        if (!held) { // every member read whole shares a holder's fingerprint
+        const auto holder = job.Holders.Find(members, m.Fingerprint);
+        if (!holder) { // every member read whole shares a holder's fingerprint
             KeyRead(job, index);
             return;
         }
-        auto& holder = *held;
-        if (holder.Member != index) {
-            if (holder.Read) KeyRead(job, index);
-            else job.Holders.parked[holder.Member].push_back(index);
+        if (*holder != index) {
+            // The holder's reading is over once it is read whole and no longer being read.
+            if (members[*holder].Digested && !job.Readings.contains(*holder)) KeyRead(job, index);
+            else job.Holders.parked[*holder].push_back(index);
             return;
         }
         // The holder was keyed when it was sorted out; its copies get that key, as long as it
@@ -680,7 +685,6 @@ struct ContentKeyTable::Pipeline {
             keys->ofDigest.try_emplace(r.Digests[0], m.Key);
         }
         job.Readings.erase(index);
-        holder.Read = true;
         if (auto parked = job.Holders.parked.find(index); parked != job.Holders.parked.end()) {
             const auto waiting = std::move(parked->second);
             job.Holders.parked.erase(parked);
