@@ -26,6 +26,7 @@
 #include <thread>
 
 namespace Velmora::Services {
+
 namespace {
 
 using Shared::Utility;
@@ -151,8 +152,8 @@ struct ContentKeyTable::Pipeline {
     // The first member of a job to hold each fingerprint, by fingerprint: open addressing
     // with linear probing, made once for all the job's members, 8 bytes a slot (a member's
     // number and its fingerprint's upper half; the whole is the member's own): about 10 bytes
-    // a member where a map of nodes takes about 70. Every size group's table lives while the
-    // walk goes on.
+    // a member where a map of nodes takes about 70. The tables of the size groups in progress
+    // live while the walk goes on.
     struct Holders {
         struct Slot {
             std::uint32_t Tag = 0;
@@ -592,7 +593,8 @@ struct ContentKeyTable::Pipeline {
     // no earlier member holds is keyed at once; one that shares it is read whole, and so is
     // the earlier member that holds it.
     void Resolve(Job& job) {
-        // Grown at once: rehashing a large job's map would hold every worker and the walk.
+        // Made at once for all its members: growing a large job's table would hold every worker
+        // and the walk.
         if (job.Holders.slots.empty() && !ContentHasher::DigestOnly(job.Size)) job.Holders.Prepare(job.Members.size());
         std::vector<std::uint32_t> read;
         while (job.SegmentsResolved < job.Segments && job.SegmentRead[job.SegmentsResolved]) {
