@@ -204,8 +204,11 @@ struct ContentKeyTable::Pipeline {
         std::size_t LastCandidate = 0; // walk position of its last file among the candidates
         // Per segment, the walk position at which the walk first asks for one of its keys: its
         // first member's, the job's second file's for the first segment (the walk asks for
-        // no key before a size's second file).
-        std::vector<std::uint32_t> SegmentNeed;
+        // no key before a size's second file). The first segment's is held apart: most jobs
+        // have only that one.
+        std::uint32_t FirstNeed = 0;
+        std::vector<std::uint32_t> LaterNeeds;
+        std::uint32_t NeedOf(std::size_t segment) const { return segment == 0 ? FirstNeed : LaterNeeds[segment - 1]; }
         // Under mutex.
         std::size_t Segments = 0, SegmentsClaimed = 0, SegmentsResolved = 0;
         std::vector<bool> SegmentRead;
@@ -240,8 +243,8 @@ struct ContentKeyTable::Pipeline {
         // hold up the keys from the first member not keyed yet.
         std::uint32_t NextNeed() const {
             if (TasksClaimed < Tasks.size())
-                return SegmentNeed[std::min(Segments - 1, KeyedUpTo.load(std::memory_order_relaxed) / SegmentSize)];
-            return SegmentNeed[SegmentsClaimed];
+                return NeedOf(std::min(Segments - 1, KeyedUpTo.load(std::memory_order_relaxed) / SegmentSize));
+            return NeedOf(SegmentsClaimed);
         }
     };
     struct Claim {
@@ -934,15 +937,15 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
                 auto& job = p->jobs[info.Job];
                 job.Size = c.Size;
                 job.Members.reserve(info.Count);
-                job.SegmentNeed.reserve((info.Count + Pipeline::SegmentSize - 1) / Pipeline::SegmentSize);
+                job.LaterNeeds.reserve((info.Count - 1) / Pipeline::SegmentSize);
                 job.Members.push_back(info.First);
                 p->members[info.First].Job = info.Job;
                 p->jobOfSize.emplace(c.Size, info.Job);
             }
             member.Job = info.Job;
             member.Rank = static_cast<std::uint32_t>(p->jobs[info.Job].Members.size());
-            if (member.Rank == 1 || member.Rank % Pipeline::SegmentSize == 0)
-                p->jobs[info.Job].SegmentNeed.push_back(position);
+            if (member.Rank == 1) p->jobs[info.Job].FirstNeed = position;
+            else if (member.Rank % Pipeline::SegmentSize == 0) p->jobs[info.Job].LaterNeeds.push_back(position);
             p->jobs[info.Job].Members.push_back(index);
             p->jobs[info.Job].LastCandidate = position;
         }
