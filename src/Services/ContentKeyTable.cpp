@@ -6,6 +6,7 @@
 #include "Platform/Storage/StorageFile.h"
 #include "Platform/Storage/StorageFileQueryResult.h"
 #include "Shared/HashMix.h"
+#include "Shared/OpenTable.h"
 #include "Shared/Utility.h"
 
 #include <xxhash.h>
@@ -71,7 +72,11 @@ struct ContentKeyTable::Keys {
     // A key nobody holds yet; 0 means "no key", and a key taken moves on to the next.
     std::uint64_t Fresh(std::uint64_t proposed) {
         for (auto key = proposed;; ++key)
-            if (key != 0 && taken.insert(key).second) return key;
+            if (key != 0 && Take(key)) return key;
+    }
+    // Room for this many more keys without growing the set.
+    void Reserve(std::size_t more) {
+        while ((taken.size() + more) * 4 > taken.SlotCount() * 3) taken.Grow(HashOf);
     }
     // The stored key of a digest: always the same for one digest, never one of another.
     std::uint64_t ForDigest(const ContentHasher::Digest& digest) {
@@ -85,7 +90,22 @@ struct ContentKeyTable::Keys {
     KeyProposal proposal;
     std::mutex mutex;
     std::unordered_map<ContentHasher::Digest, std::uint64_t, DigestHash> ofDigest;
-    std::unordered_set<std::uint64_t> taken;
+    // Every key handed out (one a keyed file, so a flat set: 8 to 16 bytes a key where a set
+    // of nodes takes about 40).
+    struct IsFree {
+        bool operator()(std::uint64_t key) const { return key == 0; }
+    };
+    static std::size_t HashOf(std::uint64_t key) { return static_cast<std::size_t>(Shared::MixBits(key)); }
+    Shared::OpenTable<std::uint64_t, IsFree> taken;
+    // Whether the key (not 0) was free; it is taken now.
+    bool Take(std::uint64_t key) {
+        if (taken.Full()) taken.Grow(HashOf);
+        auto& slot = taken.Probe(HashOf(key), [key](std::uint64_t held) { return held == key; });
+        if (slot == key) return false;
+        slot = key;
+        taken.Added();
+        return true;
+    }
 };
 
 // What the workers and the UI thread share. Members and jobs are fixed when the workers
@@ -129,11 +149,47 @@ struct ContentKeyTable::Pipeline {
         // fingerprint was read at.
         std::optional<std::uint64_t> Fingerprint;
     };
-    // The first member of a job to hold a fingerprint.
-    struct Holder {
-        std::uint32_t Member = 0;
-        bool Read = false;                // its reading is over (bound to its key when it went well)
-        std::vector<std::uint32_t> Parked; // members read whole that wait for it
+    // The first member of a job to hold each fingerprint, by fingerprint: open addressing
+    // with linear probing, made once for all the job's members, 8 bytes a slot (a member's
+    // number and its fingerprint's upper half; the whole is the member's own): about 10 bytes
+    // a member where a map of nodes takes about 70. The tables of the size groups in progress
+    // live while the walk goes on.
+    struct Holders {
+        struct Slot {
+            std::uint32_t Tag = 0;
+            std::uint32_t Member = None;
+        };
+        std::vector<Slot> slots;
+        // Members read whole that wait for their holder's reading, by holder: copies only.
+        std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> parked;
+
+        void Prepare(std::size_t members) { slots.assign(members + members / 4 + 1, Slot{}); }
+        // The member holding the fingerprint, made member when none holds it yet (then true).
+        std::pair<std::uint32_t, bool> TryEmplace(const std::vector<Member>& all, std::uint64_t fingerprint,
+                                                  std::uint32_t member) {
+            const auto tag = static_cast<std::uint32_t>(fingerprint >> 32);
+            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1) {
+                auto& slot = slots[i];
+                if (slot.Member == None) {
+                    slot = Slot{tag, member};
+                    return {member, true};
+                }
+                if (slot.Tag == tag && all[slot.Member].Fingerprint == fingerprint) return {slot.Member, false};
+            }
+        }
+        std::optional<std::uint32_t> Find(const std::vector<Member>& all, std::uint64_t fingerprint) const {
+            const auto tag = static_cast<std::uint32_t>(fingerprint >> 32);
+            for (auto i = Home(fingerprint);; i = i + 1 == slots.size() ? 0 : i + 1) {
+                const auto& slot = slots[i];
+                if (slot.Member == None) return std::nullopt;
+                if (slot.Tag == tag && all[slot.Member].Fingerprint == fingerprint) return slot.Member;
+            }
+        }
+
+    private:
+        std::size_t Home(std::uint64_t fingerprint) const {
+            return static_cast<std::size_t>(Shared::MixBits(fingerprint) % slots.size());
+        }
     };
     struct Task {
         std::uint32_t Member = 0;
@@ -146,13 +202,20 @@ struct ContentKeyTable::Pipeline {
         std::vector<std::uint32_t> Members;
         std::uint64_t Pieces = 1;
         std::size_t LastCandidate = 0; // walk position of its last file among the candidates
+        // Per segment, the walk position at which the walk first asks for one of its keys: its
+        // first member's, the job's second file's for the first segment (the walk asks for
+        // no key before a size's second file). The first segment's is held apart: most jobs
+        // have only that one.
+        std::uint32_t FirstNeed = 0;
+        std::vector<std::uint32_t> LaterNeeds;
+        std::uint32_t NeedOf(std::size_t segment) const { return segment == 0 ? FirstNeed : LaterNeeds[segment - 1]; }
         // Under mutex.
         std::size_t Segments = 0, SegmentsClaimed = 0, SegmentsResolved = 0;
         std::vector<bool> SegmentRead;
         std::size_t Fingerprinted = 0; // members whose fingerprint was read (or failed)
         std::vector<Task> Tasks;
         std::size_t TasksClaimed = 0;
-        std::unordered_map<std::uint64_t, Holder> Holders;
+        Pipeline::Holders Holders;
         std::unordered_map<std::uint32_t, Reading> Readings;
         std::coroutine_handle<> Waiter;
         std::uint32_t WaitRank = 0;
@@ -176,6 +239,13 @@ struct ContentKeyTable::Pipeline {
         bool Done() const { return KeyedUpTo.load(std::memory_order_acquire) >= Members.size(); }
         bool HasWork() const { return TasksClaimed < Tasks.size() || SegmentsClaimed < Segments; }
         bool CanGrow() const { return SegmentsResolved < Segments; }
+        // Under mutex, when it has work: where the walk will first wait for that work. Digests
+        // hold up the keys from the first member not keyed yet.
+        std::uint32_t NextNeed() const {
+            if (TasksClaimed < Tasks.size())
+                return NeedOf(std::min(Segments - 1, KeyedUpTo.load(std::memory_order_relaxed) / SegmentSize));
+            return NeedOf(SegmentsClaimed);
+        }
     };
     struct Claim {
         std::size_t Job = 0;
@@ -270,11 +340,14 @@ struct ContentKeyTable::Pipeline {
 
     mutable std::mutex mutex;
     std::condition_variable moreWork;
-    // Jobs from nextFresh on were never handed out; open holds, in job order, the earlier
-    // ones that have or may get work to hand out; unsettled counts the jobs handed out whose
-    // members are not all keyed.
+    // Jobs from nextFresh on were never handed out. ready holds the earlier ones that have
+    // work to hand out, by the walk position of their next work (need, job), as a heap of
+    // the least need: an entry whose job's need moved since is put back with its new need
+    // when it comes up, one whose job has no work then is dropped (its job comes back when
+    // its segments bring digests). unsettled counts the jobs handed out whose members are
+    // not all keyed.
     std::size_t nextFresh = 0;
-    std::vector<std::size_t> open;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ready;
     std::size_t unsettled = 0;
     int running = 0;
     std::vector<std::coroutine_handle<>> drainWaiters;
@@ -349,24 +422,39 @@ struct ContentKeyTable::Pipeline {
         return c;
     }
 
-    // Under mutex: the next piece of work in the order of need, if any is free now.
+    // Under mutex: the next piece of work in the order the walk needs it, if any is free now:
+    // the free work the walk will wait for first, of the jobs handed out or the next fresh one
+    // (jobs are in order of need). So a large job's later segments do not hold up the smaller
+    // jobs whose keys the walk asks for first, and the walk goes on while it is read.
+    static bool LaterNeed(const std::pair<std::uint32_t, std::uint32_t>& a, const std::pair<std::uint32_t, std::uint32_t>& b) {
+        return a > b;
+    }
+    void MakeReady(std::size_t j) {
+        ready.emplace_back(jobs[j].NextNeed(), static_cast<std::uint32_t>(j));
+        std::push_heap(ready.begin(), ready.end(), LaterNeed);
+    }
     std::optional<Claim> TakeLocked() {
-        for (std::size_t i = 0; i < open.size();) {
-            auto& job = jobs[open[i]];
-            if (job.HasWork()) return ClaimIn(open[i]);
-            if (!job.CanGrow()) {
-                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
-            ++i;
+        while (!ready.empty()) {
+            const auto [need, j] = ready.front();
+            if (jobs[j].HasWork() && jobs[j].NextNeed() == need) break;
+            std::pop_heap(ready.begin(), ready.end(), LaterNeed);
+            ready.pop_back();
+            if (jobs[j].HasWork()) MakeReady(j);
         }
-        while (nextFresh < jobs.size()) {
-            const auto j = nextFresh++;
+        std::size_t j = 0;
+        if (nextFresh < jobs.size() && (ready.empty() || jobs[nextFresh].NextNeed() < ready.front().first)) {
+            j = nextFresh++;
             ++unsettled;
-            open.push_back(j);
-            if (jobs[j].HasWork()) return ClaimIn(j);
+        } else if (!ready.empty()) {
+            j = ready.front().second;
+            std::pop_heap(ready.begin(), ready.end(), LaterNeed);
+            ready.pop_back();
+        } else {
+            return std::nullopt;
         }
-        return std::nullopt;
+        auto claim = ClaimIn(j);
+        if (jobs[j].HasWork()) MakeReady(j);
+        return claim;
     }
     // Under mutex: nothing is left to hand out and no job still running can bring more.
     bool SettledLocked() const { return nextFresh >= jobs.size() && unsettled == 0; }
@@ -498,7 +586,7 @@ struct ContentKeyTable::Pipeline {
         if (job.Waiter && upTo > job.WaitRank) Resume(std::exchange(job.Waiter, {}));
         if (upTo == job.Members.size()) {
             --unsettled;
-            decltype(job.Holders)().swap(job.Holders);
+            job.Holders = Pipeline::Holders{};
             decltype(job.Readings)().swap(job.Readings);
             job.Whole.reset(); // every member is fingerprinted: no worker uses it any more
         }
@@ -508,8 +596,9 @@ struct ContentKeyTable::Pipeline {
     // no earlier member holds is keyed at once; one that shares it is read whole, and so is
     // the earlier member that holds it.
     void Resolve(Job& job) {
-        // Grown at once: rehashing a large job's map would hold every worker and the walk.
-        if (job.SegmentsResolved == 0 && !ContentHasher::DigestOnly(job.Size)) job.Holders.reserve(job.Members.size());
+        // Made at once for all its members: growing a large job's table would hold every worker
+        // and the walk.
+        if (job.Holders.slots.empty() && !ContentHasher::DigestOnly(job.Size)) job.Holders.Prepare(job.Members.size());
         std::vector<std::uint32_t> read;
         while (job.SegmentsResolved < job.Segments && job.SegmentRead[job.SegmentsResolved]) {
             const auto begin = job.SegmentsResolved * SegmentSize;
@@ -528,7 +617,7 @@ struct ContentKeyTable::Pipeline {
                     continue;
                 }
                 lookups.fetch_add(1, std::memory_order_relaxed);
-                auto [holder, first] = job.Holders.try_emplace(m.Fingerprint, Holder{index});
+                const auto [earlierIndex, first] = job.Holders.TryEmplace(members, m.Fingerprint, index);
                 if (first) {
                     {
                         std::lock_guard keysLock(keys->mutex);
@@ -538,8 +627,7 @@ struct ContentKeyTable::Pipeline {
                     continue;
                 }
                 Enqueue(job, index, read);
-                auto& earlier = members[holder->second.Member];
-                if (!earlier.Digested) Enqueue(job, holder->second.Member, read);
+                if (!members[earlierIndex].Digested) Enqueue(job, earlierIndex, read);
             }
         }
         for (const auto index : read) Read(job, index);
@@ -582,10 +670,15 @@ struct ContentKeyTable::Pipeline {
             KeyRead(job, index);
             return;
         }
-        auto& holder = job.Holders.find(m.Fingerprint)->second;
-        if (holder.Member != index) {
-            if (holder.Read) KeyRead(job, index);
-            else holder.Parked.push_back(index);
+        const auto holder = job.Holders.Find(members, m.Fingerprint);
+        if (!holder) { // every member read whole shares a holder's fingerprint
+            KeyRead(job, index);
+            return;
+        }
+        if (*holder != index) {
+            // The holder's reading is over once it is read whole and no longer being read.
+            if (members[*holder].Digested && !job.Readings.contains(*holder)) KeyRead(job, index);
+            else job.Holders.parked[*holder].push_back(index);
             return;
         }
         // The holder was keyed when it was sorted out; its copies get that key, as long as it
@@ -597,8 +690,11 @@ struct ContentKeyTable::Pipeline {
             keys->ofDigest.try_emplace(r.Digests[0], m.Key);
         }
         job.Readings.erase(index);
-        holder.Read = true;
-        for (auto parked : std::exchange(holder.Parked, {})) KeyRead(job, parked);
+        if (auto parked = job.Holders.parked.find(index); parked != job.Holders.parked.end()) {
+            const auto waiting = std::move(parked->second);
+            job.Holders.parked.erase(parked);
+            for (auto member : waiting) KeyRead(job, member);
+        }
     }
 
     // Under mutex: a claim has run.
@@ -609,7 +705,10 @@ struct ContentKeyTable::Pipeline {
             job.Fingerprinted += std::min(job.Members.size(), (c.Segment + 1) * SegmentSize) - c.Segment * SegmentSize;
             const auto tasks = job.Tasks.size();
             Resolve(job);
-            if (job.Tasks.size() > tasks) moreWork.notify_all();
+            if (job.Tasks.size() > tasks) {
+                MakeReady(c.Job); // its digests' need, before the segments it may still have
+                moreWork.notify_all();
+            }
             return;
         }
         for (const auto& t : c.Tasks)
@@ -687,8 +786,8 @@ struct ContentKeyTable::DrainAwaiter {
     void await_resume() const noexcept {}
 };
 
-ContentKeyTable::ContentKeyTable(KeyProposal proposal)
-    : keys_(std::make_shared<Keys>(proposal ? std::move(proposal) : KeyProposal(&DefaultProposal))) {}
+ContentKeyTable::ContentKeyTable(KeyProposal proposal, unsigned workers)
+    : keys_(std::make_shared<Keys>(proposal ? std::move(proposal) : KeyProposal(&DefaultProposal))), workers_(workers) {}
 
 ContentKeyTable::~ContentKeyTable() { Stop(); }
 
@@ -838,12 +937,15 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
                 auto& job = p->jobs[info.Job];
                 job.Size = c.Size;
                 job.Members.reserve(info.Count);
+                job.LaterNeeds.reserve((info.Count - 1) / Pipeline::SegmentSize);
                 job.Members.push_back(info.First);
                 p->members[info.First].Job = info.Job;
                 p->jobOfSize.emplace(c.Size, info.Job);
             }
             member.Job = info.Job;
             member.Rank = static_cast<std::uint32_t>(p->jobs[info.Job].Members.size());
+            if (member.Rank == 1) p->jobs[info.Job].FirstNeed = position;
+            else if (member.Rank % Pipeline::SegmentSize == 0) p->jobs[info.Job].LaterNeeds.push_back(position);
             p->jobs[info.Job].Members.push_back(index);
             p->jobs[info.Job].LastCandidate = position;
         }
@@ -879,7 +981,7 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<std::shared_ptr<const Pl
         // Every member takes a key: room for all at once, so no rehash of a million keys
         // holds the workers (and, through them, the walk) for tens of milliseconds.
         std::lock_guard lock(keys->mutex);
-        keys->taken.reserve(keys->taken.size() + p->members.size());
+        keys->Reserve(p->members.size());
         return p;
     };
     auto p = co_await Platform::RunOnWorker(std::move(plan));
@@ -891,7 +993,7 @@ Platform::Task<void> ContentKeyTable::Start(std::vector<std::shared_ptr<const Pl
     // The keys are computed while the walk goes on: one core each stays free for the UI
     // thread, the walk's own file work on the pool and the store's lane.
     const auto threads = Platform::WorkerPool::ThreadCount();
-    auto workers = threads > 5 ? threads - 3 : 2u;
+    const auto workers = workers_ ? workers_ : threads > 5 ? threads - 3 : 2u;
     p->running = static_cast<int>(workers);
     for (unsigned i = 0; i < workers; ++i) {
         p->dispatcher->BeginBackgroundWork();

@@ -30,12 +30,14 @@ namespace Velmora::Services {
 // digest is bound to that key, so its copies get it too.
 //
 // The keys are computed on worker threads ahead of the walk: the files of one size form one
-// job, and the jobs run in the order the walk needs them (the position of the size's second
-// file), so the walk seldom waits and its progress moves on while files are read. A job is
-// cut into segments that every worker helps with, sorted out in walk order as they are
-// read: a file's key depends only on the files of its size before it, so the walk can take
-// the first keys of a large job while its last files are still being read. The keys stay
-// with the job's members until the walk asks.
+// job, cut into segments that every worker helps with, and the segments are read in the
+// order the walk needs them (the walk position of a segment's first file, of the size's
+// second file for its first segment), so the walk seldom waits and its progress moves on
+// while files are read; a large job's later segments wait behind the smaller jobs the walk
+// meets first. A job's segments are sorted out in walk order as they are read: a file's key
+// depends only on the files of its size before it, so the walk can take the first keys of a
+// large job while its last files are still being read. The keys stay with the job's members
+// until the walk asks.
 // Each file's key is computed at most once per scan; failures are kept and logged when the
 // key is first asked for, in the order of the walk.
 class ContentKeyTable {
@@ -56,7 +58,8 @@ public:
     // is taken. Replaceable so tests can force two digests onto one proposal.
     using KeyProposal = std::function<std::uint64_t(const ContentHasher::Digest&)>;
 
-    explicit ContentKeyTable(KeyProposal proposal = {});
+    // workers: how many workers key the files (0: as many as the pool spares).
+    explicit ContentKeyTable(KeyProposal proposal = {}, unsigned workers = 0);
     ~ContentKeyTable();
     ContentKeyTable(const ContentKeyTable&) = delete;
     ContentKeyTable& operator=(const ContentKeyTable&) = delete;
@@ -136,6 +139,7 @@ private:
                                              std::optional<ContentHasher::Stamp> now);
 
     std::shared_ptr<Keys> keys_;
+    unsigned workers_ = 0;
     std::shared_ptr<Pipeline> pipeline_;
     // Set by Stop while a Start is still planning.
     std::shared_ptr<std::atomic<bool>> planning_ = std::make_shared<std::atomic<bool>>(false);

@@ -500,3 +500,91 @@ TEST(ContentKeyTable, SmallFilesAreDigestedFromTheReadOfTheirFingerprint) {
     // pair two workers read at the very same time.
     EXPECT_GE(keys.LastStatistics().DigestsFromFingerprintReads, 150U);
 }
+
+// One large size group met among pairs of other sizes, whose keys the walk asks for while
+// the group is being read: whatever the group's size (at and around its segment bounds), the
+// size read whole or by samples, and however many workers share it, copies share a key
+// across segments, files that share only their samples do not, and every file gets a key.
+// A file rewritten after it was read is keyed by its new bytes.
+TEST(ContentKeyTable, ALargeGroupAmongPairsIsKeyedAlikeHoweverItIsSharedOut) {
+    Tests::TestDispatcher();
+    struct Case {
+        std::size_t Members;
+        std::size_t Size;
+        unsigned Workers;
+    };
+    const Case cases[] = {{2, 9000, 1},   {64, 9000, 2},  {65, 9000, 1},  {129, 20000, 3},
+                          {130, 9000, 4}, {700, 20000, 1}, {700, 9000, 2}, {1500, 9000, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Members << " files of " << c.Size << " B, " << c.Workers << " workers");
+        Tests::TempDir tree;
+        std::vector<std::filesystem::path> files;
+        std::vector<int> content; // the same number: the same bytes
+        const auto groupBytes = [&](int n) {
+            auto bytes = Bytes(c.Size, static_cast<char>(n % 83));
+            const auto tag = std::to_string(n);
+            std::copy(tag.begin(), tag.end(), bytes.begin() + 3000); // inside the first sample
+            return bytes;
+        };
+        // Copies at the group's first, 65th and last places; a file sharing only the first
+        // one's samples just after it.
+        const auto last = static_cast<int>(c.Members) - 1;
+        for (int rank = 0; rank <= last; ++rank) {
+            int id = rank;
+            auto bytes = groupBytes(rank);
+            if (rank == 64 || (rank == last && rank > 1)) {
+                id = 0;
+                bytes = groupBytes(0);
+            } else if (rank == 1 && c.Members > 2) {
+                id = 100000;
+                bytes = groupBytes(0);
+                bytes[c.Size / 2 + 5] ^= 0x40; // between the samples
+            }
+            files.push_back(tree.Write("g" + std::to_string(rank) + ".bin", bytes));
+            content.push_back(id);
+            if (rank % 7 == 3) { // a pair of its own size, every other one a copy
+                const auto size = 2500 + static_cast<std::size_t>(rank);
+                auto pair = Bytes(size, static_cast<char>(rank));
+                files.push_back(tree.Write("p" + std::to_string(rank) + "a.bin", pair));
+                content.push_back(200000 + rank);
+                if (rank % 2 == 1) pair[size / 2] ^= 1;
+                files.push_back(tree.Write("p" + std::to_string(rank) + "b.bin", pair));
+                content.push_back(200000 + rank + (rank % 2 == 1 ? 100000 : 0));
+            }
+        }
+        const Found found(tree.Path());
+        ContentKeyTable keys({}, c.Workers);
+        StartOn(keys, found, files);
+        std::map<int, std::uint64_t> keyOf;
+        std::set<std::uint64_t> distinct;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto key = KeyOf(keys, found, files[i]);
+            ASSERT_NE(key, 0U) << files[i];
+            auto [it, first] = keyOf.try_emplace(content[i], key);
+            EXPECT_EQ(it->second, key) << files[i];
+            if (first) {
+                EXPECT_TRUE(distinct.insert(key).second) << files[i];
+            }
+        }
+        Tests::Await(keys.Drained());
+        EXPECT_TRUE(keys.Idle());
+        if (c.Members < 64) continue;
+
+        // Rewritten once read: one as a copy of the first file's bytes, one with new bytes
+        // (written again until its status shows the change: the clock moves in ticks).
+        const auto rewrite = [&](const std::string& name, const std::string& bytes) {
+            struct stat before {}, after {};
+            ASSERT_EQ(::stat((tree.Path() / name).c_str(), &before), 0);
+            do {
+                tree.Write(name, bytes);
+                ASSERT_EQ(::stat((tree.Path() / name).c_str(), &after), 0);
+            } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+        };
+        rewrite("g5.bin", groupBytes(0));
+        rewrite("g6.bin", groupBytes(999999));
+        EXPECT_EQ(KeyOf(keys, found, tree.Path() / "g5.bin"), keyOf[0]);
+        const auto renewed = KeyOf(keys, found, tree.Path() / "g6.bin");
+        EXPECT_NE(renewed, 0U);
+        EXPECT_FALSE(distinct.contains(renewed));
+    }
+}
