@@ -3,12 +3,13 @@
 // Before any Qt header: glib uses "signals" as a name, which Qt defines as a keyword.
 #include <vips/vips.h>
 
-#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace Velmora::Platform::VipsStart {
 
@@ -22,13 +23,20 @@ namespace {
 // the program runs with; when there is none, or VIPSHOME was set by the user, libvips is left
 // to find its modules itself.
 std::string FindModuleFolder() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&vips_init), &info) || !info.dli_fname) return {};
-    std::string folder(info.dli_fname);
-    const auto slash = folder.rfind('/');
-    if (slash == std::string::npos) return {};
-    folder.resize(slash);
-    folder += "/vips-modules-" + std::to_string(VIPS_MAJOR_VERSION) + "." + std::to_string(VIPS_MINOR_VERSION);
+    // The folder of the libvips loaded into the program (not found through one of its
+    // symbols, whose address may be a stub in the program itself).
+    std::string library;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            const std::string_view path(info->dlpi_name ? info->dlpi_name : "");
+            const auto slash = path.rfind('/');
+            if (slash == std::string_view::npos || !path.substr(slash + 1).starts_with("libvips.so")) return 0;
+            static_cast<std::string*>(found)->assign(path.substr(0, slash));
+            return 1;
+        },
+        &library);
+    if (library.empty()) return {};
+    auto folder = library + "/vips-modules-" + std::to_string(VIPS_MAJOR_VERSION) + "." + std::to_string(VIPS_MINOR_VERSION);
     return g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR) ? folder : std::string();
 }
 
