@@ -781,7 +781,7 @@ private:
         std::uint32_t KeySize = 0;   // of a text key
         std::uint32_t Folder = NoPath; // in folders_; NoPath: the record has no path
     };
-    struct Folder {
+    struct FolderText {
         Span Text;
         std::uint64_t Hash = 0; // of Text
     };
@@ -847,7 +847,7 @@ private:
         std::size_t Count = 0; // records read
         bool Grows = false;    // the only range: its slots grow as needed
         Shared::TextBlocks Texts;
-        std::vector<Folder> Folders; // its records' Folder: a place in these till joined
+        std::vector<FolderText> Folders; // its records' Folder: a place in these till joined
         GrowingIndex FolderIndex;
     };
     static constexpr std::size_t PartRecords = 8192; // the least a range is worth a thread for
@@ -998,7 +998,7 @@ private:
     std::vector<Record> records_;
     std::vector<std::uint32_t> nameSizes_; // per record, for the name orders, till ranked
     std::vector<Shared::TextBlocks> texts_; // the ranges' texts; a span's At: where its copy is
-    std::vector<Folder> folders_;           // the folder parts of the paths, each range's once
+    std::vector<FolderText> folders_;           // the folder parts of the paths, each range's once
 };
 
 } // namespace
