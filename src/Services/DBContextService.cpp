@@ -492,6 +492,36 @@ private:
     Slots slots_;
 };
 
+// The same for keys whose number is not known beforehand: the slots grow as keys come.
+class GrowingIndex {
+public:
+    // As FlatIndex::FindOrAdd; hashOf(value) gives the hash a held value was added with.
+    template <class SameAs, class HashOf>
+    std::uint32_t FindOrAdd(std::uint64_t hash, std::uint32_t value, const SameAs& sameAs, const HashOf& hashOf) {
+        if (slots_.SlotCount() == 0 || slots_.Full())
+            slots_.Grow([&](const Slot& held) { return static_cast<std::size_t>(hashOf(held.Value)); });
+        const auto bits = static_cast<std::uint32_t>(hash >> 32);
+        auto& slot = slots_.Probe(static_cast<std::size_t>(hash),
+                                  [&](const Slot& held) { return held.Bits == bits && sameAs(held.Value); });
+        if (slot.Value == Empty) {
+            slot = {bits, value};
+            slots_.Added();
+        }
+        return slot.Value;
+    }
+
+private:
+    static constexpr std::uint32_t Empty = std::numeric_limits<std::uint32_t>::max();
+    struct Slot {
+        std::uint32_t Bits = 0;
+        std::uint32_t Value = Empty;
+    };
+    struct IsFree {
+        bool operator()(const Slot& slot) const { return slot.Value == Empty; }
+    };
+    Shared::OpenTable<Slot, IsFree> slots_;
+};
+
 // Runs work(0) .. work(items - 1) on the calling thread and on up to helpers pool threads,
 // each item once, and returns when all are done, rethrowing the first failure. The calling
 // thread takes items too, so the work ends even when no pool thread comes free.
@@ -606,13 +636,18 @@ public:
         if (ByName()) nameSizes_.resize(slots);
         const auto parts = read.size();
         ShareOut(parts, parts - 1, [&](std::size_t p) { ReadPart(read[p]); });
-        // The ranges' texts are joined in one list of blocks, their records moved together.
+        // The ranges' texts are joined in one list of blocks, their folders in one table
+        // (a folder read by two ranges is there twice) and their records moved together.
         std::size_t next = 0;
         for (auto& part : read) {
             texts_.push_back(std::move(part.Texts));
+            const auto offset = static_cast<std::uint32_t>(folders_.size());
+            folders_.insert(folders_.end(), part.Folders.begin(), part.Folders.end());
+            part.Folders = {};
             for (std::size_t i = 0; i < part.Count; ++i) {
                 if (ByName()) nameSizes_[next] = nameSizes_[part.Slot + i];
-                records_[next++] = records_[part.Slot + i];
+                auto& r = records_[next++] = records_[part.Slot + i];
+                if (r.Folder != NoPath) r.Folder += offset;
             }
         }
         records_.resize(next);
@@ -636,7 +671,7 @@ public:
         const std::size_t groups = n >= ParallelReadFrom() ? StoreReaders() : 1;
         constexpr std::uint8_t NoPathGroup = std::numeric_limits<std::uint8_t>::max();
         auto groupOf = [groups](std::uint64_t hash) { return static_cast<std::uint8_t>(((hash >> 32) * groups) >> 32); };
-        auto pathHash = [&](const Record& r) { return std::hash<std::string_view>()(View(PathOf(r))); };
+        auto pathHash = [&](const Record& r) { return PathHash(r); };
         auto keyHash = [&](const Record& r) {
             return TextKeyed() ? std::hash<std::string_view>()(View(TextKeyOf(r))) : Shared::MixBits(r.Key);
         };
@@ -650,7 +685,7 @@ public:
             auto* keys = paths + groups;
             for (std::size_t i = c * Chunk; i < std::min(n, (c + 1) * Chunk); ++i) {
                 const auto& r = records_[sequence[i]];
-                pathGroup[i] = r.PathSize == NoPath ? NoPathGroup : groupOf(pathHash(r));
+                pathGroup[i] = r.Folder == NoPath ? NoPathGroup : groupOf(pathHash(r));
                 if (pathGroup[i] != NoPathGroup) ++paths[pathGroup[i]];
                 keyGroup[i] = groupOf(keyHash(r));
                 ++keys[keyGroup[i]];
@@ -671,9 +706,8 @@ public:
                 bool first;
                 if (pathGroup[i] == g) {
                     const auto index = sequence[i];
-                    const auto path = View(PathOf(records_[index]));
-                    first = paths.FindOrAdd(std::hash<std::string_view>()(path), index,
-                                            [&](std::uint32_t o) { return View(PathOf(records_[o])) == path; }) == index;
+                    const auto& r = records_[index];
+                    first = paths.FindOrAdd(PathHash(r), index, [&](std::uint32_t o) { return SamePath(records_[o], r); }) == index;
                 } else if (g == 0 && pathGroup[i] == NoPathGroup) {
                     first = !std::exchange(seenNoPath, true);
                 } else {
@@ -736,16 +770,35 @@ private:
         std::uint32_t Size = 0;
     };
     static constexpr std::uint32_t NoPath = std::numeric_limits<std::uint32_t>::max();
+    // A path is held as its folder part (up to and with its last '/'), kept once per folder
+    // in folders_, and its last part: the records of one folder share its text.
     struct Record {
         std::int64_t ID = 0;
         std::uint64_t Key = 0;       // the number, or where the text key starts in texts_
         std::uint64_t SortValue = 0; // compared as an unsigned number
-        std::uint64_t PathAt = 0;
-        std::uint32_t PathSize = NoPath;
+        std::uint64_t LeafAt = 0;    // the path's last part
+        std::uint32_t LeafSize = 0;
         std::uint32_t KeySize = 0;   // of a text key
+        std::uint32_t Folder = NoPath; // in folders_; NoPath: the record has no path
     };
-    static Span PathOf(const Record& r) { return {r.PathAt, r.PathSize}; }
+    struct FolderText {
+        Span Text;
+        std::uint64_t Hash = 0; // of Text
+    };
+    static Span LeafOf(const Record& r) { return {r.LeafAt, r.LeafSize}; }
     static Span TextKeyOf(const Record& r) { return {r.Key, r.KeySize}; }
+    // Of a record with a path; equal paths hash alike whichever copy of their folder they have.
+    std::uint64_t PathHash(const Record& r) const {
+        return Shared::MixBits(folders_[r.Folder].Hash ^ (std::hash<std::string_view>()(View(LeafOf(r))) * 0x9e3779b97f4a7c15ULL));
+    }
+    bool SamePath(const Record& a, const Record& b) const {
+        if (a.Folder == NoPath || b.Folder == NoPath) return a.Folder == b.Folder;
+        if (View(LeafOf(a)) != View(LeafOf(b))) return false;
+        if (a.Folder == b.Folder) return true;
+        const auto& fa = folders_[a.Folder];
+        const auto& fb = folders_[b.Folder];
+        return fa.Hash == fb.Hash && View(fa.Text) == View(fb.Text);
+    }
 
     bool TextKeyed() const { return query_.SetKey == SetsQuery::Key::Name || query_.SetKey == SetsQuery::Key::NSHash; }
     bool ByName() const { return query_.SortOrder == SetsQuery::Order::Name || query_.SortOrder == SetsQuery::Order::NameDescending; }
@@ -794,6 +847,8 @@ private:
         std::size_t Count = 0; // records read
         bool Grows = false;    // the only range: its slots grow as needed
         Shared::TextBlocks Texts;
+        std::vector<FolderText> Folders; // its records' Folder: a place in these till joined
+        GrowingIndex FolderIndex;
     };
     static constexpr std::size_t PartRecords = 8192; // the least a range is worth a thread for
 
@@ -825,11 +880,7 @@ private:
                 }
                 Record r;
                 r.ID = read.Integer(0);
-                if (!read.IsNull(1)) {
-                    const auto kept = Keep(part.Texts, read.TextView(1));
-                    r.PathAt = kept.At;
-                    r.PathSize = kept.Size;
-                }
+                if (!read.IsNull(1)) KeepPath(part, r, read.TextView(1));
                 if (TextKeyed()) {
                     const auto key = query_.SetKey == SetsQuery::Key::Name ? KeepName(part.Texts, r, read.TextView(2))
                                                                            : Keep(part.Texts, read.TextView(2));
@@ -860,7 +911,7 @@ private:
         case SetsQuery::Order::Size:
         case SetsQuery::Order::SizeDescending: return read.Unsigned(3);
         case SetsQuery::Order::PathLength:
-        case SetsQuery::Order::PathLengthDescending: return r.PathSize == NoPath ? 0 : Utf16Length(read.TextView(1));
+        case SetsQuery::Order::PathLengthDescending: return r.Folder == NoPath ? 0 : Utf16Length(read.TextView(1));
         case SetsQuery::Order::CreatedOldFirst:
         case SetsQuery::Order::CreatedNewFirst:
             // Instants as signed ticks, shifted so that they compare as unsigned numbers.
@@ -886,12 +937,32 @@ private:
     // A name is most often the end of its path: then it is that end of the kept path, which
     // holds the same bytes, instead of a copy of its own.
     Span KeepName(Shared::TextBlocks& texts, const Record& r, std::string_view name) const {
-        if (r.PathSize != NoPath && !name.empty() && name.size() <= r.PathSize) {
-            const auto path = View(PathOf(r));
-            const auto end = path.substr(path.size() - name.size());
+        if (r.Folder != NoPath && !name.empty() && name.size() <= r.LeafSize) {
+            const auto leaf = View(LeafOf(r));
+            const auto end = leaf.substr(leaf.size() - name.size());
             if (end == name) return {reinterpret_cast<std::uintptr_t>(end.data()), static_cast<std::uint32_t>(end.size())};
         }
         return Keep(texts, name);
+    }
+    // The path's folder part found in, or added to, the range's folders; its last part kept.
+    void KeepPath(Part& part, Record& r, std::string_view path) const {
+        const auto slash = path.rfind('/');
+        const auto cut = slash == std::string_view::npos ? 0 : slash + 1;
+        const auto folder = path.substr(0, cut);
+        const auto hash = static_cast<std::uint64_t>(std::hash<std::string_view>()(folder));
+        const auto count = static_cast<std::uint32_t>(part.Folders.size());
+        const auto found = part.FolderIndex.FindOrAdd(
+            Shared::MixBits(hash), count,
+            [&](std::uint32_t f) { return part.Folders[f].Hash == hash && View(part.Folders[f].Text) == folder; },
+            [&](std::uint32_t f) { return Shared::MixBits(part.Folders[f].Hash); });
+        if (found == count) {
+            if (count == NoPath) throw std::length_error("The records hold too many folders.");
+            part.Folders.push_back({Keep(part.Texts, folder), hash});
+        }
+        const auto leaf = Keep(part.Texts, path.substr(cut));
+        r.Folder = found;
+        r.LeafAt = leaf.At;
+        r.LeafSize = leaf.Size;
     }
     std::string_view View(Span span) const { return std::string_view(reinterpret_cast<const char*>(span.At), span.Size); }
 
@@ -927,6 +998,7 @@ private:
     std::vector<Record> records_;
     std::vector<std::uint32_t> nameSizes_; // per record, for the name orders, till ranked
     std::vector<Shared::TextBlocks> texts_; // the ranges' texts; a span's At: where its copy is
+    std::vector<FolderText> folders_;           // the folder parts of the paths, each range's once
 };
 
 } // namespace

@@ -264,3 +264,40 @@ TEST_F(StoredSets, ALargeStoreReadInRangesAndWithGapsGivesTheGroupingServicesSet
     ASSERT_TRUE(store.RemoveFileContentsOfPaths(gone));
     ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingByContentService(), "content, gaps");
 }
+
+// Paths are compared as their folder part and their last part: thousands of folders, each
+// read by several ranges; last parts shared across folders; folders that are the start of
+// other folders or of other paths; paths repeated in another range; paths with no folder
+// part, with an empty last part, empty and absent.
+TEST_F(StoredSets, PathsOfThousandsOfFoldersReadInRangesGiveTheGroupingServicesSets) {
+    Services::DBContextService::SetParallelReadFrom(16384);
+    struct Usual {
+        ~Usual() { Services::DBContextService::SetParallelReadFrom(0); }
+    } usual;
+    Services::DBContextService store;
+    ASSERT_TRUE(store.CleanFileContents());
+    constexpr int Count = 18000;
+    std::vector<FileContentModel> records;
+    records.reserve(Count);
+    for (int i = 0; i < Count; ++i) {
+        FileContentModel m;
+        const int file = i % 23 == 22 ? i - 9000 + (i < 9000 ? 9000 : 0) : i; // a repeat from far away
+        const int folder = file % 2600;
+        m.Name = "f" + std::to_string(file % 50);
+        switch (file % 200) {
+        case 0: m.Path = "/t/" + std::to_string(folder / 10) + "/" + std::to_string(folder % 10) + *m.Name; break; // "/t/1/2f3"
+        case 1: m.Path = "/t/" + std::to_string(folder) + "/"; break;    // no last part
+        case 2: m.Path = "loose" + std::to_string(file % 7); break;     // no folder part
+        case 3: m.Path = file % 400 == 3 ? std::optional<std::string>() : std::optional<std::string>(""); break;
+        default: m.Path = "/t/" + std::to_string(folder) + "/" + *m.Name; break; // "/t/12/f3"
+        }
+        m.FileSize = static_cast<std::uint64_t>(file % 3000);
+        m.Hash = static_cast<std::uint64_t>(file % 5000) * 0x9E3779B97F4A7C15ULL;
+        m.NSHash = std::to_string(m.FileSize % 7) + *m.Name;
+        m.CreatedDateStamp = DateTimeOffset::FromParts(2024, 1 + i % 12, 1 + i % 28, i % 24, 0, 0, 0, 0);
+        records.push_back(std::move(m));
+    }
+    ASSERT_TRUE(store.AddFiles(records));
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameSizeService(), "size");
+    ExpectStoreFormsTheSameSets(Services::DuplicatesGroupingBySameNameService(), "name");
+}

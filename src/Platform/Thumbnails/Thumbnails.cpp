@@ -5,6 +5,7 @@
 
 #include "Platform/EmbeddedResources.h"
 #include "Platform/Storage/StorageItem.h"
+#include "Platform/Thumbnails/VipsStart.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,12 +41,8 @@ ThumbnailImage FromQImage(const QImage& source) {
     return out;
 }
 
-void EnsureVips() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (VIPS_INIT("velmora")) throw std::runtime_error("The image library could not be started.");
-    });
-}
+// libvips with its own loaders; those in modules come when a file needs one.
+void EnsureVips() { VipsStart::Start(); }
 
 // vips objects freed on every path.
 struct VipsRef {
@@ -62,7 +59,17 @@ bool Thumbnails::IsImageFile(const std::string& path) {
     const auto mime = db.mimeTypeForFile(QString::fromStdString(path));
     if (!mime.name().startsWith(QLatin1String("image/"))) return false;
     EnsureVips();
-    return vips_foreign_find_load(path.c_str()) != nullptr;
+    if (vips_foreign_find_load(path.c_str())) return true;
+    vips_error_clear();
+    // None of the built-in loaders reads it: the module loaders are added only for a file
+    // whose own bytes say it is a picture (a BMP, HEIC, JPEG XL...), not for one that only
+    // has a picture's name.
+    const auto content = db.mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchContent);
+    if (!content.name().startsWith(QLatin1String("image/"))) return false;
+    VipsStart::LoadModuleLoaders();
+    if (vips_foreign_find_load(path.c_str())) return true;
+    vips_error_clear();
+    return false;
 }
 
 ThumbnailImage Thumbnails::DecodeImage(const std::string& path, int width) {

@@ -1,5 +1,7 @@
 #include "Services/Operations/VipsImaging.h"
 
+#include "Platform/Thumbnails/VipsStart.h"
+
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -39,7 +41,8 @@ void LimitLineCaches() {
 void VipsImaging::EnsureStarted() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (VIPS_INIT("velmora") != 0) throw std::runtime_error("libvips could not be started.");
+        // Pictures of every kind are compared: the module loaders (HEIF, ImageMagick's BMP...) too.
+        Platform::VipsStart::LoadModuleLoaders();
         // Images are decoded several at a time on the worker threads; a thread pool of
         // libvips's own per image would only contend with them.
         vips_concurrency_set(1);
