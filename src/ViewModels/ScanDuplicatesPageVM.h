@@ -10,6 +10,7 @@
 #include "Shared/ScanDuplicatesPageVMBase.h"
 
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,20 @@ public:
 
     // Whether the list came from a results file (its sets are not in the store).
     bool IsLoadedList() const { return loadedList_; }
+
+    // How a list fill is spread over the window's turns. The rows are appended whole sets at
+    // a time. The first set comes alone and the opening rows a few sets a frame (the view
+    // makes a delegate for each row it shows, a millisecond or more each); then each step
+    // appends batches until its time is used up and hands the thread back.
+    struct FillPacing {
+        std::size_t BatchRows = 512;      // rows a notification at least
+        std::size_t OpeningRows = 32;     // more than a tall window shows
+        std::size_t OpeningStepRows = 6;  // rows a frame at least while the window fills
+        // Whether the step that began at the given time has used its time, asked after each
+        // batch; none: Platform::UiTimeSlice.
+        std::function<bool(std::chrono::steady_clock::time_point stepStart)> StepIsUp;
+    };
+    void SetFillPacing(FillPacing pacing) { fillPacing_ = std::move(pacing); }
 
 private:
     void CreateCommands();
@@ -242,6 +257,7 @@ private:
     bool listIsCopies_ = true;
 
     bool loadedList_ = false;
+    FillPacing fillPacing_;
     ListGrouping listGrouping_;
     std::shared_ptr<const RowCommands> rowCommands_;
     // When the listed files were last seen as listed: the start of the scan (a file changed

@@ -182,6 +182,88 @@ TEST_F(SortTest, ASortedListOfManyPartsHasEveryRowOnceInOrder) {
     EXPECT_EQ(page->TotalDuplicatesSize(), CheckedSum(*page));
 }
 
+// However the fill's steps fall (every batch its own step, one step for everything, steps
+// ending at random, batches of one row, no opening or an opening longer than the list), each
+// row is appended once, at the end, in list order, and the sets, checks and summary are the
+// list's own.
+TEST_F(SortTest, EveryRowOfAFilledListArrivesOnceInOrderHoweverItsStepsFall) {
+    constexpr std::size_t Sets = 900; // of 2-4 members: 3 600 rows
+    std::vector<Models::DuplicateResultItem> items;
+    for (std::size_t s = 0; s < Sets; ++s) {
+        items.push_back(SetHeader(static_cast<std::int32_t>(s + 1)));
+        for (std::size_t m = 0; m < 2 + s % 3; ++m)
+            items.push_back(ResultFile("/x/f" + std::to_string(s) + "_" + std::to_string(m) + ".bin", 1000 + (s * 37) % Sets));
+    }
+    std::vector<std::size_t> order(Sets); // by size
+    for (std::size_t s = 0; s < Sets; ++s) order[(s * 37) % Sets] = s;
+    std::vector<std::string> expected;
+    for (std::size_t n = 0; n < Sets; ++n) {
+        expected.push_back("#" + std::to_string(n + 1));
+        for (std::size_t m = 0; m < 2 + order[n] % 3; ++m)
+            expected.push_back(std::string(m > 0 ? "+" : "") + "f" + std::to_string(order[n]) + "_" + std::to_string(m) + ".bin");
+    }
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](std::chrono::steady_clock::time_point) {
+        seed = seed * 1664525U + 1013904223U;
+        return (seed >> 16) % 3 == 0;
+    };
+    struct Case {
+        const char* name;
+        ScanDuplicatesPageVM::FillPacing pacing;
+        bool steps; // whether the fill hands the thread back after its opening
+    };
+    const std::vector<Case> cases = {
+        {"a step a batch", {512, 32, 6, [](auto) { return true; }}, true},
+        {"one step", {512, 32, 6, [](auto) { return false; }}, false},
+        {"random steps, small batches", {7, 50, 1, random}, true},
+        {"batches of a row, no opening", {1, 0, 6, random}, true},
+        {"all opening", {512, 1'000'000, 4, [](auto) { return true; }}, false},
+    };
+    for (const auto& c : cases) {
+        Models::DuplicateResultsSnapshot snapshot;
+        snapshot.Items = items;
+        auto page = MakePage();
+        page->ApplyDuplicateResultsSnapshot(snapshot);
+        std::size_t stepsEnded = 0;
+        auto pacing = c.pacing;
+        pacing.StepIsUp = [&stepsEnded, up = c.pacing.StepIsUp](auto start) {
+            const bool ended = up(start);
+            stepsEnded += ended;
+            return ended;
+        };
+        page->SetFillPacing(pacing);
+        // Every insertion into the list the sort fills, as (place, count).
+        std::vector<std::pair<std::size_t, std::size_t>> inserted;
+        std::shared_ptr<Shared::FileRowList> watched;
+        Platform::Event<const Platform::CollectionChange&>::Token insertions = 0;
+        const auto listToken = page->PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) {
+            if (name != "FileContentModels" || !page->FileContentModels()) return;
+            watched = page->FileContentModels();
+            insertions = watched->CollectionChanged.Subscribe([&](const Platform::CollectionChange& change) {
+                if (change.Action == Platform::CollectionChange::Kind::Inserted) inserted.emplace_back(change.Index, change.Count);
+                else ADD_FAILURE() << c.name << ": a change other than an insertion";
+            });
+        });
+        Run(page->SortCommand, std::string("BySize"));
+        page->PropertyChanged.Unsubscribe(listToken);
+        ASSERT_TRUE(watched) << c.name;
+        watched->CollectionChanged.Unsubscribe(insertions);
+        EXPECT_EQ(Rows(*page), expected) << c.name;
+        std::size_t appended = 0;
+        for (const auto& [place, count] : inserted) {
+            EXPECT_EQ(place, appended) << c.name;
+            appended += count;
+        }
+        EXPECT_EQ(appended, expected.size()) << c.name;
+        ASSERT_FALSE(inserted.empty());
+        EXPECT_EQ(inserted.front().second, 1U + 2U) << c.name << ": the first set comes alone";
+        EXPECT_EQ(stepsEnded > 0, c.steps) << c.name;
+        EXPECT_EQ(page->TotalDuplicateCount(), "Found 900 duplicate sets") << c.name;
+        EXPECT_EQ(page->TotalDuplicatesSize(), CheckedSum(*page)) << c.name;
+        EXPECT_FALSE(page->IsBusy()) << c.name;
+    }
+}
+
 // A content scan stores same-size files that matched nothing, each under its own key. When
 // the stored criterion changes after the list was made (another process wrote it), a sort
 // must still form the list's own sets: another criterion would put those files in a set,
