@@ -97,7 +97,8 @@ public:
 
     // How a list fill is spread over the window's turns. The rows are appended whole sets at
     // a time. The first set comes alone and the opening rows a few sets a frame (the view
-    // makes a delegate for each row it shows, a millisecond or more each); then each step
+    // makes a delegate for each row it shows, a millisecond or more each; a Sort's fill has
+    // no opening); then each step
     // appends batches until its time is used up and hands the thread back.
     struct FillPacing {
         std::size_t BatchRows = 512;      // rows a notification at least
@@ -214,9 +215,11 @@ private:
                                                       bool autoSelect,
                                                       const std::shared_ptr<const RowCommands>& commands);
     const std::shared_ptr<const RowCommands>& SharedRowCommands();
-    Platform::Task<void> ArrangeList(PreparedList list, Busy busy);
-    Platform::Task<void> ProcessDuplicates(PreparedList list);
-    Platform::Task<std::int32_t> PopulateFileContentModels(PreparedList& list, std::int32_t count);
+    // paceOpening: the opening rows come a few sets a frame (see FillPacing); a Sort's view
+    // reuses the delegates it parked when emptied, so its rows need not wait for frames.
+    Platform::Task<void> ArrangeList(PreparedList list, Busy busy, bool paceOpening = true);
+    Platform::Task<void> ProcessDuplicates(PreparedList list, bool paceOpening);
+    Platform::Task<std::int32_t> PopulateFileContentModels(PreparedList& list, std::int32_t count, bool paceOpening);
     void LoadSelectedFoldersIntoSelectionFilter(const std::vector<std::string>& resultFolders);
     Platform::Task<void> ClearAfterConfirmation(bool bypassBusy);
     Row MakeFileRow();

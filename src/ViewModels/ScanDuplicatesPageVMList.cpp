@@ -109,12 +109,12 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<vo
     co_await work;
 }
 
-Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]] Busy busy) {
+Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]] Busy busy, bool paceOpening) {
     // busy keeps the rows held until the whole list is built.
     auto self = shared_from_this();
     std::exception_ptr failure;
     try {
-        auto work = ProcessDuplicates(std::move(list));
+        auto work = ProcessDuplicates(std::move(list), paceOpening);
         co_await work;
     } catch (...) {
         failure = std::current_exception();
@@ -260,14 +260,14 @@ ScanDuplicatesPageVM::ReadStoredList(Interfaces::IFileStorageContextService& sto
     return maker.Finish();
 }
 
-Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
+Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list, bool paceOpening) {
     auto self = shared_from_this();
     SetFileContentModels(std::make_shared<Shared::FileRowList>());
     SetIsAnalyzing(true);
     PageMessages::SendScanState(true);
     const auto checksBefore = Models::FileContentModelToDisplay::CheckChangesOnThisThread();
     const auto checkedSize = list.CheckedSize;
-    auto populate = PopulateFileContentModels(list, 0);
+    auto populate = PopulateFileContentModels(list, 0, paceOpening);
     const auto setCount = co_await populate;
     LoadSelectedFoldersIntoSelectionFilter(list.Folders);
     // What is left of the prepared list was allocated on a worker and is freed there too:
@@ -303,7 +303,8 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
 // the opening rows a few sets a frame, so the view makes the delegates of the rows it shows
 // over several frames; then as many batches a step as its time slice allows, after which the
 // page paints and handles input.
-Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList& list, std::int32_t count) {
+Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList& list, std::int32_t count,
+                                                                   bool paceOpening) {
     auto self = shared_from_this();
     const auto pacing = fillPacing_;
     const auto stepIsUp = [&pacing](std::chrono::steady_clock::time_point stepStart) {
@@ -317,7 +318,7 @@ Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList&
     std::size_t set = 0;   // the first set not yet appended
     auto stepStart = std::chrono::steady_clock::now();
     while (set < list.SetEnds.size()) {
-        const bool opening = set == 0 || next < pacing.OpeningRows;
+        const bool opening = set == 0 || (paceOpening && next < pacing.OpeningRows);
         const std::size_t least = set == 0 ? 0 : opening ? pacing.OpeningStepRows : pacing.BatchRows;
         std::size_t end = list.SetEnds[set++];
         while (set < list.SetEnds.size() && end - next < least) end = list.SetEnds[set++];
