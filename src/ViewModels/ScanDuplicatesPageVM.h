@@ -10,6 +10,7 @@
 #include "Shared/ScanDuplicatesPageVMBase.h"
 
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,21 @@ public:
 
     // Whether the list came from a results file (its sets are not in the store).
     bool IsLoadedList() const { return loadedList_; }
+
+    // How a list fill is spread over the window's turns. The rows are appended whole sets at
+    // a time. The first set comes alone and the opening rows a few sets a frame (the view
+    // makes a delegate for each row it shows, a millisecond or more each; a Sort's fill has
+    // no opening); then each step
+    // appends batches until its time is used up and hands the thread back.
+    struct FillPacing {
+        std::size_t BatchRows = 512;      // rows a notification at least
+        std::size_t OpeningRows = 32;     // more than a tall window shows
+        std::size_t OpeningStepRows = 6;  // rows a frame at least while the window fills
+        // Whether the step that began at the given time has used its time, asked after each
+        // batch; none: Platform::UiTimeSlice.
+        std::function<bool(std::chrono::steady_clock::time_point stepStart)> StepIsUp;
+    };
+    void SetFillPacing(FillPacing pacing) { fillPacing_ = std::move(pacing); }
 
 private:
     void CreateCommands();
@@ -199,9 +215,11 @@ private:
                                                       bool autoSelect,
                                                       const std::shared_ptr<const RowCommands>& commands);
     const std::shared_ptr<const RowCommands>& SharedRowCommands();
-    Platform::Task<void> ArrangeList(PreparedList list, Busy busy);
-    Platform::Task<void> ProcessDuplicates(PreparedList list);
-    Platform::Task<std::int32_t> PopulateFileContentModels(PreparedList& list, std::int32_t count);
+    // paceOpening: the opening rows come a few sets a frame (see FillPacing); a Sort's view
+    // reuses the delegates it parked when emptied, so its rows need not wait for frames.
+    Platform::Task<void> ArrangeList(PreparedList list, Busy busy, bool paceOpening = true);
+    Platform::Task<void> ProcessDuplicates(PreparedList list, bool paceOpening);
+    Platform::Task<std::int32_t> PopulateFileContentModels(PreparedList& list, std::int32_t count, bool paceOpening);
     void LoadSelectedFoldersIntoSelectionFilter(const std::vector<std::string>& resultFolders);
     Platform::Task<void> ClearAfterConfirmation(bool bypassBusy);
     Row MakeFileRow();
@@ -242,6 +260,7 @@ private:
     bool listIsCopies_ = true;
 
     bool loadedList_ = false;
+    FillPacing fillPacing_;
     ListGrouping listGrouping_;
     std::shared_ptr<const RowCommands> rowCommands_;
     // When the listed files were last seen as listed: the start of the scan (a file changed

@@ -32,10 +32,6 @@ bool IsTextKeyed(SettingsModel::ScanAlgorithm algorithm) {
     return algorithm == SettingsModel::ScanAlgorithm::SameName || algorithm == SettingsModel::ScanAlgorithm::SameNameSize;
 }
 
-// About how many rows the population appends with one notification; it lets the dispatcher
-// run other work after each Platform::UiTimeSlice.
-constexpr std::size_t PopulationBatchRows = 512;
-
 } // namespace
 
 Task<void> ScanDuplicatesPageVM::ArrangeDuplicates() {
@@ -113,12 +109,12 @@ Task<void> ScanDuplicatesPageVM::ArrangeDuplicates(Busy busy, std::shared_ptr<vo
     co_await work;
 }
 
-Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]] Busy busy) {
+Task<void> ScanDuplicatesPageVM::ArrangeList(PreparedList list, [[maybe_unused]] Busy busy, bool paceOpening) {
     // busy keeps the rows held until the whole list is built.
     auto self = shared_from_this();
     std::exception_ptr failure;
     try {
-        auto work = ProcessDuplicates(std::move(list));
+        auto work = ProcessDuplicates(std::move(list), paceOpening);
         co_await work;
     } catch (...) {
         failure = std::current_exception();
@@ -264,14 +260,14 @@ ScanDuplicatesPageVM::ReadStoredList(Interfaces::IFileStorageContextService& sto
     return maker.Finish();
 }
 
-Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
+Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list, bool paceOpening) {
     auto self = shared_from_this();
     SetFileContentModels(std::make_shared<Shared::FileRowList>());
     SetIsAnalyzing(true);
     PageMessages::SendScanState(true);
     const auto checksBefore = Models::FileContentModelToDisplay::CheckChangesOnThisThread();
     const auto checkedSize = list.CheckedSize;
-    auto populate = PopulateFileContentModels(list, 0);
+    auto populate = PopulateFileContentModels(list, 0, paceOpening);
     const auto setCount = co_await populate;
     LoadSelectedFoldersIntoSelectionFilter(list.Folders);
     // What is left of the prepared list was allocated on a worker and is freed there too:
@@ -303,22 +299,29 @@ Task<void> ScanDuplicatesPageVM::ProcessDuplicates(PreparedList list) {
     PageMessages::SendScanState(false);
 }
 
-// Appends the prepared rows set by set, many sets per notification; waits after the first
-// set and then whenever a time slice is used up, so the page paints and handles input.
-Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList& list, std::int32_t count) {
+// Appends the prepared rows set by set, many sets per notification: the first set alone and
+// the opening rows a few sets a frame, so the view makes the delegates of the rows it shows
+// over several frames; then as many batches a step as its time slice allows, after which the
+// page paints and handles input.
+Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList& list, std::int32_t count,
+                                                                   bool paceOpening) {
     auto self = shared_from_this();
+    const auto pacing = fillPacing_;
+    const auto stepIsUp = [&pacing](std::chrono::steady_clock::time_point stepStart) {
+        return pacing.StepIsUp ? pacing.StepIsUp(stepStart) : std::chrono::steady_clock::now() - stepStart >= Platform::UiTimeSlice;
+    };
     auto rows = FileContentModels();
     rows->Reserve(rows->size() + list.RowCount());
     std::size_t next = 0;  // the first row not yet appended, counted over all parts
     std::size_t part = 0;  // the part that row is in
     std::size_t taken = 0; // the rows of the parts before it
     std::size_t set = 0;   // the first set not yet appended
-    auto sliceStart = std::chrono::steady_clock::now();
+    auto stepStart = std::chrono::steady_clock::now();
     while (set < list.SetEnds.size()) {
-        // The first batch is the first set alone, so the page shows it at once.
+        const bool opening = set == 0 || (paceOpening && next < pacing.OpeningRows);
+        const std::size_t least = set == 0 ? 0 : opening ? pacing.OpeningStepRows : pacing.BatchRows;
         std::size_t end = list.SetEnds[set++];
-        if (set > 1)
-            while (set < list.SetEnds.size() && end - next < PopulationBatchRows) end = list.SetEnds[set++];
+        while (set < list.SetEnds.size() && end - next < least) end = list.SetEnds[set++];
         std::vector<Row> batch;
         batch.reserve(end - next);
         while (next < end) {
@@ -336,9 +339,13 @@ Task<std::int32_t> ScanDuplicatesPageVM::PopulateFileContentModels(PreparedList&
             }
         }
         rows->AddRange(std::move(batch));
-        if (set == 1 || std::chrono::steady_clock::now() - sliceStart >= Platform::UiTimeSlice) {
+        if (set == list.SetEnds.size()) break;
+        if (opening) {
+            co_await Platform::NextFrame();
+            stepStart = std::chrono::steady_clock::now();
+        } else if (stepIsUp(stepStart)) {
             co_await Platform::Delay(1);
-            sliceStart = std::chrono::steady_clock::now();
+            stepStart = std::chrono::steady_clock::now();
         }
     }
     co_return count + static_cast<std::int32_t>(list.SetEnds.size());

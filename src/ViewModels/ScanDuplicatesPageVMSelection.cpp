@@ -204,7 +204,7 @@ Platform::FireAndForget ScanDuplicatesPageVM::SortDuplicateGroups(std::string ke
         RecoverFromFailure();
         std::rethrow_exception(failure);
     }
-    auto work = ArrangeList(std::move(*prepared), std::move(busy));
+    auto work = ArrangeList(std::move(*prepared), std::move(busy), false);
     co_await work;
 }
 

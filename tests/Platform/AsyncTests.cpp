@@ -1,5 +1,6 @@
 #include "Platform/Async/Awaitables.h"
 #include "Platform/Async/FireAndForget.h"
+#include "Platform/Async/PacedLane.h"
 #include "Platform/Async/Progress.h"
 #include "Platform/Async/Task.h"
 #include "Platform/Async/WorkerPool.h"
@@ -221,6 +222,42 @@ TEST(AsyncTest, DelayAdvancesVirtualTimeAndKeepsOrder) {
     d->RunUntilIdle();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(d->ElapsedMilliseconds() - start, 2000);
+}
+
+// A burst of costly items runs one slice a turn, with the rest of the queue (the window's
+// frame) let in between; cheap items share a turn; a failing item does not stop the lane.
+TEST(AsyncTest, PacedLaneRunsItsItemsInOrderASliceATurn) {
+    auto d = TestDispatcher();
+    auto now = std::chrono::steady_clock::time_point{};
+    PacedLane lane(std::chrono::microseconds(4000), [&] { return now; });
+    std::vector<std::string> trace;
+    // An item of the given cost, which also queues a mark that runs once the lane lets go.
+    auto item = [&](std::string name, int costMicroseconds) {
+        return [&, name, costMicroseconds] {
+            trace.push_back(name);
+            now += std::chrono::microseconds(costMicroseconds);
+            Dispatcher::Current().Post([&trace, name] { trace.push_back("after " + name); });
+        };
+    };
+    lane.Enqueue(item("a", 5000));
+    lane.Enqueue(item("b", 5000));
+    lane.Enqueue(item("c", 1000));
+    lane.Enqueue(item("d", 1000));
+    lane.Enqueue(item("e", 1000));
+    lane.Enqueue(item("f", 2000));
+    lane.Enqueue(item("g", 1000));
+    d->RunUntilIdle();
+    EXPECT_EQ(trace, (std::vector<std::string>{"a", "after a", "b", "after b", "c", "d", "e", "f", "after c", "after d",
+                                               "after e", "after f", "g", "after g"}));
+    EXPECT_EQ(lane.Yields(), 3U);
+
+    // Queued while idle, from another thread, and after a failure.
+    trace.clear();
+    std::thread([&] { lane.Enqueue([&] { throw std::runtime_error("no icon"); }); }).join();
+    lane.Enqueue(item("h", 0));
+    EXPECT_THROW(d->RunUntilIdle(), std::runtime_error);
+    d->RunUntilIdle();
+    EXPECT_EQ(trace, (std::vector<std::string>{"h", "after h"}));
 }
 
 TEST(AsyncTest, ProgressReportsArePostedAndDeliveredInOrder) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Velmora::Tests {
@@ -44,6 +46,36 @@ TEST(QtDispatcherTest, FailingPostedWorkGoesToTheUnhandledHandler) {
     Platform::UnhandledExceptions::SetHandler(nullptr);
     EXPECT_EQ(caught, (std::vector<std::string>{"posted", "delayed"}));
     EXPECT_TRUE(after);
+}
+
+// Work waiting for a frame runs once: at the frame laid out after it was queued (told from
+// the render thread), in the order queued, or after its wait when no frame comes.
+TEST(QtDispatcherTest, WorkWaitingForAFrameRunsOnceAtTheFrameOrAfterItsWait) {
+    static int argc = 1;
+    static char name[] = "velmora-tests";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    Platform::QtDispatcher dispatcher;
+    std::vector<std::string> ran;
+    const auto runUntil = [](const std::function<bool()>& done) {
+        while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    };
+    dispatcher.PostAfterFrame([&] { ran.push_back("a"); });
+    dispatcher.PostAfterFrame([&] { ran.push_back("b"); });
+    std::thread([&] { dispatcher.FrameLaidOut(); }).join();
+    // Half their wait: without the frame they would come after this.
+    dispatcher.PostDelayed(Platform::FrameWait / 2, [&] { ran.push_back("half a wait"); });
+    runUntil([&] { return ran.size() == 3; });
+    // No frame now: c goes on after its wait.
+    dispatcher.PostAfterFrame([&] { ran.push_back("c"); });
+    runUntil([&] { return ran.size() == 4; });
+    // The waits of a and b have passed too, and a frame after c changes nothing.
+    bool waited = false;
+    dispatcher.PostDelayed(Platform::FrameWait * 2, [&] { waited = true; });
+    dispatcher.FrameLaidOut();
+    runUntil([&] { return waited; });
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "half a wait", "c"}));
 }
 
 } // namespace

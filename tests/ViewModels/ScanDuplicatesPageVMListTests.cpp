@@ -6,6 +6,9 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+#include <set>
+
 namespace Velmora::Tests {
 namespace {
 
@@ -180,6 +183,112 @@ TEST_F(SortTest, ASortedListOfManyPartsHasEveryRowOnceInOrder) {
     }
     EXPECT_EQ(Rows(*page), expected);
     EXPECT_EQ(page->TotalDuplicatesSize(), CheckedSum(*page));
+}
+
+// However the fill's steps fall (every batch its own step, one step for everything, steps
+// ending at random, batches of one row, no opening or an opening longer than the list), each
+// row is appended once, at the end, in list order, and the sets, checks and summary are the
+// list's own: after a scan's arrangement and after a Sort.
+TEST_F(SortTest, EveryRowOfAFilledListArrivesOnceInOrderHoweverItsStepsFall) {
+    constexpr std::size_t Sets = 300; // of 2-4 members, and a file of each size that matches none
+    std::vector<DataModel::Model::FileContentModel> records;
+    for (std::size_t set = 0; set < Sets; ++set) {
+        for (std::size_t m = 0; m <= 2 + set % 3; ++m) {
+            DataModel::Model::FileContentModel r;
+            r.Name = "f" + std::to_string(set) + "_" + std::to_string(m) + ".bin";
+            r.Path = "/x/d" + std::to_string(set % 7) + "/" + *r.Name;
+            r.FileSize = 1000 + (set * 37) % Sets;
+            r.Hash = 0x9e3779b97f4a7c15ULL * (set + 1) + (m == 2 + set % 3 ? 1 : 0);
+            r.AccessKey = "token";
+            r.CreatedDate = "March 05, 2024 - 02:07 PM";
+            r.CreatedDateStamp = Platform::DateTimeOffset::Now();
+            records.push_back(std::move(r));
+        }
+    }
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](std::chrono::steady_clock::time_point) {
+        seed = seed * 1664525U + 1013904223U;
+        return (seed >> 16) % 3 == 0;
+    };
+    struct Case {
+        const char* name;
+        ScanDuplicatesPageVM::FillPacing pacing;
+        bool steps; // whether the scan's fill hands the thread back after its opening
+    };
+    const std::vector<Case> cases = {
+        {"one step", {512, 32, 6, [](auto) { return false; }}, false},
+        {"a step a batch", {512, 32, 6, [](auto) { return true; }}, true},
+        {"random steps, small batches", {7, 50, 1, random}, true},
+        {"batches of a row, no opening", {1, 0, 6, random}, true},
+        {"all opening", {512, 1'000'000, 4, [](auto) { return true; }}, false},
+    };
+    std::vector<std::string> scanned, sorted; // the rows of the first case
+    for (const auto& c : cases) {
+        auto page = MakePage();
+        ASSERT_TRUE(db_->AddFiles(records));
+        std::size_t stepsEnded = 0;
+        auto pacing = c.pacing;
+        pacing.StepIsUp = [&stepsEnded, up = c.pacing.StepIsUp](auto start) {
+            const bool ended = up(start);
+            stepsEnded += ended;
+            return ended;
+        };
+        page->SetFillPacing(pacing);
+        // Every insertion into each list the page fills, as (place, count).
+        std::vector<std::pair<std::size_t, std::size_t>> inserted;
+        std::shared_ptr<Shared::FileRowList> watched;
+        Platform::Event<const Platform::CollectionChange&>::Token insertions = 0;
+        const auto listToken = page->PropertyChanged.Subscribe([&](Platform::ObservableObject*, const std::string& name) {
+            if (name != "FileContentModels" || !page->FileContentModels()) return;
+            if (watched) watched->CollectionChanged.Unsubscribe(insertions);
+            watched = page->FileContentModels();
+            inserted.clear();
+            insertions = watched->CollectionChanged.Subscribe([&](const Platform::CollectionChange& change) {
+                if (change.Action == Platform::CollectionChange::Kind::Inserted) inserted.emplace_back(change.Index, change.Count);
+            });
+        });
+        const auto check = [&](const std::vector<std::string>& rows, const char* stage) {
+            std::size_t appended = 0;
+            for (const auto& [place, count] : inserted) {
+                EXPECT_EQ(place, appended) << c.name << ", " << stage;
+                appended += count;
+            }
+            EXPECT_EQ(appended, rows.size()) << c.name << ", " << stage;
+            ASSERT_FALSE(inserted.empty()) << c.name << ", " << stage;
+            const auto firstSet = std::find_if(rows.begin() + 1, rows.end(), [](const auto& r) { return r[0] == '#'; }) - rows.begin();
+            EXPECT_EQ(inserted.front().second, static_cast<std::size_t>(firstSet)) << c.name << ", " << stage << ": the first set alone";
+            EXPECT_EQ(page->TotalDuplicateCount(), "Found 300 duplicate sets") << c.name << ", " << stage;
+            EXPECT_EQ(page->TotalDuplicatesSize(), CheckedSum(*page)) << c.name << ", " << stage;
+            EXPECT_FALSE(page->IsBusy()) << c.name << ", " << stage;
+        };
+        auto arrange = page->ArrangeDuplicates();
+        dispatcher_->RunUntilIdle();
+        ASSERT_TRUE(arrange.IsCompleted()) << c.name;
+        const auto rows = Rows(*page);
+        if (scanned.empty()) scanned = rows;
+        EXPECT_EQ(rows, scanned) << c.name;
+        check(rows, "scan");
+        EXPECT_EQ(stepsEnded > 0, c.steps) << c.name;
+
+        Run(page->SortCommand, std::string("BySize"));
+        page->PropertyChanged.Unsubscribe(listToken);
+        if (watched) watched->CollectionChanged.Unsubscribe(insertions);
+        const auto sortedRows = Rows(*page);
+        if (sorted.empty()) sorted = sortedRows;
+        EXPECT_EQ(sortedRows, sorted) << c.name;
+        check(sortedRows, "sort");
+    }
+    // Every set, each with its checks: a header, its first file unchecked, the others checked.
+    ASSERT_EQ(scanned.size(), Sets + 3 * Sets);
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < scanned.size(); ++i) {
+        if (scanned[i][0] == '#') continue;
+        const bool first = scanned[i - 1][0] == '#';
+        EXPECT_EQ(scanned[i][0] == '+', !first) << scanned[i];
+        names.insert(scanned[i].substr(scanned[i][0] == '+' ? 1 : 0));
+    }
+    EXPECT_EQ(names.size(), 3 * Sets);
+    EXPECT_EQ(sorted.front(), "#1");
 }
 
 // A content scan stores same-size files that matched nothing, each under its own key. When

@@ -30,6 +30,15 @@ struct YieldAwaiter {
 };
 inline YieldAwaiter Yield() { return {}; }
 
+// co_await NextFrame(): resumes once the window has laid out its next frame (after
+// FrameWait at most).
+struct NextFrameAwaiter {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const { Dispatcher::Current().PostAfterFrame([h] { h.resume(); }); }
+    void await_resume() const noexcept {}
+};
+inline NextFrameAwaiter NextFrame() { return {}; }
+
 // co_await RunOnWorker(fn): runs blocking work on a worker thread, then resumes on the
 // dispatcher with its result (or its exception). RunOnSerialWorker(fn) runs it on the pool's
 // serial lane instead, after the work handed to that lane before. RunOnWorkerAbandonable(fn)

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace Velmora::Platform {
 
@@ -22,6 +24,36 @@ std::function<void()> Guarded(std::function<void()> work) {
     };
 }
 } // namespace
+
+struct QtDispatcher::Waiting {
+    std::function<void()> work;
+    std::atomic<bool> done{false};
+    void Run() {
+        if (!done.exchange(true)) work();
+    }
+};
+
+void QtDispatcher::PostAfterFrame(std::function<void()> work) {
+    auto waiting = std::make_shared<Waiting>();
+    waiting->work = std::move(work);
+    {
+        std::lock_guard lock(waitingMutex_);
+        // Those that went on at their FrameWait (no frame came: a hidden window) go.
+        std::erase_if(waiting_, [](const auto& w) { return w->done.load(); });
+        waiting_.push_back(waiting);
+    }
+    PostDelayed(FrameWait, [waiting] { waiting->Run(); });
+}
+
+void QtDispatcher::FrameLaidOut() {
+    std::vector<std::shared_ptr<Waiting>> ready;
+    {
+        std::lock_guard lock(waitingMutex_);
+        ready.swap(waiting_);
+    }
+    for (auto& waiting : ready)
+        if (!waiting->done) Post([waiting] { waiting->Run(); });
+}
 
 void QtDispatcher::Close() {
     std::unique_lock lock(mutex_);

@@ -1,5 +1,6 @@
 #include "Views/Navigation/Frame.h"
 
+#include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/FireAndForget.h"
 #include "Views/Navigation/EnterKeyFilter.h"
 #include "Views/Navigation/Guarded.h"
@@ -9,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QtGlobal>
 
 #include <memory>
@@ -38,18 +40,40 @@ Frame::~Frame() {
     if (RootFrame() == this) RootFrame() = nullptr;
 }
 
+namespace {
+// The root frame's window tells the dispatcher of each frame it has laid out (its items
+// polished, their delegates made), so work waiting for a frame goes on then.
+void WatchFrames(QQuickWindow* window) {
+    if (!window || window->property("velmoraWatchesFrames").toBool()) return;
+    window->setProperty("velmoraWatchesFrames", true);
+    // On the render thread, or the window's own with a single-threaded render loop.
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [] {
+            if (Platform::Dispatcher::HasCurrent()) Platform::Dispatcher::Current().FrameLaidOut();
+        },
+        Qt::DirectConnection);
+}
+} // namespace
+
 void Frame::setIsRoot(bool value) {
     if (isRoot_ == value) return;
     isRoot_ = value;
     if (value) RootFrame() = this;
     else if (RootFrame() == this) RootFrame() = nullptr;
-    if (value) EnterKeyFilter::Install(window());
+    if (value) {
+        EnterKeyFilter::Install(window());
+        WatchFrames(window());
+    }
     emit isRootChanged();
 }
 
 void Frame::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange && isRoot_) EnterKeyFilter::Install(value.window);
+    if (change == ItemSceneChange && isRoot_) {
+        EnterKeyFilter::Install(value.window);
+        WatchFrames(value.window);
+    }
 }
 
 Frame* Frame::Root() { return RootFrame(); }

@@ -2,6 +2,7 @@
 
 #include "Platform/Async/Dispatcher.h"
 #include "Platform/Async/FireAndForget.h"
+#include "Platform/Async/PacedLane.h"
 #include "Platform/Storage/FutureAccessList.h"
 #include "Platform/Storage/StorageFile.h"
 #include "Platform/Storage/StorageFolder.h"
@@ -26,6 +27,10 @@ struct ThumbnailProvider::Shared {
     std::atomic<bool> closed{false};
     std::mutex cacheMutex;
     QCache<QString, QImage> cache{512};
+    // The theme icons, drawn on the GUI thread: the first of each type reads and scales its
+    // picture file (milliseconds each), and a list shown for the first time asks for many
+    // types at once.
+    Platform::PacedLane icons;
 };
 
 namespace {
@@ -161,7 +166,7 @@ Platform::FireAndForget Resolve(std::shared_ptr<ThumbnailProvider::Shared> share
                         names = Thumbnails::TypeIconNames(path);
                     } catch (...) {
                     }
-                    Platform::Dispatcher::Current().Post(
+                    shared->icons.Enqueue(
                         [pending, names = std::move(names), width] { DeliverIcon(pending, names, false, width); });
                     return;
                 }
