@@ -24,6 +24,8 @@ PACKAGES=(
   sqlite3
   nlohmann-json3-dev libspdlog-dev libfmt-dev zlib1g-dev
   libvips-dev libxxhash-dev libssl-dev uuid-dev
+  # libvips's loader modules are opened by the program itself (gmodule).
+  libglib2.0-dev
   libgtest-dev libgmock-dev
   # The co_await lint test and the benchmark tree generator and set checker.
   python3
