@@ -836,9 +836,11 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             auto first = PrepareBatches(found, 0, 1, token, {});
             if (auto prepared = co_await first; !prepared.empty()) batch = std::move(prepared.front());
         }
-        // The next batches are made, and their lookups read, while the ones before are walked,
-        // several per worker trip, so the walk does not wait a trip for each.
-        const std::uint32_t perTrip = BatchesPerTrip;
+        // The next batches are made, and their lookups read, while the ones before are walked:
+        // one at a time for content keys (each first file is reopened just before the walk
+        // reaches its partner), several per worker trip for the other criteria, so the walk
+        // does not wait a trip for each.
+        const std::uint32_t perTrip = forecaster_->Content ? 1 : BatchesPerTrip;
         std::vector<PreparedBatch> walked;
         std::deque<PreparedBatch> ready;
         std::optional<Platform::Task<std::vector<PreparedBatch>>> ahead;
@@ -914,11 +916,6 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 auto pending = std::move(*ahead);
                 ahead.reset();
                 for (auto& next : co_await pending) ready.push_back(std::move(next));
-            } else if (forecaster_->Content && !ready.empty()) {
-                // A content walk still gives the event loop a turn between batches, as when it
-                // waited for a trip per batch: a stop asked for meanwhile is seen at the next.
-                co_await Platform::Yield();
-                sliceStart = std::chrono::steady_clock::now();
             }
             if (!ready.empty()) {
                 batch = std::move(ready.front());
