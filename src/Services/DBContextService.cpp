@@ -1266,6 +1266,9 @@ bool DBContextService::CleanFileContents() {
         // SQLite as built here overwrites every freed page with zeros, which made emptying a
         // large scan's records write the whole table once more. These records are the next
         // scan's scratch space: their freed pages are left as they are (they are reused).
+        // Emptying them starts the records' writes and, like those, does not wait for the
+        // disk: lost to a crash, it is lost with the records written after it.
+        ScanRecordWrite relaxed(context);
         auto& db = context.Database();
         const int overwrite = db.execAndGet("PRAGMA secure_delete").getInt();
         const std::string restore = std::string("PRAGMA secure_delete = ") + (overwrite == 2 ? "FAST" : overwrite ? "ON" : "OFF");

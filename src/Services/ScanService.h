@@ -189,6 +189,8 @@ private:
     };
     // The walk's first-seen rule, run ahead of the walk by the batches' preparation.
     struct Forecaster;
+    // The files of a content walk that no other file of the walk can pair with.
+    struct LoneFiles;
     // Returns the progress shown meanwhile (0 when none was).
     Platform::Task<double> StartContentKeys(std::shared_ptr<Platform::IProgress<double>> progress);
     // A file kept only online (its attribute text is "Archive, LocallyIncomplete").
@@ -303,6 +305,8 @@ private:
     std::deque<std::string> walkTokens_;
     BatchLookups lookups_;
     std::shared_ptr<Forecaster> forecaster_;
+    // Found by StartContentKeys, for the walk that follows.
+    std::shared_ptr<const LoneFiles> loneFiles_;
     // WalkFileAtOnce passed the file the walk is at and left its check to WalkFile.
     bool checkPending_ = false;
     // The batches walked and not yet stored, taken by the store on the serial lane in order.

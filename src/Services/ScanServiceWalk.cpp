@@ -151,7 +151,53 @@ struct Preparing {
     }
 };
 
+// Which sizes more than one file has, told by two bits per slot (seen, seen again), the
+// slots by a hash of the size. Two sizes that share a slot only make a lone file look
+// shared, so it is walked as any other; a size two files have is never taken for a lone one.
+class SizeSlots {
+public:
+    explicit SizeSlots(std::size_t files) {
+        std::size_t slots = 1024;
+        while (slots < files * 16) slots <<= 1;
+        once_.assign(slots / 64, 0);
+        again_.assign(slots / 64, 0);
+        mask_ = slots - 1;
+    }
+    void Add(std::uint64_t size) {
+        const auto slot = Slot(size);
+        const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+        auto& once = once_[slot / 64];
+        if (once & bit)
+            again_[slot / 64] |= bit;
+        else
+            once |= bit;
+    }
+    bool Alone(std::uint64_t size) const {
+        const auto slot = Slot(size);
+        return ((again_[slot / 64] >> (slot % 64)) & 1U) == 0;
+    }
+
+private:
+    std::size_t Slot(std::uint64_t size) const { return static_cast<std::size_t>(Shared::MixBits(size)) & mask_; }
+    std::vector<std::uint64_t> once_;
+    std::vector<std::uint64_t> again_;
+    std::size_t mask_ = 0;
+};
+
 } // namespace
+
+// The files of a content walk that are the only one of their size among all the files the
+// walk will reach (and not kept online only, which the walk logs): no file can pair with
+// them, so no file object is made for them and the walk only counts them. By query, a bit
+// per file in walk order.
+struct ScanService::LoneFiles {
+    std::vector<std::pair<const Platform::Storage::FoundFiles*, std::vector<bool>>> PerQuery;
+    const std::vector<bool>* Of(const Platform::Storage::FoundFiles* files) const {
+        for (const auto& [query, lone] : PerQuery)
+            if (query == files) return &lone;
+        return nullptr;
+    }
+};
 
 // Every file the walk will reach, with its size, in walk order, so the content keys are
 // computed on the workers ahead of the walk. Nothing here is logged or stored: the walk does
@@ -173,20 +219,28 @@ Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::I
     // Made and sorted out on a worker: for a large scan this is tens of milliseconds of work.
     // The candidates are places among the queries' files: no file object is made here.
     auto collect = [perQuery, stop = stopRequested_, single = QueryList.size() == 1, preparing] {
-        std::vector<ContentKeyTable::Candidate> candidates;
+        std::pair<std::vector<ContentKeyTable::Candidate>, std::shared_ptr<LoneFiles>> made;
+        auto& candidates = made.first;
         const std::size_t total = preparing->Total;
         candidates.reserve(total);
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> seen;
         if (!single) seen.reserve(total);
+        // Every file's size counts, the ones passed over here too (the walk still meets them).
+        SizeSlots sizes(total);
+        std::vector<std::pair<std::uint32_t, std::size_t>> online;
         std::size_t gathered = 0;
         for (std::uint32_t query = 0; query < perQuery.size(); ++query) {
             const auto& [found, count] = perQuery[query];
             for (std::size_t i = 0; i < count; ++i) {
                 // A stop (the program closing) need not wait for the rest.
-                if (stop->load(std::memory_order_relaxed)) return candidates;
+                if (stop->load(std::memory_order_relaxed)) return made;
                 if ((++gathered & 4095) == 0) preparing->Gathered.store(gathered, std::memory_order_relaxed);
                 const auto status = found->StatusAt(i);
-                if (OnlineOnly(status.Attributes)) continue;
+                sizes.Add(status.Size);
+                if (OnlineOnly(status.Attributes)) {
+                    online.emplace_back(query, i);
+                    continue;
+                }
                 if (!single || status.Links != 1)
                     if (status.Inode != 0 && !seen.insert({status.Device, status.Inode}).second) continue;
                 candidates.push_back({query, static_cast<std::uint32_t>(i), status.Size});
@@ -194,11 +248,26 @@ Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::I
         }
         preparing->Gathered.store(gathered, std::memory_order_relaxed);
         preparing->Planning.store(true);
-        return candidates;
+        auto lone = std::make_shared<LoneFiles>();
+        for (const auto& [found, count] : perQuery) {
+            auto& bits = lone->PerQuery.emplace_back(found.get(), std::vector<bool>()).second;
+            // A file whose object reads its size afresh is walked as such.
+            if (!found->Prefetched()) continue;
+            bits.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                if ((i & 4095) == 0 && stop->load(std::memory_order_relaxed)) return made;
+                if (sizes.Alone(found->SizeAt(i))) bits[i] = true;
+            }
+        }
+        for (const auto& [query, i] : online)
+            if (auto& bits = lone->PerQuery[query].second; i < bits.size()) bits[i] = false;
+        made.second = std::move(lone);
+        return made;
     };
-    auto candidates = co_await Platform::RunOnWorker(std::move(collect));
+    auto [candidates, lone] = co_await Platform::RunOnWorker(std::move(collect));
     // Stopped meanwhile: no worker is set to read files the walk will not ask for.
     if (StopRequested()) co_return preparing->Shown;
+    loneFiles_ = std::move(lone);
     std::vector<std::shared_ptr<const Platform::Storage::FoundFiles>> found;
     for (auto& entry : perQuery) found.push_back(std::move(entry.first));
     co_await contentKeys_.Start(std::move(found), std::move(candidates));
@@ -273,6 +342,8 @@ struct ScanService::Forecaster {
     bool Content = false;
     // The same rule as the walk's: with one query only a file of several links can come twice.
     bool AnyFileTwice = false;
+    // Content only: the files no other can pair with (no object is made for them).
+    std::shared_ptr<const ScanService::LoneFiles> Lone;
     // The first file of each key; names by the hash of their folded key (a clash only spoils
     // a guess).
     FirstPlaces First;
@@ -376,7 +447,11 @@ Platform::Task<std::vector<ScanService::PreparedBatch>> ScanService::PrepareBatc
         // then the forecast, in walk order; then the reads it asks for, shared out again (the
         // walk's pace is that of these reads).
         std::vector<StorageFilePtr> made(last - first);
-        ShareOut(made.size(), batches > 1 ? helpers : 0, [&](std::size_t i) { made[i] = files->FileAt(first + i); });
+        const std::vector<bool>* lone = forecaster && forecaster->Lone ? forecaster->Lone->Of(files.get()) : nullptr;
+        if (lone && lone->size() < last) lone = nullptr;
+        ShareOut(made.size(), batches > 1 ? helpers : 0, [&](std::size_t i) {
+            if (!lone || !(*lone)[first + i]) made[i] = files->FileAt(first + i);
+        });
         using Rule = Forecaster::Rule;
         // The query's number among those walked (registered before its first batch).
         const std::uint32_t query = forecaster ? forecaster->QueryNumber(files.get()) : 0;
@@ -406,7 +481,7 @@ Platform::Task<std::vector<ScanService::PreparedBatch>> ScanService::PrepareBatc
             for (std::size_t i = from; i < end; ++i) {
                 const auto& file = batch.Files[i - from];
                 // Stopped: the walk ends at its next file; nothing more is read.
-                if (!forecast || stop->load(std::memory_order_relaxed)) continue;
+                if (!file || !forecast || stop->load(std::memory_order_relaxed)) continue;
                 auto& f = *forecaster;
                 if (OnlineOnly(file->Attributes())) continue;
                 if (auto id = file->FileId(); id.second != 0 && (f.AnyFileTwice || file->StatusWhenMade().Links != 1))
@@ -641,6 +716,7 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     using A = SettingsModel::ScanAlgorithm;
     const bool appearance = algorithm == A::SameAppearance && IsImageScanComponent();
     contentKeys_.Clear();
+    loneFiles_.reset();
     double shownBefore = 0;
     if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance))
         shownBefore = co_await StartContentKeys(progress);
@@ -779,6 +855,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                             : algorithm == A::SameNameSize       ? Rule::ByNameSize
                                                                  : Rule::None;
         forecaster_->Content = content;
+        if (content) forecaster_->Lone = std::exchange(loneFiles_, {});
         forecaster_->AnyFileTwice = QueryList.size() > 1;
     }
     for (auto& [query, count] : QueryList) {
@@ -839,6 +916,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
                 report(static_cast<double>(static_cast<std::uint64_t>(processed) * 100U / totalFilesCount_));
                 ++processed;
                 walkAt_ = {found.get(), at++};
+                if (!file) continue; // the only file of its size: nothing pairs with it
                 if (!WalkFileAtOnce(file, token, algorithm, appearance)) co_await WalkFile(file, token, algorithm, appearance);
             }
             if (stopped || stop->load()) {

@@ -419,6 +419,29 @@ TEST_F(ScanServiceTest, AFileReachedThroughTwoPathsIsNotItsOwnDuplicate) {
     EXPECT_TRUE(Contains(lines, " is the same file as " + (real / "hard.bin").string() + "; skipped"));
 }
 
+// Files of a size no other chosen file has are only counted by the walk; sizes are counted
+// over every chosen folder, so copies that are each alone in their own folder, and a size
+// whose only other file comes batches later, still pair. Progress still ends at 100.
+TEST_F(ScanServiceTest, FilesAloneInTheirSizeAreCountedAndSizesSharedAcrossFoldersStillPair) {
+    auto a = tree_.MakeDir("a");
+    auto b = tree_.MakeDir("b");
+    for (int i = 0; i < 250; ++i) tree_.Write("a/lone" + std::to_string(1000 + i) + ".bin", Bytes(10000 + static_cast<std::size_t>(i), 'l'));
+    tree_.Write("a/early.bin", Bytes(9000, 'x'));
+    tree_.Write("b/late.bin", Bytes(9000, 'x'));
+    tree_.Write("b/near.bin", Bytes(9000, 'y'));   // their size, not their content
+    tree_.Write("a/twin.bin", Bytes(10100, 'l'));  // the size of one of the lone-looking files
+    tree_.Write("b/unmatched.bin", Bytes(9500, 'u'));
+    Settings(SettingsModel::ScanAlgorithm::SameContent);
+    auto values = Scan({a, b});
+    const auto sets = ContentSets();
+    EXPECT_EQ(std::set<std::set<std::string>>(sets.begin(), sets.end()),
+              (std::set<std::set<std::string>>{{"early.bin", "late.bin"}, {"lone1100.bin", "twin.bin"}}));
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 100.0);
+    for (const auto& line : LogLines()) EXPECT_EQ(line.find("unmatched.bin"), std::string::npos) << line;
+}
+
 // A file name with a line feed is logged escaped: it cannot start a forged line of its own.
 TEST_F(ScanServiceTest, AFileNameCannotForgeALogLine) {
     auto real = tree_.MakeDir("real");

@@ -52,6 +52,10 @@ public:
     std::shared_ptr<StorageFile> FileAt(std::size_t index) const;
     // The status FileAt's object would hold, without making the object.
     ItemStatus StatusAt(std::size_t index) const;
+    // Only the size of that status (its dates are not worked out).
+    std::uint64_t SizeAt(std::size_t index) const { return Locate(index).second->Status.Size; }
+    // Whether the file objects hold the sizes the folder read gave.
+    bool Prefetched() const { return prefetched_; }
 
     // Building, in walk order, one folder at a time (a folder without files is left out).
     void AddFolder(Folder folder);
