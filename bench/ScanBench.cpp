@@ -183,8 +183,6 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
             m.IsDeepScanEnabled = !shallow;
             models.push_back(std::move(m));
         }
-        co_await scan->GetQueryListFromFolderModels(models);
-        outcome->QuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         auto progress = std::make_shared<Platform::Progress<double>>([outcome](double value) {
             if (value < outcome->LastProgress) outcome->ProgressWentBack = true;
             if (value > 0 && outcome->ProgressFirstMs < 0)
@@ -208,6 +206,10 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
             std::snprintf(text, sizeof text, "%g", value);
             Platform::Log::Information(std::string("Progress: ") + text);
         });
+        // As the page does: the count before the walk is shown too.
+        scan->ReportCountTo(progress);
+        co_await scan->GetQueryListFromFolderModels(models);
+        outcome->QuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         co_await scan->ProcessFiles(progress);
         outcome->WalkPeak = PeakMegabytes();
         outcome->WalkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

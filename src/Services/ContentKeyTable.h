@@ -99,6 +99,17 @@ public:
         double Reach = 0;
     };
     std::optional<Waiting> WaitingOn() const;
+    // The keying the walk needs before it has gone through the given share (0 to 1) of the
+    // planned files in walk order: the members of every size group whose second file lies
+    // before that point (All), and how much of them is keyed (Done, each group weighed as
+    // WaitingOn weighs it). It counts whole groups, of which the walk needs only the files
+    // before that point: it is done no sooner than the keys the walk needs there. UI thread
+    // only.
+    struct Keying {
+        double Done = 0;
+        double All = 0;
+    };
+    Keying KeyingBefore(double reach) const;
     // Some files are being keyed on the workers.
     bool HasPlannedWork() const;
 
