@@ -91,7 +91,7 @@ void ScanService::InitializeForEmptyFolderScan(std::shared_ptr<Interfaces::IFold
 
 double ScanService::CountedProgress(std::uint64_t files, double halfway) {
     const double f = static_cast<double>(files);
-    return std::min(CountShare - 0.01, std::floor(100.0 * CountShare * f / (f + std::max(1.0, halfway))) / 100.0);
+    return std::min(CountShare - 0.001, std::floor(1000.0 * CountShare * f / (f + std::max(1.0, halfway))) / 1000.0);
 }
 
 void ScanService::Counting::Add(std::size_t files) {

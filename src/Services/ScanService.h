@@ -64,12 +64,12 @@ public:
     Platform::Task<std::optional<Platform::Storage::BasicProperties>> GetBasicPropertiesWithRetryAsync(
         std::shared_ptr<Platform::Storage::StorageFile> file, std::int32_t maxRetries);
 
-    // The value shown for the files the queries have counted so far: in hundredths, growing
+    // The value shown for the files the queries have counted so far: in thousandths, growing
     // with every file and never reaching CountShare. The total is not known until the count
     // ends, so the files are shown on a scale they approach and never reach.
     static constexpr double CountShare = 0.30;
-    // Files counted at which half of it is shown: at a million files a hundredth is still
-    // some 130 000 files, under a second's count on a busy machine.
+    // Files counted at which half of it is shown: at a million files a thousandth is still
+    // some 13 000 files, about a second's count of a tree the cache no longer holds.
     static constexpr double CountHalfway = 1'000'000;
     static double CountedProgress(std::uint64_t files, double halfway = CountHalfway);
     // A test seam: the files counted at which the count shows half its share, from the next

@@ -709,8 +709,8 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         }
     };
     const std::uint32_t total = totalFilesCount_;
-    // The first step starts where the preparation's hundredths left it.
-    const double firstStepFrom = std::min(0.98, std::floor(shownBefore * 100.0) / 100.0);
+    // The first step starts where the count and the preparation left it.
+    const double firstStepFrom = std::min(0.98, std::floor(shownBefore * 1000.0) / 1000.0);
     // The keying the walk needs before the end of its step, as it stood at the step's first
     // tick: what is keyed from there on is the step's share of it.
     struct StepKeying {

@@ -219,7 +219,7 @@ TEST_F(ScanServiceTest, BatchesOfAHundredAndProgressSeries) {
     }
 }
 
-// While the tree is counted, before the walk reports anything, progress moves in hundredths
+// While the tree is counted, before the walk reports anything, progress moves in thousandths
 // below CountShare as folders are read; the walk then goes on from there with the same whole
 // values it reports without the count (every one of 1 to 100 once, in order), never going
 // back, and ends at 100. The count is made to show half its share at 20 files.
@@ -248,7 +248,7 @@ TEST_F(ScanServiceTest, TheCountMovesProgressBelowTheWalksWholeValuesWhichFollow
         for (std::size_t i = 0; i < counted; ++i) {
             EXPECT_GT(values[i], 0.0) << name;
             EXPECT_LT(values[i], Services::ScanService::CountShare) << name;
-            EXPECT_NEAR(values[i] * 100.0, std::round(values[i] * 100.0), 1e-9) << name; // hundredths
+            EXPECT_NEAR(values[i] * 1000.0, std::round(values[i] * 1000.0), 1e-9) << name; // thousandths
         }
         std::vector<double> whole;
         for (auto v : values)
