@@ -710,7 +710,7 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
     };
     const std::uint32_t total = totalFilesCount_;
     // The first step starts where the count and the preparation left it.
-    const double firstStepFrom = std::min(0.98, std::floor(shownBefore * 1000.0) / 1000.0);
+    const double firstStepFrom = std::min(0.98, std::floor(shownBefore * 10000.0) / 10000.0);
     // The keying the walk needs before the end of its step, as it stood at the step's first
     // tick: what is keyed from there on is the step's share of it.
     struct StepKeying {
@@ -729,9 +729,10 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         if (stepKeying->Step != walked) *stepKeying = {walked, keying.Done};
         if (keying.All > stepKeying->From)
             share = std::max(share, (keying.Done - stepKeying->From) / (keying.All - stepKeying->From));
-        // In thousandths: the first step may wait on the keying of most of the tree (sizes
-        // spread over all of it), and one huge file being digested moves it on too.
-        report(from + std::floor((walked + 0.99 - from) * std::min(1.0, share) * 1000.0) / 1000.0);
+        // In ten-thousandths (at most one report a tick): the first step may wait on the
+        // keying of most of the tree (sizes spread over all of it), which a busy disk reads
+        // at a few thousand files a second, and one huge file being digested moves it on too.
+        report(from + std::floor((walked + 0.99 - from) * std::min(1.0, share) * 10000.0) / 10000.0);
     };
     if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);
     struct EndTicker {
