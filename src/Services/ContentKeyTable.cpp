@@ -145,8 +145,7 @@ struct ContentKeyTable::Pipeline {
         std::uint64_t Size = 0;
         std::vector<std::uint32_t> Members;
         std::uint64_t Pieces = 1;
-        std::size_t LastCandidate = 0; // walk position of its last file among the candidates
-        std::size_t FirstNeed = 0;     // walk position of its second file: the walk's first wait on it
+        std::size_t FirstNeed = 0; // walk position of its second file: the walk's first wait on it
         // Under mutex.
         std::size_t Segments = 0, SegmentsClaimed = 0, SegmentsResolved = 0;
         std::vector<bool> SegmentRead;
@@ -741,15 +740,6 @@ ContentKeyTable::Statistics ContentKeyTable::LastStatistics() const {
 
 bool ContentKeyTable::HasPlannedWork() const { return pipeline_ && !pipeline_->jobs.empty(); }
 
-std::optional<ContentKeyTable::Waiting> ContentKeyTable::WaitingOn() const {
-    if (!waitingJob_ || !pipeline_ || pipeline_->candidateCount == 0 || *waitingJob_ >= pipeline_->jobs.size())
-        return std::nullopt;
-    std::lock_guard lock(pipeline_->mutex);
-    const auto& job = pipeline_->jobs[*waitingJob_];
-    if (job.Done()) return std::nullopt;
-    return Waiting{job.Share(), static_cast<double>(job.LastCandidate + 1) / static_cast<double>(pipeline_->candidateCount)};
-}
-
 ContentKeyTable::Keying ContentKeyTable::KeyingBefore(double reach) const {
     if (!pipeline_ || pipeline_->jobs.empty() || pipeline_->candidateCount == 0) return {};
     auto& p = *pipeline_;
@@ -796,7 +786,6 @@ std::shared_ptr<void> ContentKeyTable::Release() {
     auto garbage = std::make_shared<Garbage>(Garbage{std::move(pipeline_), std::exchange(keys_, keys),
                                                      std::move(entries_), std::move(buckets_)});
     pipeline_.reset();
-    waitingJob_.reset();
     entries_.clear();
     buckets_.clear();
     return garbage;
@@ -882,7 +871,6 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
             member.Job = info.Job;
             member.Rank = static_cast<std::uint32_t>(p->jobs[info.Job].Members.size());
             p->jobs[info.Job].Members.push_back(index);
-            p->jobs[info.Job].LastCandidate = position;
         }
         slot = index;
         p->members.push_back(std::move(member));
@@ -949,9 +937,7 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
         if (auto found = held->Find(place, size)) {
             const auto job = held->members[*found].Job;
             JobAwaiter done{held, job, held->members[*found].Rank};
-            waitingJob_ = job;
             const bool finished = co_await done;
-            waitingJob_.reset();
             if (!finished) co_return 0; // stopped before this file was read
             if (pipeline_ != held) co_return 0; // cleared meanwhile
             member = &held->members[*found];
