@@ -12,7 +12,8 @@
 // and the peak memory by the end of the walk (walk_peak_mb) and in all (peak_mb); with
 // --jdupes it then runs "jdupes -r -q" on the same folders and prints its time, the ratio and whether its sets, narrowed to the files this
 // scan admits, are the same. --copy-queue-mb MB sets what the store queue may hold while the
-// store copies its log. With --exit-at MS it does, MS after the start, what the
+// store copies its log; --pace-ms MS how long the walk takes at least for a step of the shown
+// value while the store waits for the disk (0: no pacing). With --exit-at MS it does, MS after the start, what the
 // program does when its window is closed, and prints how long that took (exit_ms).
 // Uses the database and settings of the local folder (VELMORA_DATA_DIR); only the criterion
 // and the kind are written into the settings row.
@@ -71,13 +72,16 @@ int Usage(const std::string& problem) {
     std::cerr << "velmora-bench: " << problem << "\n"
               << "usage: velmora-bench scan [--criterion SameContent|SameName|SameSize|SameNameSize|SameAppearance]\n"
               << "                          [--kind Image|Audio|Video|Doc|Archive|All|Custom]\n"
-              << "                          [--shallow] [--sets FILE] [--jdupes] [--exit-at MS] [--copy-queue-mb MB] FOLDER...\n";
+              << "                          [--shallow] [--sets FILE] [--jdupes] [--exit-at MS] [--copy-queue-mb MB]\n"
+              << "                          [--pace-ms MS] FOLDER...\n";
     return 2;
 }
 
 // What the walk's store queue may hold while the store copies its log (--copy-queue-mb, for
 // comparing bounds in one build; 0: the walk waits for the copy); the service's own when < 0.
 long long g_copyQueueMb = -1;
+// The walk's pace while the store waits for the disk (--pace-ms); the service's own when < 0.
+long long g_paceMs = -1;
 
 // The sets' paths as the page reads them: formed by the store where it can, else every
 // record read back and grouped in memory.
@@ -170,6 +174,7 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
         auto scan = std::dynamic_pointer_cast<Services::ScanService>(Platform::Ioc::Default().GetService<Interfaces::IScanService>());
         if (!scan) throw std::runtime_error("The scan service is not registered.");
         if (g_copyQueueMb >= 0) scan->SetStoreQueueBytesWhileCopying(static_cast<std::size_t>(g_copyQueueMb) << 20);
+        if (g_paceMs >= 0) scan->SetCopyPaceStep(std::chrono::milliseconds(g_paceMs));
         outcome->ScanStart = std::chrono::steady_clock::now();
         outcome->Scanning = true;
         scan->Initialize(db, component);
@@ -183,8 +188,6 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
             m.IsDeepScanEnabled = !shallow;
             models.push_back(std::move(m));
         }
-        co_await scan->GetQueryListFromFolderModels(models);
-        outcome->QuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         auto progress = std::make_shared<Platform::Progress<double>>([outcome](double value) {
             if (value < outcome->LastProgress) outcome->ProgressWentBack = true;
             if (value > 0 && outcome->ProgressFirstMs < 0)
@@ -208,6 +211,10 @@ Platform::FireAndForget RunScan(SettingsModel::ScanAlgorithm criterion, Settings
             std::snprintf(text, sizeof text, "%g", value);
             Platform::Log::Information(std::string("Progress: ") + text);
         });
+        // As the page does: the count before the walk is shown too.
+        scan->ReportCountTo(progress);
+        co_await scan->GetQueryListFromFolderModels(models);
+        outcome->QuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         co_await scan->ProcessFiles(progress);
         outcome->WalkPeak = PeakMegabytes();
         outcome->WalkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -291,6 +298,14 @@ int RunScanBench(int argc, char** argv, const std::vector<std::string>& allArgs)
                 g_copyQueueMb = -1;
             }
             if (g_copyQueueMb < 0) return Usage("--copy-queue-mb needs megabytes");
+        } else if (a == "--pace-ms") {
+            auto v = value("pace-ms");
+            try {
+                g_paceMs = v ? std::stoll(*v) : -1;
+            } catch (const std::exception&) {
+                g_paceMs = -1;
+            }
+            if (g_paceMs < 0) return Usage("--pace-ms needs milliseconds");
         } else if (a == "--shallow") {
             shallow = true;
         } else if (a == "--sets") {

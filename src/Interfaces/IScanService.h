@@ -27,6 +27,9 @@ public:
     virtual Platform::Task<void> GetQueryListFromFolders(std::vector<std::string> FolderTokens) = 0;
     // One query per chosen folder, each with its own depth.
     virtual Platform::Task<void> GetQueryListFromFolderModels(std::vector<Models::FolderModel> folderModels) = 0;
+    // While the queries of the scan being set up count their files, the count is shown on
+    // progress (below the walk's first whole value, which goes on from there).
+    virtual void ReportCountTo(std::shared_ptr<Platform::IProgress<double>> /*progress*/) {}
     // Walks every file of the queries and stores the duplicate records, reporting progress.
     virtual Platform::Task<void> ProcessFiles(std::shared_ptr<Platform::IProgress<double>> progress) = 0;
     // Stores the innermost empty folders below each folder, one store call per folder.

@@ -201,7 +201,6 @@ struct ContentKeyTable::Pipeline {
         std::uint64_t Size = 0;
         std::vector<std::uint32_t> Members;
         std::uint64_t Pieces = 1;
-        std::size_t LastCandidate = 0; // walk position of its last file among the candidates
         // Per segment, the walk position at which the walk first asks for one of its keys: its
         // first member's, the job's second file's for the first segment (the walk asks for
         // no key before a size's second file). The first segment's is held apart: most jobs
@@ -237,6 +236,18 @@ struct ContentKeyTable::Pipeline {
         };
         std::unique_ptr<WholeReads> Whole;
         bool Done() const { return KeyedUpTo.load(std::memory_order_acquire) >= Members.size(); }
+        // Under mutex: how far it is, 0 to 1. The fingerprints count for the first half, the
+        // keys (by bytes while files are read whole, so one large file moves it on as it is
+        // read) for the second.
+        double Share() const {
+            const double count = static_cast<double>(std::max<std::size_t>(1, Members.size()));
+            const auto upTo = KeyedUpTo.load(std::memory_order_relaxed);
+            const double keyed = static_cast<double>(upTo) / count;
+            const double waited = static_cast<double>(Members.size() - std::min<std::size_t>(upTo, Members.size()));
+            const double bytes = static_cast<double>(BytesDigested.load(std::memory_order_relaxed));
+            return 0.5 * static_cast<double>(Fingerprinted) / count +
+                   0.5 * std::min(1.0, keyed + bytes / std::max(1.0, waited * static_cast<double>(Size)));
+        }
         bool HasWork() const { return TasksClaimed < Tasks.size() || SegmentsClaimed < Segments; }
         bool CanGrow() const { return SegmentsResolved < Segments; }
         // Under mutex, when it has work: where the walk will first wait for that work. Digests
@@ -330,6 +341,10 @@ struct ContentKeyTable::Pipeline {
     std::vector<std::size_t> firstAt;
     std::vector<std::uint32_t> memberAt;
     std::size_t lastQuery = 0; // UI thread only: where Find looks first
+    // UI thread only, for KeyingBefore: the members of the jobs before each job, and how many
+    // jobs from the first are known to be keyed.
+    std::vector<std::uint64_t> membersBefore;
+    std::size_t keyedJobs = 0;
     std::unordered_map<std::uint64_t, std::uint32_t> jobOfSize;
     std::shared_ptr<Keys> keys;
     std::atomic<bool> stop{false};
@@ -823,21 +838,31 @@ ContentKeyTable::Statistics ContentKeyTable::LastStatistics() const {
 
 bool ContentKeyTable::HasPlannedWork() const { return pipeline_ && !pipeline_->jobs.empty(); }
 
-std::optional<ContentKeyTable::Waiting> ContentKeyTable::WaitingOn() const {
-    if (!waitingJob_ || !pipeline_ || pipeline_->candidateCount == 0 || *waitingJob_ >= pipeline_->jobs.size())
-        return std::nullopt;
-    std::lock_guard lock(pipeline_->mutex);
-    const auto& job = pipeline_->jobs[*waitingJob_];
-    if (job.Done()) return std::nullopt;
-    // The fingerprints count for the first half, the keys (by bytes while files are read
-    // whole, so one large file moves it on as it is read) for the second.
-    const double count = static_cast<double>(std::max<std::size_t>(1, job.Members.size()));
-    double done = 0.5 * static_cast<double>(job.Fingerprinted) / count;
-    const double keyed = static_cast<double>(job.KeyedUpTo.load(std::memory_order_relaxed)) / count;
-    const double waited = static_cast<double>(job.Members.size() - job.KeyedUpTo.load(std::memory_order_relaxed));
-    const double bytes = static_cast<double>(job.BytesDigested.load(std::memory_order_relaxed));
-    done += 0.5 * std::min(1.0, keyed + bytes / std::max(1.0, waited * static_cast<double>(job.Size)));
-    return Waiting{done, static_cast<double>(job.LastCandidate + 1) / static_cast<double>(pipeline_->candidateCount)};
+ContentKeyTable::Keying ContentKeyTable::KeyingBefore(double reach) const {
+    if (!pipeline_ || pipeline_->jobs.empty() || pipeline_->candidateCount == 0) return {};
+    auto& p = *pipeline_;
+    const auto& jobs = p.jobs;
+    if (p.membersBefore.empty()) {
+        p.membersBefore.reserve(jobs.size() + 1);
+        p.membersBefore.push_back(0);
+        for (const auto& job : jobs) p.membersBefore.push_back(p.membersBefore.back() + job.Members.size());
+    }
+    // Jobs are in the order of their first wait.
+    const double position = std::clamp(reach, 0.0, 1.0) * static_cast<double>(p.candidateCount);
+    const auto end = static_cast<std::size_t>(
+        std::partition_point(jobs.begin(), jobs.end(), [position](const Pipeline::Job& job) {
+            return static_cast<double>(job.FirstNeed) < position;
+        }) - jobs.begin());
+    while (p.keyedJobs < jobs.size() && jobs[p.keyedJobs].Done()) ++p.keyedJobs;
+    const auto keyed = std::min(p.keyedJobs, end);
+    Keying k;
+    k.All = static_cast<double>(p.membersBefore[end]);
+    k.Done = static_cast<double>(p.membersBefore[keyed]);
+    std::lock_guard lock(p.mutex);
+    // The jobs not yet handed out have nothing done.
+    for (auto j = keyed; j < std::min(end, p.nextFresh); ++j)
+        k.Done += static_cast<double>(jobs[j].Members.size()) * jobs[j].Share();
+    return k;
 }
 
 std::shared_ptr<void> ContentKeyTable::Release() {
@@ -859,7 +884,6 @@ std::shared_ptr<void> ContentKeyTable::Release() {
     auto garbage = std::make_shared<Garbage>(Garbage{std::move(pipeline_), std::exchange(keys_, keys),
                                                      std::move(entries_), std::move(buckets_)});
     pipeline_.reset();
-    waitingJob_.reset();
     entries_.clear();
     buckets_.clear();
     return garbage;
@@ -947,7 +971,6 @@ std::shared_ptr<ContentKeyTable::Pipeline> ContentKeyTable::Plan(
             if (member.Rank == 1) p->jobs[info.Job].FirstNeed = position;
             else if (member.Rank % Pipeline::SegmentSize == 0) p->jobs[info.Job].LaterNeeds.push_back(position);
             p->jobs[info.Job].Members.push_back(index);
-            p->jobs[info.Job].LastCandidate = position;
         }
         slot = index;
         p->members.push_back(std::move(member));
@@ -1014,9 +1037,7 @@ Platform::Task<std::uint64_t> ContentKeyTable::KeyOf(std::shared_ptr<Platform::S
         if (auto found = held->Find(place, size)) {
             const auto job = held->members[*found].Job;
             JobAwaiter done{held, job, held->members[*found].Rank};
-            waitingJob_ = job;
             const bool finished = co_await done;
-            waitingJob_.reset();
             if (!finished) co_return 0; // stopped before this file was read
             if (pipeline_ != held) co_return 0; // cleared meanwhile
             member = &held->members[*found];

@@ -94,14 +94,17 @@ public:
     // worker, once no worker of this table runs any more).
     std::shared_ptr<void> Release();
 
-    // While the walk waits in KeyOf for a job: how far that job is (0 to 1) and how far
-    // through the planned files, in walk order, its last file lies (0 to 1). None when the
-    // walk is not waiting on the workers.
-    struct Waiting {
+    // The keying the walk needs before it has gone through the given share (0 to 1) of the
+    // planned files in walk order: the members of every size group whose second file lies
+    // before that point (All), and how much of them is keyed (Done: a group's fingerprints
+    // count for half of it, its keys for the other half, by bytes while its files are read
+    // whole). It counts whole groups, of which the walk needs only the files before that
+    // point: it is done no sooner than the keys the walk needs there. UI thread only.
+    struct Keying {
         double Done = 0;
-        double Reach = 0;
+        double All = 0;
     };
-    std::optional<Waiting> WaitingOn() const;
+    Keying KeyingBefore(double reach) const;
     // Some files are being keyed on the workers.
     bool HasPlannedWork() const;
 
@@ -143,8 +146,6 @@ private:
     std::shared_ptr<Pipeline> pipeline_;
     // Set by Stop while a Start is still planning.
     std::shared_ptr<std::atomic<bool>> planning_ = std::make_shared<std::atomic<bool>>(false);
-    // The job KeyOf waits on, if any.
-    std::optional<std::size_t> waitingJob_;
     // Files keyed here on the UI thread (not planned, or changed since), by full path.
     std::unordered_map<std::string, Entry> entries_;
     // Fingerprints seen only by those files: (size, fingerprint).

@@ -14,6 +14,8 @@
 #include "Shared/AppMessenger.h"
 #include "Shared/Utility.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace Velmora::Services {
@@ -36,6 +38,13 @@ void ScanService::Initialize(std::shared_ptr<Interfaces::IFileStorageContextServ
     if (!scanComponentService) throw std::invalid_argument("scanComponentService");
     totalFilesCount_ = 0;
     stopRequested_ = std::make_shared<std::atomic<bool>>(false);
+    {
+        // A count still running for a scan set up before shows nothing more.
+        std::lock_guard lock(counting_->Mutex);
+        counting_->Over = true;
+    }
+    counting_ = std::make_shared<Counting>();
+    counting_->Halfway = countHalfway_;
     scanServiceType = std::move(scanComponentService);
     _fileStorageContextService = std::move(fileStorageContextService);
     FilesData.clear();
@@ -80,14 +89,38 @@ void ScanService::InitializeForEmptyFolderScan(std::shared_ptr<Interfaces::IFold
     Shared::AppMessenger::SendScanState(true);
 }
 
+double ScanService::CountedProgress(std::uint64_t files, double halfway) {
+    const double f = static_cast<double>(files);
+    return std::min(CountShare - 0.001, std::floor(1000.0 * CountShare * f / (f + std::max(1.0, halfway))) / 1000.0);
+}
+
+void ScanService::Counting::Add(std::size_t files) {
+    const double value = CountedProgress(Files.fetch_add(files, std::memory_order_relaxed) + files, Halfway);
+    if (value <= Shown.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(Mutex);
+    if (Over || !Progress || value <= Shown.load(std::memory_order_relaxed)) return;
+    Shown.store(value, std::memory_order_relaxed);
+    Progress->Report(value);
+}
+
+void ScanService::ReportCountTo(std::shared_ptr<Platform::IProgress<double>> progress) {
+    std::lock_guard lock(counting_->Mutex);
+    counting_->Progress = std::move(progress);
+}
+
+void ScanService::Watch(Platform::Storage::StorageFileQueryResult& query) const {
+    query.SetStopFlag(stopRequested_);
+    query.SetCountWatcher([counting = counting_](std::size_t files) { counting->Add(files); });
+}
+
 Platform::Task<void> ScanService::AddQueryForFolder(QueryFolder folder, bool retryWithoutIndexer) {
     auto query = folder->CreateFileQueryWithOptions(*searchQueryOptions_);
-    query->SetStopFlag(stopRequested_);
+    Watch(*query);
     auto count = co_await query->GetItemCountAsync();
     if (count == 0 && retryWithoutIndexer && !StopRequested()) {
         searchQueryOptions_->SetIndexerOption(IndexerOption::DoNotUseIndexer);
         query = folder->CreateFileQueryWithOptions(*searchQueryOptions_);
-        query->SetStopFlag(stopRequested_);
+        Watch(*query);
         count = co_await query->GetItemCountAsync();
     }
     if (count > 0) {
@@ -112,7 +145,7 @@ Platform::Task<void> ScanService::GetQueryListFromFolders(std::vector<std::strin
         try {
             auto folder = co_await FutureAccessList::GetFolderAsync(token);
             auto query = folder->CreateFileQueryWithOptions(*searchQueryOptions_);
-            query->SetStopFlag(stopRequested_);
+            Watch(*query);
             auto count = co_await query->GetItemCountAsync();
             if (count > 0) {
                 QueryList.emplace_back(query, count);
@@ -152,7 +185,7 @@ Platform::Task<void> ScanService::CreateQueryOptionsForUserLibrary() {
     for (auto id : {KnownLibraryId::Pictures, KnownLibraryId::Music, KnownLibraryId::Videos}) {
         auto library = co_await Platform::Storage::StorageLibrary::GetLibraryAsync(id);
         auto query = library->SaveFolder()->CreateFileQueryWithOptions(*searchQueryOptions_);
-        query->SetStopFlag(stopRequested_);
+        Watch(*query);
         auto count = co_await query->GetItemCountAsync();
         found.emplace_back(query, count);
     }

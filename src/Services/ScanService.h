@@ -48,6 +48,7 @@ public:
     void InitializeForEmptyFolderScan(std::shared_ptr<Interfaces::IFolderStorageContextService> folderStorageContextService) override;
     Platform::Task<void> GetQueryListFromFolders(std::vector<std::string> FolderTokens) override;
     Platform::Task<void> GetQueryListFromFolderModels(std::vector<Models::FolderModel> folderModels) override;
+    void ReportCountTo(std::shared_ptr<Platform::IProgress<double>> progress) override;
     Platform::Task<void> ProcessFiles(std::shared_ptr<Platform::IProgress<double>> progress) override;
     Platform::Task<void> GetAllFoldersDeep(std::vector<std::shared_ptr<Platform::Storage::StorageFolder>> Folders) override;
     Platform::Task<void> CreateQueryOptionsForUserLibrary() override;
@@ -62,6 +63,18 @@ public:
     // waits; nothing when they cannot be read (each failure logged).
     Platform::Task<std::optional<Platform::Storage::BasicProperties>> GetBasicPropertiesWithRetryAsync(
         std::shared_ptr<Platform::Storage::StorageFile> file, std::int32_t maxRetries);
+
+    // The value shown for the files the queries have counted so far: in thousandths, growing
+    // with every file and never reaching CountShare. The total is not known until the count
+    // ends, so the files are shown on a scale they approach and never reach.
+    static constexpr double CountShare = 0.30;
+    // Files counted at which half of it is shown: at a million files a thousandth is still
+    // some 13 000 files, about a second's count of a tree the cache no longer holds.
+    static constexpr double CountHalfway = 1'000'000;
+    static double CountedProgress(std::uint64_t files, double halfway = CountHalfway);
+    // A test seam: the files counted at which the count shows half its share, from the next
+    // Initialize on.
+    void SetCountHalfway(double files) { countHalfway_ = files; }
 
     // Read access for the view models and tests.
     std::uint32_t TotalFilesCount() const { return totalFilesCount_; }
@@ -191,8 +204,8 @@ private:
     struct Forecaster;
     // The files of a content walk that no other file of the walk can pair with.
     struct LoneFiles;
-    // Returns the progress shown meanwhile (0 when none was).
-    Platform::Task<double> StartContentKeys(std::shared_ptr<Platform::IProgress<double>> progress);
+    // Returns the progress shown meanwhile; from: the value shown before (the count's).
+    Platform::Task<double> StartContentKeys(std::shared_ptr<Platform::IProgress<double>> progress, double from);
     // A file kept only online (its attribute text is "Archive, LocallyIncomplete").
     static bool OnlineOnly(Platform::Storage::FileAttributes attributes);
     // The queries' files, batch by batch; true when the walk was stopped.
@@ -299,6 +312,21 @@ private:
     ContentKeyTable contentKeys_;
     // Set by Stop; a new one per Initialize.
     std::shared_ptr<std::atomic<bool>> stopRequested_ = std::make_shared<std::atomic<bool>>(false);
+    // The files the queries counted, told by the threads that read the trees, and the value
+    // shown for them; a new one per Initialize.
+    struct Counting {
+        double Halfway = CountHalfway;
+        std::atomic<std::uint64_t> Files{0};
+        std::atomic<double> Shown{0};
+        std::mutex Mutex; // over a report, so the reports are posted in the order of their values
+        std::shared_ptr<Platform::IProgress<double>> Progress;
+        bool Over = false; // the walk has begun: the count shows nothing more
+        void Add(std::size_t files);
+    };
+    std::shared_ptr<Counting> counting_ = std::make_shared<Counting>();
+    double countHalfway_ = CountHalfway;
+    // A new query of the scan: stopped with the scan, its count shown.
+    void Watch(Platform::Storage::StorageFileQueryResult& query) const;
     // The folder of each token the walk took, so first files are reopened without going
     // through the stored folder-access list.
     std::unordered_map<std::string, QueryFolder> walkFolders_;

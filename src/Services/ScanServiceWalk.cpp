@@ -124,24 +124,26 @@ namespace {
 
 // Preparing a large content scan (gathering the files with their sizes, planning their
 // reads) takes a while before the walk reaches its first whole percent. Meanwhile progress
-// moves in hundredths below 1: up to half of it as the files are gathered, then by a
-// hundredth a tick while their reads are planned. The walk's own values take over from 1.
+// moves in hundredths below 1, from where the count left it: up to GatheredTo as the files
+// are gathered, then by a hundredth a tick while their reads are planned, up to PlannedTo.
+// The walk's first step goes on from there, and its own values take over from 1.
 constexpr std::size_t PreparationProgressFiles = 10000;
+constexpr double GatheredTo = 0.35, PlannedTo = 0.40;
 
 struct Preparing {
     std::atomic<std::size_t> Gathered{0};
     std::size_t Total = 0;
     std::atomic<bool> Planning{false};
     bool Done = false;
+    double From = 0;
     double Shown = 0;
 
     static void Tick(std::shared_ptr<Preparing> p, std::shared_ptr<Platform::IProgress<double>> progress) {
         Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(100), [p, progress] {
             if (p->Done) return;
-            const double gathered = std::floor(50.0 * static_cast<double>(p->Gathered.load(std::memory_order_relaxed)) /
-                                               static_cast<double>(p->Total)) /
-                                    100.0;
-            const double value = p->Planning.load() ? std::min(0.99, std::max(gathered, p->Shown) + 0.01) : gathered;
+            const double share = static_cast<double>(p->Gathered.load(std::memory_order_relaxed)) / static_cast<double>(p->Total);
+            const double gathered = p->From + std::floor((GatheredTo - p->From) * share * 100.0) / 100.0;
+            const double value = p->Planning.load() ? std::min(PlannedTo, std::max(gathered, p->Shown) + 0.01) : gathered;
             if (value > p->Shown) {
                 p->Shown = value;
                 progress->Report(value);
@@ -202,7 +204,7 @@ struct ScanService::LoneFiles {
 // Every file the walk will reach, with its size, in walk order, so the content keys are
 // computed on the workers ahead of the walk. Nothing here is logged or stored: the walk does
 // that in its own order, and files this step passes over are left to the walk.
-Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::IProgress<double>> progress) {
+Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::IProgress<double>> progress, double from) {
     std::vector<std::pair<std::shared_ptr<const Platform::Storage::FoundFiles>, std::size_t>> perQuery;
     for (auto& [query, count] : QueryList) {
         if (count == 0) continue;
@@ -210,6 +212,7 @@ Platform::Task<double> ScanService::StartContentKeys(std::shared_ptr<Platform::I
         if (auto found = query->Found()) perQuery.emplace_back(found, std::min<std::size_t>(count, found->Count()));
     }
     auto preparing = std::make_shared<Preparing>();
+    preparing->From = preparing->Shown = std::min(from, GatheredTo);
     for (const auto& entry : perQuery) preparing->Total += entry.second;
     if (progress && preparing->Total >= PreparationProgressFiles) Preparing::Tick(preparing, progress);
     struct Done {
@@ -705,6 +708,13 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     // Read once per scan: the settings cannot change while a scan runs (the navigation pane
     // is disabled meanwhile), and a read per file cost a database query each.
     auto algorithm = Settings()->JQSettings().ScanAlgorithmType;
+    // The count is over: the walk goes on from the value it showed.
+    double counted = 0;
+    {
+        std::lock_guard lock(counting_->Mutex);
+        counting_->Over = true;
+        counted = counting_->Shown.load(std::memory_order_relaxed);
+    }
     Platform::Log::Information("Algo: " + AlgorithmName(algorithm));
     Platform::Log::Information("Total files: " + std::to_string(totalFilesCount_));
     if (totalFilesCount_ == 0) {
@@ -717,9 +727,9 @@ Platform::Task<void> ScanService::ProcessFiles(std::shared_ptr<Platform::IProgre
     const bool appearance = algorithm == A::SameAppearance && IsImageScanComponent();
     contentKeys_.Clear();
     loneFiles_.reset();
-    double shownBefore = 0;
+    double shownBefore = counted;
     if (algorithm == A::SameContent || (algorithm == A::SameAppearance && !appearance))
-        shownBefore = co_await StartContentKeys(progress);
+        shownBefore = std::max(counted, co_await StartContentKeys(progress, counted));
 
     {
         // A write that failed in an earlier scan has been passed on by now.
@@ -800,13 +810,13 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         progress->Report(value);
     };
     // While the walk goes at the pace of the keys (their reads waiting for a busy disk, or
-    // one size group keyed for a long while), a timer moves the value on in hundredths within
-    // the whole step the walk is in, by the walk's own way through that step or the keying of
-    // the group it waits for (by bytes once its files are digested), whichever is further, up
-    // to just short of the next whole value. Never further: a value ahead of the walk stands
-    // until the walk catches up (a timer that ran ahead by the keying of groups spread over
-    // the whole tree stood for 10-14 s at a time). The walk's own values take over once they
-    // are higher.
+    // one size group keyed for a long while), a timer moves the value on within the whole
+    // step the walk is in, by the walk's own way through that step or by the keying of the
+    // size groups the walk needs before the step's end (by bytes once their files are
+    // digested), whichever is further, up to just short of the next whole value. Never
+    // further: a value ahead of the walk stands until the walk catches up (a timer that ran
+    // ahead by the keying of groups spread over the whole tree stood for 10-14 s at a time).
+    // The walk's own values take over once they are higher.
     struct Ticker {
         static void Arm(std::shared_ptr<Shown> shown, std::function<void()> tick) {
             Platform::Dispatcher::Current().PostDelayed(std::chrono::milliseconds(250), [shown, tick] {
@@ -817,18 +827,30 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
         }
     };
     const std::uint32_t total = totalFilesCount_;
-    // The first step starts where the preparation's hundredths left it.
-    const double firstStepFrom = std::min(0.98, std::floor(shownBefore * 100.0) / 100.0);
-    auto tick = [this, report, &processed, total, firstStepFrom] {
+    // The first step starts where the count and the preparation left it.
+    const double firstStepFrom = std::min(0.98, std::floor(shownBefore * 10000.0) / 10000.0);
+    // The keying the walk needs before the end of its step, as it stood at the step's first
+    // tick: what is keyed from there on is the step's share of it.
+    struct StepKeying {
+        double Step = -1;
+        double From = 0;
+    };
+    auto stepKeying = std::make_shared<StepKeying>();
+    auto tick = [this, report, &processed, total, firstStepFrom, stepKeying] {
         const auto walkedFiles = static_cast<std::uint64_t>(processed - 1);
         const double walked = static_cast<double>(walkedFiles * 100U / total);
         if (walked >= 100.0) return;
         const double from = walked == 0 ? firstStepFrom : walked;
-        // How far the walk is through its step, or the group it waits for through its keying.
+        // How far the walk is through its step, or the keying it needs through the step.
         double share = static_cast<double>(walkedFiles * 100U - static_cast<std::uint64_t>(walked) * total) / total;
-        if (const auto waiting = contentKeys_.WaitingOn()) share = std::max(share, waiting->Done);
-        // In hundredths, so one huge file being digested moves it on too.
-        report(from + std::floor((walked + 0.99 - from) * std::min(1.0, share) * 100.0) / 100.0);
+        const auto keying = contentKeys_.KeyingBefore((walked + 1.0) / 100.0);
+        if (stepKeying->Step != walked) *stepKeying = {walked, keying.Done};
+        if (keying.All > stepKeying->From)
+            share = std::max(share, (keying.Done - stepKeying->From) / (keying.All - stepKeying->From));
+        // In ten-thousandths (at most one report a tick): the first step may wait on the
+        // keying of most of the tree (sizes spread over all of it), which a busy disk reads
+        // at a few thousand files a second, and one huge file being digested moves it on too.
+        report(from + std::floor((walked + 0.99 - from) * std::min(1.0, share) * 10000.0) / 10000.0);
     };
     if (progress && contentKeys_.HasPlannedWork()) Ticker::Arm(shown, tick);
     struct EndTicker {

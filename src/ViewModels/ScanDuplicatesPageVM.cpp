@@ -207,6 +207,8 @@ FireAndForget ScanDuplicatesPageVM::RunFilePass(std::function<void()> prepare, s
         // so the set-up finds it empty and writes nothing on this thread.
         co_await Platform::RunOnWorker([] { Platform::Storage::StorageApplicationPermissions::FutureAccessList::Clear(); });
         ScanService()->Initialize(FileStorageContextService(), ScanComponentService);
+        // The count of the files, before the walk reports anything, takes seconds on a large tree.
+        ScanService()->ReportCountTo(iprogress);
         co_await query();
         SetIsAnalyzing(false);
         co_await ScanService()->ProcessFiles(iprogress);

@@ -586,5 +586,29 @@ TEST(ContentKeyTable, ALargeGroupAmongPairsIsKeyedAlikeHoweverItIsSharedOut) {
         const auto renewed = KeyOf(keys, found, tree.Path() / "g6.bin");
         EXPECT_NE(renewed, 0U);
         EXPECT_FALSE(distinct.contains(renewed));
+
+// The keying the walk needs before a point of its way counts every member of each size group
+// whose second file lies before that point (the walk's first wait on the group), the groups
+// of unique sizes none; once the workers are done all of it is keyed.
+TEST(ContentKeyTable, TheKeyingBeforeAPointCountsTheGroupsTheWalkWaitsOnBeforeIt) {
+    Tests::TestDispatcher();
+    Tests::TempDir tree;
+    // Walk order a1 b1 a2 c1 b2 u1 c2 c3: a's second file at 2, b's at 4, c's at 6; u is alone.
+    const std::vector<std::pair<std::string, std::size_t>> planned{{"a1", 9001}, {"b1", 9002}, {"a2", 9001}, {"c1", 9003},
+                                                                   {"b2", 9002}, {"u1", 9004}, {"c2", 9003}, {"c3", 9003}};
+    std::vector<std::filesystem::path> files;
+    for (const auto& [name, size] : planned) files.push_back(tree.Write(name + ".bin", Bytes(size, name[1])));
+    const Found found(tree.Path());
+    ContentKeyTable keys;
+    EXPECT_EQ(keys.KeyingBefore(1.0).All, 0.0); // nothing planned
+    StartOn(keys, found, files);
+    Tests::Await(keys.Drained());
+    const std::vector<std::pair<double, double>> cases{// reach (of 8 files) → members of the groups before it
+                                                       {0.0, 0},     {2.0 / 8, 0}, {2.5 / 8, 2}, {4.0 / 8, 2},
+                                                       {4.5 / 8, 4}, {6.0 / 8, 4}, {6.5 / 8, 7}, {1.0, 7}};
+    for (const auto& [reach, members] : cases) {
+        const auto keying = keys.KeyingBefore(reach);
+        EXPECT_EQ(keying.All, members) << reach;
+        EXPECT_DOUBLE_EQ(keying.Done, members) << reach;
     }
 }

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -216,6 +217,62 @@ TEST_F(ScanServiceTest, BatchesOfAHundredAndProgressSeries) {
         EXPECT_TRUE(scan_.FirstSeenMapsEmpty());
         db_->CleanFileContents();
     }
+}
+
+// While the tree is counted, before the walk reports anything, progress moves in thousandths
+// below CountShare as folders are read; the walk then goes on from there with the same whole
+// values it reports without the count (every one of 1 to 100 once, in order), never going
+// back, and ends at 100. The count is made to show half its share at 20 files.
+TEST_F(ScanServiceTest, TheCountMovesProgressBelowTheWalksWholeValuesWhichFollowUnchanged) {
+    for (const auto criterion : {SettingsModel::ScanAlgorithm::SameSize, SettingsModel::ScanAlgorithm::SameContent}) {
+        Tests::TempDir tree;
+        for (int folder = 0; folder < 20; ++folder)
+            for (int i = 0; i < 10; ++i)
+                tree.Write("d" + std::to_string(folder) + "/f" + std::to_string(i) + ".bin",
+                           Bytes(9000 + static_cast<std::size_t>(i), static_cast<char>('a' + folder % 2)));
+        Settings(criterion);
+        scan_.SetCountHalfway(20);
+        scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
+        std::vector<double> values;
+        auto progress = std::make_shared<Platform::Progress<double>>([&](double v) { values.push_back(v); });
+        scan_.ReportCountTo(progress);
+        Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree.Path())}));
+        dispatcher_->RunUntilIdle();
+        const auto counted = values.size();
+        Tests::Await(scan_.ProcessFiles(progress));
+        dispatcher_->RunUntilIdle();
+
+        const auto name = static_cast<int>(criterion);
+        EXPECT_GE(counted, 3U) << name;
+        EXPECT_EQ(std::adjacent_find(values.begin(), values.end(), std::greater_equal<>()), values.end()) << name;
+        for (std::size_t i = 0; i < counted; ++i) {
+            EXPECT_GT(values[i], 0.0) << name;
+            EXPECT_LT(values[i], Services::ScanService::CountShare) << name;
+            EXPECT_NEAR(values[i] * 1000.0, std::round(values[i] * 1000.0), 1e-9) << name; // thousandths
+        }
+        std::vector<double> whole;
+        for (auto v : values)
+            if (v >= 1.0) whole.push_back(v);
+        std::vector<double> expected;
+        for (int v = 1; v <= 100; ++v) expected.push_back(v);
+        EXPECT_EQ(whole, expected) << name;
+        ASSERT_FALSE(values.empty());
+        EXPECT_EQ(values.back(), 100.0) << name;
+        // Ten sizes; by content each size's files are of two kinds.
+        EXPECT_EQ(ContentSets(criterion).size(), criterion == SettingsModel::ScanAlgorithm::SameSize ? 10U : 20U) << name;
+        db_->CleanFileContents();
+    }
+    // The count's value grows with every file counted and never reaches its share.
+    double before = 0;
+    for (const std::uint64_t files : {0ULL, 1ULL, 34'000ULL, 100'000ULL, 1'000'000ULL, 3'000'000ULL, 4'000'000'000ULL}) {
+        const double value = Services::ScanService::CountedProgress(files);
+        EXPECT_GE(value, before) << files;
+        EXPECT_LT(value, Services::ScanService::CountShare) << files;
+        before = value;
+    }
+    EXPECT_EQ(Services::ScanService::CountedProgress(0), 0.0);
+    EXPECT_GT(Services::ScanService::CountedProgress(40'000), 0.0);
+    EXPECT_NEAR(Services::ScanService::CountedProgress(1'000'000), 0.15, 1e-9);
 }
 
 TEST_F(ScanServiceTest, NoFilesGivesOneWarningAndFullProgress) {

@@ -80,6 +80,7 @@ struct WalkContext {
     bool prefetched;
     bool deep;
     const std::atomic<bool>* stop; // none: the walk cannot be stopped
+    const std::function<void(std::size_t)>* counted; // none: nobody watches the count
     bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
@@ -186,6 +187,7 @@ void ReadFolder(FolderNode& node, bool isRoot, const WalkContext& context, std::
         node.found.Entries.push_back(entry);
     }
     node.found.Names.shrink_to_fit();
+    if (context.counted) (*context.counted)(keptCount);
     if (!context.deep) return;
     std::sort(subfolders.begin(), subfolders.end());
     // Kept open for the subfolders while few folders are; each child lets go of it once open.
@@ -256,7 +258,7 @@ std::unique_ptr<FolderNode> ReadTree(const std::string& root, const WalkContext&
 }
 
 Enumerated Enumerate(const std::string& root, const QueryOptions& options, const QueryFilter& filter,
-                     const std::atomic<bool>* stop) {
+                     const std::atomic<bool>* stop, const std::function<void(std::size_t)>* counted) {
     std::unordered_set<std::string> extensions;
     bool anyExtension = options.FileTypeFilter().empty();
     for (const auto& e : options.FileTypeFilter()) {
@@ -269,7 +271,7 @@ Enumerated Enumerate(const std::string& root, const QueryOptions& options, const
         return dot != std::string::npos && extensions.count(Lower(name.substr(dot))) > 0;
     };
     WalkContext context{filter, extensionMatches, options.PropertyPrefetch() == PropertyPrefetchOptions::BasicProperties,
-                        options.FolderDepth() == FolderDepth::Deep, stop};
+                        options.FolderDepth() == FolderDepth::Deep, stop, counted};
     auto top = ReadTree(root, context);
     if (top->err != 0) ThrowForErrno(top->err, "Cannot query the folder", root);
     Enumerated result;
@@ -356,7 +358,10 @@ Task<void> StorageFileQueryResult::EnsureEnumerated() {
     QueryFilter filter = filter_;
     // A named awaiter: a temporary lambda inside co_await is destroyed twice by GCC 12.
     auto stop = stop_;
-    auto work = RunOnWorker([root, options, filter, stop] { return Enumerate(root, options, filter, stop.get()); });
+    auto counted = counted_;
+    auto work = RunOnWorker([root, options, filter, stop, counted] {
+        return Enumerate(root, options, filter, stop.get(), counted.get());
+    });
     auto result = co_await work;
     // A stopped walk counts no file; the query reads the tree afresh when asked again.
     if (result.stopped) {

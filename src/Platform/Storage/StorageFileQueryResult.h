@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,12 @@ public:
     // Once the flag is set, a walk of the tree under way ends at its next folder and finds
     // no file (the count is 0); nothing read is kept.
     void SetStopFlag(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
+    // Told the number of matching files of each folder as the walk of the tree reads it, on
+    // the threads that read it (a folder shown twice is told twice), so the count can be
+    // shown moving while it runs.
+    void SetCountWatcher(std::function<void(std::size_t)> counted) {
+        counted_ = std::make_shared<const std::function<void(std::size_t)>>(std::move(counted));
+    }
     // Lets go of the files kept from the walk of the tree (a large scan holds many) and hands
     // them to the caller, who may free them off the UI thread; a later count or fetch walks
     // the tree again.
@@ -105,6 +112,7 @@ private:
     QueryFilter filter_;
     std::shared_ptr<const FoundFiles> files_;
     std::shared_ptr<const std::atomic<bool>> stop_;
+    std::shared_ptr<const std::function<void(std::size_t)>> counted_;
 };
 
 } // namespace Velmora::Platform::Storage
