@@ -586,6 +586,8 @@ TEST(ContentKeyTable, ALargeGroupAmongPairsIsKeyedAlikeHoweverItIsSharedOut) {
         const auto renewed = KeyOf(keys, found, tree.Path() / "g6.bin");
         EXPECT_NE(renewed, 0U);
         EXPECT_FALSE(distinct.contains(renewed));
+    }
+}
 
 // The keying the walk needs before a point of its way counts every member of each size group
 // whose second file lies before that point (the walk's first wait on the group), the groups
