@@ -901,13 +901,15 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             if (auto prepared = co_await first; !prepared.empty()) batch = std::move(prepared.front());
         }
         // The next batches are made, and their lookups read, while the ones before are walked:
-        // one at a time for content keys (each first file is reopened just before the walk
-        // reaches its partner), several per worker trip for the other criteria, so the walk
-        // does not wait a trip for each.
+        // one batch a trip for content keys (each first file is reopened at most two batches
+        // before the walk reaches its partner), several per worker trip for the other
+        // criteria, so the walk does not wait a trip for each.
         const std::uint32_t perTrip = forecaster_->Content ? 1 : BatchesPerTrip;
-        // Without content keys two trips are under way at once: the walk is quicker than one
-        // trip's reads, and a trip that waits for a busy machine's threads then holds it up less.
-        const std::size_t tripsAhead = forecaster_->Content ? 1 : 2;
+        // Two trips are under way at once: the walk is quicker than one trip, whose time is
+        // mostly its way to a worker and back rather than its reads, so with one trip under
+        // way the walk waited for each; a trip that waits for a busy machine's threads then
+        // holds it up less too.
+        constexpr std::size_t tripsAhead = 2;
         std::vector<PreparedBatch> walked;
         std::deque<PreparedBatch> ready;
         std::deque<Platform::Task<std::vector<PreparedBatch>>> ahead;
@@ -979,6 +981,13 @@ Platform::Task<bool> ScanService::WalkQueries(std::shared_ptr<Platform::IProgres
             batch.Lookups = std::move(lookups_);
             lookups_ = {};
             walked.push_back(std::exchange(batch, {}));
+            if (forecaster_->Content) {
+                // What was queued meanwhile runs before the next batch (a stop among it is seen
+                // at its first file): with two trips under way, the next trip's result is
+                // often queued ahead of it, and awaiting the trip alone would run only that.
+                co_await Platform::Yield();
+                sliceStart = std::chrono::steady_clock::now();
+            }
             if (ready.empty() && !ahead.empty()) {
                 auto pending = std::move(ahead.front());
                 ahead.pop_front();

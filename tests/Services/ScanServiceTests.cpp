@@ -532,6 +532,48 @@ TEST_F(ScanServiceTest, AFileRewrittenDuringTheWalkIsNotPairedByItsOldContent) {
     EXPECT_TRUE(ContentSets().empty());
 }
 
+// The content walk prepares its next batches while it walks the one before: a size's first
+// file rewritten or deleted once the walk is under way (two batches prepared ahead of it)
+// still fails the partner the walk reaches later, and the pair beside it is found.
+TEST_F(ScanServiceTest, AFirstFileChangedOrDeletedWhileBatchesArePreparedAheadFailsItsPartner) {
+    const auto twin = Bytes(20000, 't');
+    const auto other = Bytes(30000, 'o');
+    for (const bool deleted : {false, true}) {
+        Tests::TempDir tree;
+        const auto first = tree.Write("a_first.bin", twin);
+        tree.Write("b_first.bin", other);
+        // Each filler alone in its size: the twins' partners come eight batches later.
+        for (int i = 0; i < 750; ++i) tree.Write("m" + std::to_string(1000 + i) + ".bin", Bytes(10000 + i, 'm'));
+        tree.Write("y_twin.bin", other);
+        tree.Write("z_twin.bin", twin);
+        db_->CleanFileContents();
+        Settings(SettingsModel::ScanAlgorithm::SameContent);
+        scan_.Initialize(store_, std::make_shared<TestComponent>(std::vector<std::string>{".bin"}));
+        Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree.Path())}));
+        bool changed = false;
+        auto progress = std::make_shared<Platform::Progress<double>>([&](double v) {
+            // Within the first batch or at its end: the batches after it are being prepared.
+            if (v < 5 || std::exchange(changed, true)) return;
+            if (deleted) {
+                std::filesystem::remove(first);
+            } else {
+                auto bytes = twin;
+                bytes[10000] ^= 0x5A; // same size, other bytes
+                std::ofstream(first, std::ios::binary | std::ios::trunc) << bytes;
+            }
+        });
+        Tests::Await(scan_.ProcessFiles(progress));
+        dispatcher_->RunUntilIdle();
+        EXPECT_TRUE(changed) << deleted;
+        const auto sets = ContentSets();
+        ASSERT_EQ(sets.size(), 1U) << deleted;
+        EXPECT_EQ(sets.front(), (std::set<std::string>{"b_first.bin", "y_twin.bin"})) << deleted;
+        if (deleted) {
+            EXPECT_TRUE(Contains(LogLines(), "while processing file " + (tree.Path() / "z_twin.bin").string()));
+        }
+    }
+}
+
 // While the store copies its log into the database file itself (held here), the walk runs on
 // as far as the queue's bound for that time allows; with no room for it, only the usual few
 // batches wait. Every batch is stored in the end.
