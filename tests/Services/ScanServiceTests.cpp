@@ -542,7 +542,7 @@ TEST_F(ScanServiceTest, AFirstFileChangedOrDeletedWhileBatchesArePreparedAheadFa
         Tests::TempDir tree;
         const auto first = tree.Write("a_first.bin", twin);
         tree.Write("b_first.bin", other);
-        // Each filler alone in its size: the twins' partners come eight batches later.
+        // Each filler alone in its size: the twins' partners come in the eighth batch.
         for (int i = 0; i < 750; ++i) tree.Write("m" + std::to_string(1000 + i) + ".bin", Bytes(10000 + i, 'm'));
         tree.Write("y_twin.bin", other);
         tree.Write("z_twin.bin", twin);
@@ -552,8 +552,9 @@ TEST_F(ScanServiceTest, AFirstFileChangedOrDeletedWhileBatchesArePreparedAheadFa
         Tests::Await(scan_.GetQueryListFromFolderModels({Folder(tree.Path())}));
         bool changed = false;
         auto progress = std::make_shared<Platform::Progress<double>>([&](double v) {
-            // Within the first batch or at its end: the batches after it are being prepared.
-            if (v < 5 || std::exchange(changed, true)) return;
+            // In the fourth batch or at its end, when the two batches after it are being
+            // prepared and the partners' batch is not asked for yet.
+            if (v < 40 || std::exchange(changed, true)) return;
             if (deleted) {
                 std::filesystem::remove(first);
             } else {
