@@ -462,24 +462,8 @@ FileContentModel ReadFileRecord(const RowReader& s) {
 // Finds a key or adds it, by its hash: open addressing over a power-of-two table of
 // (hash bits, value) slots, with no allocation per key; keys are compared only when those
 // bits are equal.
-class FlatIndex {
-public:
-    explicit FlatIndex(std::size_t keys) : slots_(Slots::ForKeys(keys)) {}
-    // The value of the key already added that is equal (sameAs(its value)), else value,
-    // which is added with the key. value must be below the largest 32-bit number.
-    template <class SameAs>
-    std::uint32_t FindOrAdd(std::uint64_t hash, std::uint32_t value, const SameAs& sameAs) {
-        const auto bits = static_cast<std::uint32_t>(hash >> 32);
-        auto& slot = slots_.Probe(static_cast<std::size_t>(hash),
-                                  [&](const Slot& held) { return held.Bits == bits && sameAs(held.Value); });
-        if (slot.Value == Empty) {
-            slot = {bits, value};
-            slots_.Added();
-        }
-        return slot.Value;
-    }
-
-private:
+class IndexSlots {
+protected:
     static constexpr std::uint32_t Empty = std::numeric_limits<std::uint32_t>::max();
     struct Slot {
         std::uint32_t Bits = 0;
@@ -489,37 +473,49 @@ private:
         bool operator()(const Slot& slot) const { return slot.Value == Empty; }
     };
     using Slots = Shared::OpenTable<Slot, IsFree>;
+
+    // The value of the key already added that is equal (sameAs(its value)), else value,
+    // which is added with the key. value must be below the largest 32-bit number.
+    template <class SameAs>
+    static std::uint32_t FindOrAddIn(Slots& slots, std::uint64_t hash, std::uint32_t value, const SameAs& sameAs) {
+        const auto bits = static_cast<std::uint32_t>(hash >> 32);
+        auto& slot = slots.Probe(static_cast<std::size_t>(hash),
+                                 [&](const Slot& held) { return held.Bits == bits && sameAs(held.Value); });
+        if (slot.Value == Empty) {
+            slot = {bits, value};
+            slots.Added();
+        }
+        return slot.Value;
+    }
+};
+
+// With slots for a number of keys known beforehand.
+class FlatIndex : IndexSlots {
+public:
+    explicit FlatIndex(std::size_t keys) : slots_(Slots::ForKeys(keys)) {}
+    // See IndexSlots::FindOrAddIn.
+    template <class SameAs>
+    std::uint32_t FindOrAdd(std::uint64_t hash, std::uint32_t value, const SameAs& sameAs) {
+        return FindOrAddIn(slots_, hash, value, sameAs);
+    }
+
+private:
     Slots slots_;
 };
 
 // The same for keys whose number is not known beforehand: the slots grow as keys come.
-class GrowingIndex {
+class GrowingIndex : IndexSlots {
 public:
     // As FlatIndex::FindOrAdd; hashOf(value) gives the hash a held value was added with.
     template <class SameAs, class HashOf>
     std::uint32_t FindOrAdd(std::uint64_t hash, std::uint32_t value, const SameAs& sameAs, const HashOf& hashOf) {
         if (slots_.SlotCount() == 0 || slots_.Full())
             slots_.Grow([&](const Slot& held) { return static_cast<std::size_t>(hashOf(held.Value)); });
-        const auto bits = static_cast<std::uint32_t>(hash >> 32);
-        auto& slot = slots_.Probe(static_cast<std::size_t>(hash),
-                                  [&](const Slot& held) { return held.Bits == bits && sameAs(held.Value); });
-        if (slot.Value == Empty) {
-            slot = {bits, value};
-            slots_.Added();
-        }
-        return slot.Value;
+        return FindOrAddIn(slots_, hash, value, sameAs);
     }
 
 private:
-    static constexpr std::uint32_t Empty = std::numeric_limits<std::uint32_t>::max();
-    struct Slot {
-        std::uint32_t Bits = 0;
-        std::uint32_t Value = Empty;
-    };
-    struct IsFree {
-        bool operator()(const Slot& slot) const { return slot.Value == Empty; }
-    };
-    Shared::OpenTable<Slot, IsFree> slots_;
+    Slots slots_;
 };
 
 // Runs work(0) .. work(items - 1) on the calling thread and on up to helpers pool threads,
