@@ -73,6 +73,26 @@ std::uint64_t KeyOf(ContentKeyTable& keys, const Found& found, const std::filesy
     return Tests::Await(keys.KeyOf(std::move(file), {found.Files.get(), index}, size, std::nullopt));
 }
 
+
+// Keys every file and checks the keys follow the contents (content[i]: files with one number
+// have the same bytes): every file gets a key, files of one content share it, files of other
+// contents do not. Gives each content's key and every key handed out.
+struct KeysByContent {
+    std::map<int, std::uint64_t> Of;
+    std::set<std::uint64_t> Distinct;
+};
+void ExpectKeysFollowContent(ContentKeyTable& keys, const Found& found, const std::vector<std::filesystem::path>& files,
+                             const std::vector<int>& content, KeysByContent& got) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto key = KeyOf(keys, found, files[i]);
+        ASSERT_NE(key, 0U) << files[i];
+        auto [it, first] = got.Of.try_emplace(content[i], key);
+        EXPECT_EQ(it->second, key) << files[i];
+        if (first) {
+            EXPECT_TRUE(got.Distinct.insert(key).second) << files[i];
+        }
+    }
+}
 } // namespace
 
 // Two files of one size and one fingerprint but other bytes, whose digests are made to ask
@@ -375,17 +395,9 @@ TEST(ContentKeyTable, ManySizeGroupsAreAllKeyedAndTheWorkersEnd) {
     const Found found(tree.Path());
     ContentKeyTable keys;
     StartOn(keys, found, files);
-    std::map<int, std::uint64_t> keyOf;
-    std::set<std::uint64_t> distinct;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto key = KeyOf(keys, found, files[i]);
-        ASSERT_NE(key, 0U) << i;
-        auto [it, first] = keyOf.try_emplace(content[i], key);
-        EXPECT_EQ(it->second, key) << i;
-        if (first) {
-            EXPECT_TRUE(distinct.insert(key).second) << i;
-        }
-    }
+    KeysByContent got;
+    ExpectKeysFollowContent(keys, found, files, content, got);
+    if (testing::Test::HasFatalFailure()) return;
     Tests::Await(keys.Drained());
     EXPECT_TRUE(keys.Idle());
 }
@@ -475,17 +487,9 @@ TEST(ContentKeyTable, SmallFilesAreDigestedFromTheReadOfTheirFingerprint) {
         return key;
     });
     StartOn(keys, found, files);
-    std::map<int, std::uint64_t> keyOf;
-    std::set<std::uint64_t> distinct;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto key = KeyOf(keys, found, files[i]);
-        ASSERT_NE(key, 0U) << files[i];
-        auto [it, first] = keyOf.try_emplace(content[i], key);
-        EXPECT_EQ(it->second, key) << files[i];
-        if (first) {
-            EXPECT_TRUE(distinct.insert(key).second) << files[i];
-        }
-    }
+    KeysByContent got;
+    ExpectKeysFollowContent(keys, found, files, content, got);
+    if (testing::Test::HasFatalFailure()) return;
     Tests::Await(keys.Drained());
     // The first file of a fingerprint keeps its key and its copies take it; every other
     // content that shares it (here the near twins) asks for a key of its digest, which is the
@@ -555,17 +559,9 @@ TEST(ContentKeyTable, ALargeGroupAmongPairsIsKeyedAlikeHoweverItIsSharedOut) {
         const Found found(tree.Path());
         ContentKeyTable keys({}, c.Workers);
         StartOn(keys, found, files);
-        std::map<int, std::uint64_t> keyOf;
-        std::set<std::uint64_t> distinct;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const auto key = KeyOf(keys, found, files[i]);
-            ASSERT_NE(key, 0U) << files[i];
-            auto [it, first] = keyOf.try_emplace(content[i], key);
-            EXPECT_EQ(it->second, key) << files[i];
-            if (first) {
-                EXPECT_TRUE(distinct.insert(key).second) << files[i];
-            }
-        }
+        KeysByContent got;
+        ExpectKeysFollowContent(keys, found, files, content, got);
+        if (testing::Test::HasFatalFailure()) return;
         Tests::Await(keys.Drained());
         EXPECT_TRUE(keys.Idle());
         if (c.Members < 64) continue;
@@ -582,10 +578,10 @@ TEST(ContentKeyTable, ALargeGroupAmongPairsIsKeyedAlikeHoweverItIsSharedOut) {
         };
         rewrite("g5.bin", groupBytes(0));
         rewrite("g6.bin", groupBytes(999999));
-        EXPECT_EQ(KeyOf(keys, found, tree.Path() / "g5.bin"), keyOf[0]);
+        EXPECT_EQ(KeyOf(keys, found, tree.Path() / "g5.bin"), got.Of[0]);
         const auto renewed = KeyOf(keys, found, tree.Path() / "g6.bin");
         EXPECT_NE(renewed, 0U);
-        EXPECT_FALSE(distinct.contains(renewed));
+        EXPECT_FALSE(got.Distinct.contains(renewed));
     }
 }
 
