@@ -32,6 +32,14 @@ using Velmora::Tests::TempDir;
 
 namespace {
 
+// The store's log thresholds set for a test, and the usual ones again after it.
+struct CheckpointPages {
+    CheckpointPages(int worker, int writer) { StorageContext::SetCheckpointPages(worker, writer); }
+    ~CheckpointPages() { StorageContext::SetCheckpointPages(0, 0); }
+    CheckpointPages(const CheckpointPages&) = delete;
+    CheckpointPages& operator=(const CheckpointPages&) = delete;
+};
+
 std::string DbPath(const ScopedDataDir& dir) { return (dir.Dir().Path() / "data.db").string(); }
 
 FileContentModel File(const std::string& path, std::uint64_t size = 1) {
@@ -197,10 +205,7 @@ TEST(DBContextServiceTests, ScanBatchesKeepTheLogWithinItsCapAndReachTheFileOnce
     DBContextService service;
     service.MigrateDB();
     constexpr int CapPages = 64;
-    struct Thresholds {
-        ~Thresholds() { StorageContext::SetCheckpointPages(0, 0); }
-    } restore;
-    StorageContext::SetCheckpointPages(1000, CapPages);
+    const CheckpointPages thresholds(1000, CapPages);
     const std::string wal = DbPath(dir) + "-wal";
     const std::string padding(300, 'x');
     std::size_t stored = 0;
@@ -239,11 +244,8 @@ TEST(DBContextServiceTests, TheWritersOwnLogCopyEndsForItsListenerOnceTheLogStar
     ScopedDataDir dir;
     DBContextService service;
     service.MigrateDB();
-    struct Thresholds {
-        ~Thresholds() { StorageContext::SetCheckpointPages(0, 0); }
-    } restore;
     // A cap of four pages: every batch below outgrows it, so its commit copies the log.
-    StorageContext::SetCheckpointPages(1000, 4);
+    const CheckpointPages thresholds(1000, 4);
     std::vector<bool> told;
     const auto write = [&] {
         std::vector<std::vector<FileContentModel>> batches(1);
@@ -269,11 +271,8 @@ TEST(DBContextServiceTests, AScansLogIsCutBackOnlyOnceItsBatchesAreDone) {
     ScopedDataDir dir;
     DBContextService service;
     service.MigrateDB();
-    struct Thresholds {
-        ~Thresholds() { StorageContext::SetCheckpointPages(0, 0); }
-    } restore;
     // A cap above the 4 MB the log is cut back to.
-    StorageContext::SetCheckpointPages(1000, 1300);
+    const CheckpointPages thresholds(1000, 1300);
     const std::string wal = DbPath(dir) + "-wal";
     const std::string padding(300, 'x');
     std::size_t stored = 0;

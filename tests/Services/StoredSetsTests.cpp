@@ -223,14 +223,19 @@ TEST_F(StoredSets, AnEmptyStoreGivesNoRecord) {
     EXPECT_EQ(calls, 0);
 }
 
+// Stores of at least `records` records are read in key ranges at once while it lives.
+struct ReadInRangesFrom {
+    explicit ReadInRangesFrom(std::size_t records) { Services::DBContextService::SetParallelReadFrom(records); }
+    ~ReadInRangesFrom() { Services::DBContextService::SetParallelReadFrom(0); }
+    ReadInRangesFrom(const ReadInRangesFrom&) = delete;
+    ReadInRangesFrom& operator=(const ReadInRangesFrom&) = delete;
+};
+
 // A store large enough to be read in several key ranges at once, with paths repeated across
 // those ranges; then with one range's records nearly all removed, and with most records
 // removed, so the keys leave wide gaps.
 TEST_F(StoredSets, ALargeStoreReadInRangesAndWithGapsGivesTheGroupingServicesSets) {
-    Services::DBContextService::SetParallelReadFrom(16384);
-    struct Usual {
-        ~Usual() { Services::DBContextService::SetParallelReadFrom(0); }
-    } usual;
+    const ReadInRangesFrom ranges(16384);
     Services::DBContextService store;
     ASSERT_TRUE(store.CleanFileContents());
     constexpr int Count = 70000;
@@ -270,10 +275,7 @@ TEST_F(StoredSets, ALargeStoreReadInRangesAndWithGapsGivesTheGroupingServicesSet
 // other folders or of other paths; paths repeated in another range; paths with no folder
 // part, with an empty last part, empty and absent.
 TEST_F(StoredSets, PathsOfThousandsOfFoldersReadInRangesGiveTheGroupingServicesSets) {
-    Services::DBContextService::SetParallelReadFrom(16384);
-    struct Usual {
-        ~Usual() { Services::DBContextService::SetParallelReadFrom(0); }
-    } usual;
+    const ReadInRangesFrom ranges(16384);
     Services::DBContextService store;
     ASSERT_TRUE(store.CleanFileContents());
     constexpr int Count = 18000;
